@@ -1,0 +1,151 @@
+#include "runtime/base/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace rt {
+
+std::string LeftTrim(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    return std::string(s.substr(b));
+}
+
+std::string RightTrim(std::string_view s) {
+    size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    return std::string(s.substr(0, e));
+}
+
+std::string Trim(std::string_view s) { return LeftTrim(RightTrim(s)); }
+
+std::string Upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string Lower(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+long Len(std::string_view s) { return static_cast<long>(s.size()); }
+
+long Pos(std::string_view s, std::string_view sub, long start) {
+    if (start < 1 || static_cast<size_t>(start) > s.size() + 1 || sub.empty()) return 0;
+    auto p = s.find(sub, static_cast<size_t>(start - 1));
+    return p == std::string_view::npos ? 0 : static_cast<long>(p + 1);
+}
+
+std::string Mid(std::string_view s, long start, long length) {
+    if (start < 1 || static_cast<size_t>(start) > s.size()) return {};
+    if (length < 0) return std::string(s.substr(static_cast<size_t>(start - 1)));
+    return std::string(s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length)));
+}
+
+std::string Left(std::string_view s, long n) {
+    if (n <= 0) return {};
+    return std::string(s.substr(0, static_cast<size_t>(n)));
+}
+
+std::string Right(std::string_view s, long n) {
+    if (n <= 0) return {};
+    if (static_cast<size_t>(n) >= s.size()) return std::string(s);
+    return std::string(s.substr(s.size() - static_cast<size_t>(n)));
+}
+
+std::string Fill(std::string_view chars, long n) {
+    std::string r;
+    if (chars.empty() || n <= 0) return r;
+    r.reserve(static_cast<size_t>(n));
+    while (static_cast<long>(r.size()) < n) r.push_back(chars[r.size() % chars.size()]);
+    return r;
+}
+
+std::string Replace(std::string_view s, long start, long n, std::string_view with) {
+    if (start < 1) start = 1;
+    std::string r(s);
+    size_t b = std::min(r.size(), static_cast<size_t>(start - 1));
+    size_t len = n < 0 ? 0 : std::min(r.size() - b, static_cast<size_t>(n));
+    r.replace(b, len, with);
+    return r;
+}
+
+// Signed decimal with optional blanks around it; sets *value when it is one.
+static bool parse_decimal(std::string_view s, double* value) {
+    size_t i = 0, e = s.size();
+    while (i < e && s[i] == ' ') ++i;
+    while (e > i && s[e - 1] == ' ') --e;
+    if (i == e) return false;
+    size_t b = i;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    bool digits = false;
+    while (i < e && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
+    if (i < e && s[i] == '.') {
+        ++i;
+        while (i < e && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
+    }
+    if (!digits || i != e) return false;
+    if (value) *value = std::strtod(std::string(s.substr(b, e - b)).c_str(), nullptr);
+    return true;
+}
+
+bool IsNumber(std::string_view s) { return parse_decimal(s, nullptr); }
+
+double text_to_double(std::string_view s) {
+    double v = 0;
+    return parse_decimal(s, &v) ? v : 0;
+}
+
+double Double(std::string_view s) { return text_to_double(s); }
+float Real(std::string_view s) { return static_cast<float>(text_to_double(s)); }
+
+int32_t Long(std::string_view s) {
+    double v = std::trunc(text_to_double(s));
+    return static_cast<int32_t>(static_cast<int64_t>(v));
+}
+
+int16_t Integer(std::string_view s) {
+    double v = std::trunc(text_to_double(s));
+    return static_cast<int16_t>(static_cast<int64_t>(v));
+}
+
+std::string number_to_text(double v) {
+    if (std::isnan(v)) return "0";
+    if (v == 0) return "0";
+    char buf[512];
+    // 15 significant digits, written without an exponent.
+    int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    int decimals = std::clamp(14 - exp10, 0, 300);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string r(buf);
+    if (r.find('.') != std::string::npos) {
+        while (!r.empty() && r.back() == '0') r.pop_back();
+        if (!r.empty() && r.back() == '.') r.pop_back();
+    }
+    if (r == "-0") r = "0";
+    return r;
+}
+
+double Round(double v, int places) {
+    double f = std::pow(10.0, places);
+    double x = v * f;
+    // Round half away from zero, with a small guard for values like 2.675
+    // whose binary form lies just below the half.
+    double r = std::round(x + (x >= 0 ? 1e-9 : -1e-9));
+    return r / f;
+}
+
+double Ceiling(double v) { return std::ceil(v); }
+
+double Truncate(double v, int places) {
+    double f = std::pow(10.0, places);
+    return std::trunc(v * f) / f;
+}
+
+}  // namespace rt

@@ -1,0 +1,1 @@
+// Placeholder until this tier has its first source file.

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "runtime/base/text.h"
+#include "runtime/base/value.h"
+
+using namespace rt;
+
+TEST(Text, NumberToTextHasNoExponentNorTrailingZeros) {
+    struct Case { double v; const char* text; };
+    for (auto c : {Case{0.25, "0.25"}, Case{2, "2"}, Case{-3.5, "-3.5"}, Case{0, "0"},
+                   Case{1e20, "100000000000000000000"}, Case{0.0001, "0.0001"},
+                   Case{1.0 / 3, "0.333333333333333"}})
+        EXPECT_EQ(number_to_text(c.v), c.text) << c.v;
+}
+
+TEST(Text, IsNumberAcceptsSignedDecimalsWithBlanks) {
+    for (auto s : {"1", " -12.5 ", "+3", ".5", "5.", "  7"}) EXPECT_TRUE(IsNumber(s)) << s;
+    for (auto s : {"", " ", "1e3", "12a", "-", ".", "1 2", "--1"}) EXPECT_FALSE(IsNumber(s)) << s;
+    EXPECT_EQ(Integer("40000"), static_cast<int16_t>(40000));
+    EXPECT_EQ(Long("abc"), 0);
+    EXPECT_DOUBLE_EQ(Double(" 2.5 "), 2.5);
+}
+
+TEST(Text, PositionsAreOneBased) {
+    EXPECT_EQ(Pos("abcabc", "c"), 3);
+    EXPECT_EQ(Pos("abcabc", "c", 4), 6);
+    EXPECT_EQ(Pos("abc", "x"), 0);
+    EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Mid("abc", 5), "");
+    EXPECT_EQ(Left("abc", 5), "abc");
+    EXPECT_EQ(Right("abc", 2), "bc");
+    EXPECT_EQ(Trim("  a b \t "), "a b \t");
+    EXPECT_EQ(Fill("ab", 5), "ababa");
+    EXPECT_EQ(Replace("hello", 2, 3, "XY"), "hXYo");
+}
+
+TEST(Value, NullAndConversions) {
+    Value n;
+    EXPECT_TRUE(n.is_null());
+    EXPECT_EQ(n.to_string(), "");
+    EXPECT_EQ(Value(2.0).to_string(), "2");
+    EXPECT_EQ(Value("12").to_int(), 12);
+    DateTime d;
+    ASSERT_TRUE(DateTime::from_iso("1996-07-01", d));
+    EXPECT_EQ(Value(d).to_string(), "1996-07-01 00:00:00");
+    EXPECT_FALSE(DateTime::from_iso("1996-13-01", d));
+}
