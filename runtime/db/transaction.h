@@ -1,0 +1,205 @@
+#pragma once
+// rt::db: the database tier. A Transaction is one connection with the
+// platform's transaction object's properties and statuses; embedded SQL
+// (execute immediate, single-row select, declared cursors) and dynamic SQL
+// (the staging area and dynamic cursors) run through it. Statements are
+// written in Oracle's dialect and rewritten for the SQLite engine underneath.
+//
+// Status after every call: SQLCode 0 success, 100 no (more) rows, -1 failure;
+// SQLErrText the error text of a failure (empty otherwise); SQLDBCode the
+// engine's or the Oracle-style error number; SQLNRows rows affected/fetched.
+// Every call that runs a statement also returns the SQLCode it set.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "runtime/base/text.h"
+#include "runtime/base/value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace rt::db {
+
+class Transaction;
+class StagingArea;
+struct CursorState;
+struct Connection;
+
+// Where one fetched column goes. A null fetched into a plain target gives 0
+// or an empty text; into Value or NString it stays null. Text fetched into a
+// number target must be a number, or the fetch fails.
+using Target = std::variant<std::string*, long*, long long*, int*, int16_t*, double*, float*,
+                            rt::Value*, rt::NString*, rt::DateTime*>;
+
+// Bound values, in the order of the statement's `?` markers (or `:name`
+// markers, in order of appearance). An empty text binds as null, as Oracle
+// treats '' as null.
+using Binds = std::vector<rt::Value>;
+
+// One column of a described SELECT.
+struct ColumnInfo {
+    std::string name;  // as the SELECT names it (alias, or the column's own name)
+    std::string type;  // "char(n)", "number", "decimal(s)", "date", "long"
+    int size = 0;      // characters for char, precision for numbers (0: none declared)
+    int scale = 0;     // decimal places for number(p,s)
+    std::string decl_type;  // the declared column type, "" for an expression
+};
+
+// The value kind of one cell on the bulk path.
+enum class CellType { Null, Integer, Real, Text };
+
+// The current row of a bulk retrieval. Valid only inside the row callback;
+// text views point into the engine's buffers and die with the row.
+class RowReader {
+public:
+    int column_count() const;
+    CellType type(int col) const;  // 0-based columns
+    int64_t integer(int col) const;
+    double real(int col) const;
+    std::string_view text(int col) const;
+
+private:
+    friend class Transaction;
+    explicit RowReader(sqlite3_stmt* stmt, int columns) : stmt_(stmt), columns_(columns) {}
+    sqlite3_stmt* stmt_;
+    int columns_;
+};
+
+// A declared cursor: `Cursor c = tran.Declare(sql); c.Open({...});
+// while (c.Fetch({&a, &b}) == 0) ...; c.Close();`. Movable, not copyable.
+// The statement is compiled at Open; closing (or destroying) ends it.
+class Cursor {
+public:
+    Cursor();
+    Cursor(Cursor&&) noexcept;
+    Cursor& operator=(Cursor&&) noexcept;
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    ~Cursor();
+
+    long Open(const Binds& binds = {});
+    // 0: a row was delivered into the targets; 100: no row left; -1: failure.
+    // A fetch that does not deliver leaves every target unchanged.
+    long Fetch(std::initializer_list<Target> targets);
+    long Close();
+    bool IsOpen() const;
+
+protected:
+    friend class Transaction;
+    Cursor(Transaction* tran, std::string sql, StagingArea* area);
+    std::unique_ptr<CursorState> state_;
+};
+
+// The dynamic staging area (the global `sqlsa`): a statement text with `?`
+// markers prepared on a transaction, then run by a DynamicCursor or Execute.
+class StagingArea {
+public:
+    // Compiles the text to check it; SQLCode on `tran` tells the outcome.
+    long Prepare(Transaction& tran, std::string sql);
+    // Runs the prepared statement once with its values (no result set).
+    long Execute(const Binds& values = {});
+    // Column names and types of the prepared SELECT.
+    bool Describe(std::vector<ColumnInfo>& columns, std::string& error);
+
+    Transaction* transaction() const { return tran_; }
+    const std::string& text() const { return sql_; }
+
+private:
+    Transaction* tran_ = nullptr;
+    std::string sql_;
+};
+
+// A cursor over the statement in a staging area, taken when it is opened:
+// `DynamicCursor c(sqlsa); c.Open({v1, v2}); c.Fetch(...); c.Close();`
+class DynamicCursor : public Cursor {
+public:
+    explicit DynamicCursor(StagingArea& area);
+};
+
+class Transaction {
+public:
+    // Connection properties, as scripts set them.
+    std::string DBMS;
+    std::string Database;
+    std::string ServerName;
+    std::string UserID;
+    std::string LogID;
+    std::string LogPass;  // used only to connect; never logged, shown or stored
+    std::string DBParm;   // "Connectstring='DSN=<database file>'"
+    bool AutoCommit = false;
+
+    // Status of the last call.
+    long SQLCode = 0;
+    long SQLDBCode = 0;
+    std::string SQLErrText;
+    long SQLNRows = 0;
+
+    // How long a statement waits for another connection's lock before it
+    // fails with "database is locked".
+    int busy_timeout_ms = 5000;
+
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Opens the database file named by the DSN in DBParm (ServerName when the
+    // DSN is empty). A file that does not exist is not created: Connect fails.
+    long Connect();
+    // Rolls back what is pending (as closing a session does) and closes.
+    long Disconnect();
+    long Commit();
+    long Rollback();
+    bool IsConnected() const;
+
+    // Creates an empty database file (for the demo generator and tests);
+    // false with a text in `error` when it exists already or cannot be made.
+    static bool create_database(const std::string& path, std::string* error = nullptr);
+    // The database file of DBParm/ServerName, as Connect will open it.
+    std::string database_path() const;
+
+    // EXECUTE IMMEDIATE: one statement, no result set (a SELECT runs and its
+    // rows are discarded). "COMMIT" and "ROLLBACK" texts act as Commit/Rollback.
+    long ExecuteImmediate(std::string_view sql, const Binds& binds = {});
+    // SELECT ... INTO: 0 and the targets set for exactly one row; 100 for no
+    // row; -1 ("ORA-01422: ...") for more than one. Targets change only on 0.
+    long SelectInto(std::string_view sql, const Binds& binds,
+                    std::initializer_list<Target> targets);
+    // DECLARE cursor FOR sql. Nothing runs until Open.
+    Cursor Declare(std::string sql);
+
+    // Columns of a SELECT without retrieving it; false with the database's
+    // error text (SQLCode/SQLErrText are set too).
+    bool describe_select(std::string_view sql, std::vector<ColumnInfo>& columns,
+                         std::string& error);
+
+    // Fast path for the report engine: runs a SELECT and calls `on_row` for
+    // each row until it returns false. `columns` (optional) is filled before
+    // the first row. Returns SQLCode: 0 (rows or none), -1 on failure; SQLNRows
+    // is the number of rows handed over.
+    long retrieve(std::string_view sql, const Binds& binds,
+                  const std::function<bool(const RowReader&)>& on_row,
+                  std::vector<ColumnInfo>* columns = nullptr);
+
+    // The engine's handle, for the tier's own helpers; null when not connected.
+    sqlite3* native_handle() const;
+
+private:
+    friend class Cursor;
+    friend class StagingArea;
+    friend struct CursorState;
+    std::unique_ptr<Connection> conn_;
+};
+
+// Columns of a SELECT on a transaction (same as tran.describe_select).
+bool describe_select(Transaction& tran, std::string_view sql, std::vector<ColumnInfo>& columns,
+                     std::string& error);
+
+}  // namespace rt::db
