@@ -1,0 +1,72 @@
+#pragma once
+// The report's expression language: one parser and evaluator for computed
+// fields, per-row property expressions, aggregates and the user's sort and
+// filter criteria.
+//
+//   literals     12  1.5  'text'  "text"  (a quote inside: doubled, or ~' ~")
+//   names        column names (case-insensitive), #n for column n
+//   operators    + - * / ^, unary -, = <> < > <= >=, and or not, + joins texts
+//   functions    if(c,a,b) page() pagecount() rowcount() getrow() today() now()
+//                string(x[,format]) number(x) isrownew() isnull(x) len upper lower
+//                mid(s,start[,n]) left right trim abs round(x,n) truncate(x,n)
+//                sum/count/avg/min/max(x for all)
+//
+// A null operand makes arithmetic, comparison and joining null; a filter
+// keeps a row only when its expression is true (not null).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/base/value.h"
+
+namespace rt::report {
+
+class Report;
+struct ExprNode;
+
+// What an expression sees while it is evaluated for one row.
+struct EvalContext {
+    const Report* report = nullptr;
+    long row = 0;         // 1-based row in the primary buffer; 0: no row
+    int page = 1;         // 1-based, for page()
+    int page_count = 1;   // for pageCount()
+};
+
+class Expression {
+public:
+    Expression();
+    ~Expression();
+    Expression(Expression&&) noexcept;
+    Expression& operator=(Expression&&) noexcept;
+
+    // Parses `text`, resolving column names against `report` (may be null: then
+    // names are kept unresolved and evaluate to null). On failure returns false
+    // and sets `error` ("Expression is not valid: ..."); `*this` is unchanged.
+    bool parse(const std::string& text, const Report* report, std::string& error);
+    bool empty() const { return !root_; }
+    const std::string& text() const { return text_; }
+
+    Value evaluate(const EvalContext& ctx) const;
+    // True only for a true boolean (or a non-zero number) result.
+    bool evaluate_bool(const EvalContext& ctx) const;
+
+    // Set when the expression holds an aggregate (its value is the same for all rows).
+    bool has_aggregate() const { return has_aggregate_; }
+    // 0-based column when the whole expression is one column reference, else -1.
+    int single_column() const;
+
+private:
+    std::shared_ptr<ExprNode> root_;
+    std::string text_;
+    bool has_aggregate_ = false;
+};
+
+// Formats a value with a display format: date/time formats ("dd-mmmm-yyyy",
+// "dd, mmmm yyyy hh:mm AM/PM", "d-mmm-yyyy h:mm:ss AM/PM"), "[General]",
+// numeric formats ("#,##0.00", "0.00", "0%"; sections "pos;neg;zero").
+// An empty format gives the value's plain text; a null value an empty text.
+std::string format_value(const Value& v, const std::string& format);
+
+}  // namespace rt::report

@@ -1,0 +1,76 @@
+#pragma once
+// rt::report::ColumnStore: retrieved rows kept by column in fixed-size
+// segments. A segment holds kSegmentRows rows of one column: a null bitmap
+// and either integers (32-bit until a value needs 64), reals, packed dates or
+// text offsets into the segment's own character arena. Rows are appended in
+// chunks (append_chunk) by the retrieval; whole segments never move, so the
+// store grows without the copy-on-grow peaks of one big vector.
+//
+// Rows are addressed by their storage index (0-based, stable for the life of
+// the store). The report's row order, filter and deleted rows are vectors of
+// these indexes kept by the engine; the store itself never reorders.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/base/value.h"
+#include "runtime/report/definition.h"
+
+namespace rt::report {
+
+inline constexpr uint32_t kSegmentRows = 16384;
+
+// Dates are stored as one sortable integer.
+int64_t pack_date(const DateTime& d);
+DateTime unpack_date(int64_t packed);
+
+class ColumnStore {
+public:
+    ColumnStore() = default;
+    explicit ColumnStore(std::vector<ColumnKind> kinds);
+    ColumnStore(ColumnStore&&) noexcept;
+    ColumnStore& operator=(ColumnStore&&) noexcept;
+    ~ColumnStore();
+
+    size_t column_count() const { return kinds_.size(); }
+    uint32_t row_count() const { return rows_; }
+    ColumnKind kind(size_t col) const { return kinds_[col]; }
+    void clear();  // drops every row, keeps the columns
+
+    // Appends one row of default (null) cells; returns its storage index.
+    uint32_t append_row();
+    // Appends `n` rows whose cells the caller then sets; returns the first index.
+    uint32_t append_rows(uint32_t n);
+
+    bool is_null(uint32_t row, size_t col) const;
+    // Fast typed reads; the caller knows the column kind and checks nulls first.
+    int64_t get_int(uint32_t row, size_t col) const;     // Integer and Date columns
+    double get_real(uint32_t row, size_t col) const;     // Real (Integer converts)
+    std::string_view get_text(uint32_t row, size_t col) const;  // Text columns
+    // The slow, general read: any kind, as a Value.
+    Value get(uint32_t row, size_t col) const;
+
+    void set_null(uint32_t row, size_t col);
+    void set_int(uint32_t row, size_t col, int64_t v);
+    void set_real(uint32_t row, size_t col, double v);
+    void set_text(uint32_t row, size_t col, std::string_view v);
+    // Converts `v` to the column's kind (a text that is no number gives 0 in a
+    // numeric column, as the platform's conversions do).
+    void set(uint32_t row, size_t col, const Value& v);
+
+    // Bytes held, for the memory benchmark.
+    size_t memory_bytes() const;
+
+private:
+    struct Segment;
+    Segment& seg(uint32_t row, size_t col) const;
+    std::vector<ColumnKind> kinds_;
+    // segments_[col][row / kSegmentRows]
+    std::vector<std::vector<std::unique_ptr<Segment>>> segments_;
+    uint32_t rows_ = 0;
+};
+
+}  // namespace rt::report

@@ -1,0 +1,37 @@
+#pragma once
+// Save-as writers. Each returns a result code and leaves the message to the
+// caller (`detail`, when given, receives the system's reason for a failure).
+//
+// CSV follows RFC 4180 (fields with a comma, quote or line break are quoted,
+// quotes doubled), tab-separated text writes tabs and line breaks inside a
+// value as blanks, HTML writes one table, Excel writes an xlsx workbook with
+// one sheet, PDF prints every page through the page renderer, and the report
+// file holds the definition and all rows so that load_report_file reads them
+// back exactly. With `headings`, the first line (row) holds the column names.
+// The primary rows are written in their present order; PDF shows what the
+// report shows.
+
+#include <string>
+
+namespace rt::report {
+
+class Report;
+
+enum class SaveAsType { CSV, Text, HTML, Excel, PDF, ReportFile };
+enum class SaveResult { Success = 1, FileError = -1, WriteError = -2, NoReport = -3 };
+
+SaveResult save_as(const Report& report, const std::string& path, SaveAsType type,
+                   bool headings, std::string* detail = nullptr);
+
+// The CSV text of the report (the writer's output), for the clipboard and tests.
+std::string csv_text(const Report& report, bool headings, char separator = ',');
+
+// Reads a report file into `report` (definition and rows). False with a
+// message in `error` for a missing, truncated or foreign file; the report is
+// then unchanged.
+bool load_report_file(const std::string& path, Report& report, std::string& error);
+
+// The type of a file extension (csv, txt, htm/html, xlsx/xls, pdf, psr), for dialogs.
+bool save_type_from_extension(const std::string& path, SaveAsType& out);
+
+}  // namespace rt::report
