@@ -1,0 +1,88 @@
+#pragma once
+// The scenario interpreter: parses and runs scenario files (one step per
+// line; see the scenario language page in the docs) on the real windows
+// through the driver, and prints a transcript.
+//
+// Steps that need other tiers or the host go through hooks the program main
+// sets before it runs the files.
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt {
+class Window;
+class Control;
+}  // namespace rt
+
+namespace rt::testing {
+
+// One parsed step: its line number and words (quotes removed, escapes
+// applied); quoted[i] tells whether word i was quoted.
+struct Step {
+    int line = 0;
+    std::vector<std::string> words;
+    std::vector<bool> quoted;
+};
+// Splits a file into steps; a malformed line (an unclosed quote) gives an
+// error text with its line number.
+std::vector<Step> parse_scenario(const std::string& text, std::vector<std::string>* errors);
+
+struct ScenarioHooks {
+    // "frame": starts the application as the host does; returns the frame.
+    std::function<rt::Window*()> frame_starter;
+    // "db demo": fills a new demo database at path; false on failure.
+    std::function<bool(const std::string& path)> demo_db_maker;
+    // Connects tran_orcl to the database file at path, as the host does;
+    // false with an error text on failure.
+    std::function<bool(const std::string& path, std::string& error)> db_connector;
+    // Runs a statement on tran_orcl's connection and commits.
+    std::function<bool(const std::string& sql, std::string& error)> sql_runner;
+    // The first column of the first row as text, nullopt when no row.
+    std::function<bool(const std::string& select, std::optional<std::string>& value,
+                       std::string& error)>
+        query_runner;
+    // Report control inspection.
+    std::function<std::optional<long>(rt::Control&)> report_rows;
+    std::function<std::optional<std::string>(rt::Control&, long row, const std::string& column)>
+        report_item;
+    std::function<std::optional<std::string>(rt::Control&, const std::string& property)>
+        report_describe;
+    std::function<bool(rt::Control&, long row, const std::string& column)> report_click_cell;
+    // The text of a PDF file (default: pdftotext).
+    std::function<std::optional<std::string>(const std::string& pdf_path)> pdf_text;
+    // Run before each file, after the runtime's own reset.
+    std::function<void()> file_reset;
+};
+ScenarioHooks& scenario_hooks();
+// Shortcuts for the program main.
+void set_frame_starter(std::function<rt::Window*()> fn);
+void set_demo_db_maker(std::function<bool(const std::string& path)> fn);
+
+struct ScenarioResult {
+    int passed = 0;
+    int failed = 0;
+};
+
+class ScenarioRunner {
+public:
+    explicit ScenarioRunner(std::ostream& out);
+    ~ScenarioRunner();
+    // Runs one file and prints its transcript with the closing line
+    // "N passed, M failed". A file that cannot be read counts one failure.
+    ScenarioResult run_file(const std::string& path);
+    ScenarioResult run_text(const std::string& text);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+// The body of the scenario program: runs each file named on the command
+// line (creating a QApplication on the offscreen platform when none exists)
+// and returns 0 only when every expectation of every file held.
+int run_scenarios(int argc, char** argv);
+
+}  // namespace rt::testing
