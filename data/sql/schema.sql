@@ -1,0 +1,653 @@
+-- The database Telvane works on, in Oracle's dialect.
+--
+-- Code conventions the statements of the system rely on:
+--   SCHCODE  11 characters; its first 2 are the block code (BLKCD), its first
+--            4 the district code (DISTCODE, DISTCD), its first 5 the village
+--            code (VILCODE).
+--   CLCODE   the cluster code, a column of its own (6 characters: the
+--            district code and a cluster number); CL_CODE in KAVO2K_CLUSTER.
+--   AC_YEAR  the academic year as text, '1996-97'.
+--   BLKCD of KAVO2K_POPULATION and B_DPOPUL is the code of the population
+--   row's area (district, block, village or habitation), so that its leading
+--   substrings compare like those of SCHCODE.
+-- Names are written in upper case, as Oracle keeps them in its catalogue.
+-- Indexes are in indexes.sql. Statements are separated by a semicolon at the
+-- end of a line.
+
+------------------------------------------------------------------ dictionaries
+
+CREATE TABLE KAVO2K_QUERY (
+    PBC_TNAM   VARCHAR2(35) NOT NULL,
+    PBC_CNAM   VARCHAR2(35) NOT NULL,
+    PBC_LABL   VARCHAR2(254) NOT NULL,
+    PBC_TYPE   VARCHAR2(1) NOT NULL,
+    PBC_MNUOPT NUMBER(4),
+    PBC_CMNT   VARCHAR2(254)
+);
+
+-- The columns common to every table (codes and years), which the column
+-- list report leaves out.
+CREATE TABLE MARL_QUERY (
+    PBC_TNAM   VARCHAR2(35) NOT NULL,
+    PBC_CNAM   VARCHAR2(35) NOT NULL,
+    PBC_LABL   VARCHAR2(254) NOT NULL,
+    PBC_TYPE   VARCHAR2(1) NOT NULL,
+    PBC_MNUOPT NUMBER(4),
+    PBC_CMNT   VARCHAR2(254)
+);
+
+-- Numeric columns of the five analysis tables.
+CREATE TABLE QRYCOL (
+    PBC_TNAM   VARCHAR2(35) NOT NULL,
+    PBC_CNAM   VARCHAR2(35) NOT NULL,
+    PBC_LABL   VARCHAR2(254) NOT NULL,
+    PBC_TYPE   VARCHAR2(1) NOT NULL,
+    PBC_MNUOPT NUMBER(4),
+    PBC_CMNT   VARCHAR2(254)
+);
+
+-- Table definitions of the block-level table.
+CREATE TABLE KAVO2K_GENBDICT (
+    COLNAME  VARCHAR2(8) NOT NULL,
+    COLLABEL VARCHAR2(30),
+    COLTYPE  VARCHAR2(8),
+    COLWIDTH NUMBER(4),
+    COLDECML NUMBER(2),
+    COLCMNT  VARCHAR2(2000),
+    COLADDED NUMBER(1)
+);
+
+CREATE TABLE TEMPVARFILE (
+    VARNAM  VARCHAR2(10) NOT NULL,
+    VARDESC VARCHAR2(100)
+);
+
+---------------------------------------------------------- geography and schools
+
+CREATE TABLE KAVO2K_BLOCK (
+    BLKCD   VARCHAR2(2) NOT NULL,
+    BLKNAME VARCHAR2(40) NOT NULL
+);
+
+CREATE TABLE KAVO2K_CLUSTER (
+    CL_CODE  VARCHAR2(6) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    CL_NAME  VARCHAR2(40) NOT NULL,
+    BLKCD    VARCHAR2(2) NOT NULL,
+    CRCNAME  VARCHAR2(40),
+    NOSCHOOL NUMBER(4)
+);
+
+CREATE TABLE KAVO2K_VILLAGE (
+    VILCODE VARCHAR2(5) NOT NULL,
+    VILNAME VARCHAR2(40) NOT NULL,
+    BLKCD   VARCHAR2(2) NOT NULL,
+    RURURB  NUMBER(1),
+    HABNO   NUMBER(3)
+);
+
+-- One row per school, whatever the year.
+CREATE TABLE KAVO2K_SCHOOL (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    SCHNAME  VARCHAR2(60) NOT NULL,
+    BLKCD    VARCHAR2(2) NOT NULL,
+    VILCODE  VARCHAR2(5) NOT NULL,
+    CLCODE   VARCHAR2(6),
+    PINCODE  NUMBER(6),
+    YEARESTD NUMBER(4)
+);
+
+-- The school master: one row per school and academic year.
+CREATE TABLE KAVO2K_MASTER (
+    SCHCODE     VARCHAR2(11) NOT NULL,
+    AC_YEAR     VARCHAR2(7) NOT NULL,
+    SCHNAME     VARCHAR2(60),
+    RURURB      NUMBER(1),
+    BLKCD       VARCHAR2(2),
+    VILCODE     VARCHAR2(5),
+    CLCODE      VARCHAR2(6),
+    YEARESTD    NUMBER(4),
+    SCHCAT      NUMBER(1),
+    SCHTYPE     NUMBER(1),
+    SCHMGT      NUMBER(2),
+    RESITYPE    NUMBER(1),
+    NOINSPECT   NUMBER(3),
+    TCHPOSN     NUMBER(3),
+    PARAPOSN    NUMBER(3),
+    NTSANCT     NUMBER(3),
+    NTPOSN      NUMBER(3),
+    MEDINSTR1   NUMBER(2),
+    MEDINSTR2   NUMBER(2),
+    MEDINSTR3   NUMBER(2),
+    MEDINSTR4   NUMBER(2),
+    BLDTYPE     NUMBER(1),
+    BLDSTATUS   NUMBER(1),
+    CLROOMS     NUMBER(3),
+    CLGOOD      NUMBER(3),
+    CLMAJOR     NUMBER(3),
+    CLMINOR     NUMBER(3),
+    OTHROOM     NUMBER(3),
+    VERANDAH    NUMBER(1),
+    TOILETC     NUMBER(1),
+    TOILETG     NUMBER(1),
+    ELECTRICYN  NUMBER(1),
+    BOUNDWALL   NUMBER(1),
+    BOOKBANK    NUMBER(1),
+    NUMBBOARD   NUMBER(3),
+    NUMALMIRAH  NUMBER(3),
+    WATER       NUMBER(1),
+    MEDCHECK    NUMBER(1),
+    RAMPSYN     NUMBER(1),
+    TOTCOMP     NUMBER(3),
+    CHKBIT      NUMBER(1),
+    BLDPUCCA    NUMBER(3),
+    BLDPPUCCA   NUMBER(3),
+    BLDKUCCHA   NUMBER(3),
+    BLDTENT     NUMBER(3),
+    CLSPUCCA    NUMBER(3),
+    CLSPPUCCA   NUMBER(3),
+    CLSKUCCHA   NUMBER(3),
+    CLSTENT     NUMBER(3),
+    ROOMSPUCCA  NUMBER(3),
+    ROOMSPPUCCA NUMBER(3),
+    ROOMSKUCCHA NUMBER(3),
+    ROOMSTENT   NUMBER(3),
+    ANANDCLASS  NUMBER(1),
+    SCHRESI     NUMBER(1),
+    WORKDAYS    NUMBER(3),
+    SHIFTSCH    NUMBER(1),
+    TCHSANCT    NUMBER(3)
+);
+
+-- The school-master view every general query joins: one row per school.
+CREATE VIEW KAVO2K_VMSTRSCH AS
+    SELECT SCHCODE, SCHNAME, BLKCD, VILCODE, CLCODE, YEARESTD FROM KAVO2K_SCHOOL;
+
+CREATE TABLE KAVO2K_TEACHER (
+    SCHCODE     VARCHAR2(11) NOT NULL,
+    AC_YEAR     VARCHAR2(7) NOT NULL,
+    SLNO        NUMBER(3) NOT NULL,
+    SCHMGT      NUMBER(2),
+    SCHCAT      NUMBER(1),
+    RURURB      NUMBER(1),
+    CLCODE      VARCHAR2(6),
+    TCHCODE     VARCHAR2(14),
+    TCHNAME     VARCHAR2(40),
+    SEX         NUMBER(1),
+    DOB         DATE,
+    CASTE       NUMBER(1),
+    CATEGORY    NUMBER(1),
+    YOJ         NUMBER(4),
+    QUALACAD    NUMBER(1),
+    QUALPROF    NUMBER(1),
+    CLSTAUGHT   NUMBER(1),
+    MAINTAUGHT  NUMBER(2),
+    MATHUPTO    NUMBER(2),
+    ENGUPTO     NUMBER(2),
+    TRNBRC      NUMBER(3),
+    TRNCRC      NUMBER(3),
+    TRNDIET     NUMBER(3),
+    TRNOTHER    NUMBER(3),
+    NONTCHASS   NUMBER(3),
+    MAINTAUGHT1 NUMBER(2),
+    UDV1        NUMBER(10,2),
+    UDV2        NUMBER(10,2),
+    UDV3        NUMBER(10,2),
+    UDV4        NUMBER(10,2),
+    UDV5        NUMBER(10,2),
+    UDV6        NUMBER(10,2),
+    UDV7        NUMBER(10,2),
+    UDV8        NUMBER(10,2),
+    UDV9        NUMBER(10,2),
+    UDV10       NUMBER(10,2)
+);
+
+-- Population of children by age group, sex and caste. CODEID tells the level
+-- of the row: 0 district, 1 block, 2 village, 3 habitation; BVHCODE is the
+-- code of that area and BLKCD the same code.
+CREATE TABLE KAVO2K_POPULATION (
+    BVHCODE  VARCHAR2(7) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    CODEID   NUMBER(1) NOT NULL,
+    BLKCD    VARCHAR2(7) NOT NULL,
+    TOT610B  NUMBER(7),
+    TOT610G  NUMBER(7),
+    TOT1113B NUMBER(7),
+    TOT1113G NUMBER(7),
+    SC610B   NUMBER(7),
+    SC610G   NUMBER(7),
+    SC1113B  NUMBER(7),
+    SC1113G  NUMBER(7),
+    ST610B   NUMBER(7),
+    ST610G   NUMBER(7),
+    ST1113B  NUMBER(7),
+    ST1113G  NUMBER(7),
+    OBC610B  NUMBER(7),
+    OBC610G  NUMBER(7),
+    OBC1113B NUMBER(7),
+    OBC1113G NUMBER(7),
+    GEN610B  NUMBER(7),
+    GEN610G  NUMBER(7),
+    GEN1113B NUMBER(7),
+    GEN1113G NUMBER(7)
+);
+
+------------------------------------------------------------- school statistics
+
+-- Enrolment by class and sex.
+CREATE TABLE KAVO2KV_ENROLAGE (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    CLCODE   VARCHAR2(6),
+    C1B      NUMBER(5),
+    C1G      NUMBER(5),
+    C2B      NUMBER(5),
+    C2G      NUMBER(5),
+    C3B      NUMBER(5),
+    C3G      NUMBER(5),
+    C4B      NUMBER(5),
+    C4G      NUMBER(5),
+    C5B      NUMBER(5),
+    C5G      NUMBER(5),
+    C6B      NUMBER(5),
+    C6G      NUMBER(5),
+    C7B      NUMBER(5),
+    C7G      NUMBER(5),
+    C8B      NUMBER(5),
+    C8G      NUMBER(5),
+    TOTBOYS  NUMBER(6),
+    TOTGIRLS NUMBER(6)
+);
+
+-- New admissions and repeaters by class and sex.
+CREATE TABLE KAVO2KV_ENROLAGE2 (
+    SCHCODE   VARCHAR2(11) NOT NULL,
+    AC_YEAR   VARCHAR2(7) NOT NULL,
+    CLCODE    VARCHAR2(6),
+    C1_NEW_B  NUMBER(5),
+    C1_NEW_G  NUMBER(5),
+    C2_NEW_B  NUMBER(5),
+    C2_NEW_G  NUMBER(5),
+    C3_NEW_B  NUMBER(5),
+    C3_NEW_G  NUMBER(5),
+    C4_NEW_B  NUMBER(5),
+    C4_NEW_G  NUMBER(5),
+    C5_NEW_B  NUMBER(5),
+    C5_NEW_G  NUMBER(5),
+    C6_NEW_B  NUMBER(5),
+    C6_NEW_G  NUMBER(5),
+    C7_NEW_B  NUMBER(5),
+    C7_NEW_G  NUMBER(5),
+    C8_NEW_B  NUMBER(5),
+    C8_NEW_G  NUMBER(5),
+    C1_REP_B  NUMBER(5),
+    C1_REP_G  NUMBER(5),
+    C2_REP_B  NUMBER(5),
+    C2_REP_G  NUMBER(5),
+    C3_REP_B  NUMBER(5),
+    C3_REP_G  NUMBER(5),
+    C4_REP_B  NUMBER(5),
+    C4_REP_G  NUMBER(5),
+    C5_REP_B  NUMBER(5),
+    C5_REP_G  NUMBER(5),
+    C6_REP_B  NUMBER(5),
+    C6_REP_G  NUMBER(5),
+    C7_REP_B  NUMBER(5),
+    C7_REP_G  NUMBER(5),
+    C8_REP_B  NUMBER(5),
+    C8_REP_G  NUMBER(5),
+    TOT_REP_B NUMBER(6),
+    TOT_REP_G NUMBER(6)
+);
+
+-- Disabled children and children taught in another medium, by class and sex.
+CREATE TABLE KAVO2KV_DISABILITY (
+    SCHCODE       VARCHAR2(11) NOT NULL,
+    AC_YEAR       VARCHAR2(7) NOT NULL,
+    CLCODE        VARCHAR2(6),
+    C1_DIS_B      NUMBER(4),
+    C1_DIS_G      NUMBER(4),
+    C2_DIS_B      NUMBER(4),
+    C2_DIS_G      NUMBER(4),
+    C3_DIS_B      NUMBER(4),
+    C3_DIS_G      NUMBER(4),
+    C4_DIS_B      NUMBER(4),
+    C4_DIS_G      NUMBER(4),
+    C5_DIS_B      NUMBER(4),
+    C5_DIS_G      NUMBER(4),
+    C6_DIS_B      NUMBER(4),
+    C6_DIS_G      NUMBER(4),
+    C7_DIS_B      NUMBER(4),
+    C7_DIS_G      NUMBER(4),
+    C8_DIS_B      NUMBER(4),
+    C8_DIS_G      NUMBER(4),
+    TOT_DIS_BOYS  NUMBER(5),
+    TOT_DIS_GIRLS NUMBER(5),
+    C1_MED_B      NUMBER(4),
+    C1_MED_G      NUMBER(4),
+    C2_MED_B      NUMBER(4),
+    C2_MED_G      NUMBER(4),
+    C3_MED_B      NUMBER(4),
+    C3_MED_G      NUMBER(4),
+    C4_MED_B      NUMBER(4),
+    C4_MED_G      NUMBER(4),
+    C5_MED_B      NUMBER(4),
+    C5_MED_G      NUMBER(4),
+    C6_MED_B      NUMBER(4),
+    C6_MED_G      NUMBER(4),
+    C7_MED_B      NUMBER(4),
+    C7_MED_G      NUMBER(4),
+    C8_MED_B      NUMBER(4),
+    C8_MED_G      NUMBER(4),
+    TOT_MED_BOYS  NUMBER(5),
+    TOT_MED_GIRLS NUMBER(5)
+);
+
+-- Enrolment by caste: primary (classes 1 to 5) and upper primary (6 to 8).
+CREATE TABLE KAVO2K_ENRCASTE (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    CLCODE   VARCHAR2(6),
+    PRSC_B   NUMBER(5),
+    PRSC_G   NUMBER(5),
+    PRST_B   NUMBER(5),
+    PRST_G   NUMBER(5),
+    PROBC_B  NUMBER(5),
+    PROBC_G  NUMBER(5),
+    PRGEN_B  NUMBER(5),
+    PRGEN_G  NUMBER(5),
+    UPSC_B   NUMBER(5),
+    UPSC_G   NUMBER(5),
+    UPST_B   NUMBER(5),
+    UPST_G   NUMBER(5),
+    UPOBC_B  NUMBER(5),
+    UPOBC_G  NUMBER(5),
+    UPGEN_B  NUMBER(5),
+    UPGEN_G  NUMBER(5)
+);
+
+-- Examination results of classes 5 and 7 and incentives given in primary
+-- classes (categories: a all, c scheduled castes, t scheduled tribes, o other
+-- backward classes).
+CREATE TABLE KAVO2K_ENRCENTXAM (
+    SCHCODE    VARCHAR2(11) NOT NULL,
+    AC_YEAR    VARCHAR2(7) NOT NULL,
+    CLCODE     VARCHAR2(6),
+    ENROL5B    NUMBER(5),
+    ENROL5G    NUMBER(5),
+    ENROL7B    NUMBER(5),
+    ENROL7G    NUMBER(5),
+    APPEAR5B   NUMBER(5),
+    APPEAR5G   NUMBER(5),
+    APPEAR7B   NUMBER(5),
+    APPEAR7G   NUMBER(5),
+    TPASSED5B  NUMBER(5),
+    TPASSED5G  NUMBER(5),
+    TPASSED7B  NUMBER(5),
+    TPASSED7G  NUMBER(5),
+    PASSM605B  NUMBER(5),
+    PASSM605G  NUMBER(5),
+    PASSM607B  NUMBER(5),
+    PASSM607G  NUMBER(5),
+    TEXT_AB    NUMBER(5),
+    TEXT_AG    NUMBER(5),
+    TEXT_CB    NUMBER(5),
+    TEXT_CG    NUMBER(5),
+    TEXT_TB    NUMBER(5),
+    TEXT_TG    NUMBER(5),
+    TEXT_OB    NUMBER(5),
+    TEXT_OG    NUMBER(5),
+    STATION_AB NUMBER(5),
+    STATION_AG NUMBER(5),
+    STATION_CB NUMBER(5),
+    STATION_CG NUMBER(5),
+    STATION_TB NUMBER(5),
+    STATION_TG NUMBER(5),
+    STATION_OB NUMBER(5),
+    STATION_OG NUMBER(5),
+    UNIFORM_AB NUMBER(5),
+    UNIFORM_AG NUMBER(5),
+    UNIFORM_CB NUMBER(5),
+    UNIFORM_CG NUMBER(5),
+    UNIFORM_TB NUMBER(5),
+    UNIFORM_TG NUMBER(5),
+    UNIFORM_OB NUMBER(5),
+    UNIFORM_OG NUMBER(5),
+    ATTEND_AB  NUMBER(5),
+    ATTEND_AG  NUMBER(5),
+    ATTEND_CB  NUMBER(5),
+    ATTEND_CG  NUMBER(5),
+    ATTEND_TB  NUMBER(5),
+    ATTEND_TG  NUMBER(5),
+    ATTEND_OB  NUMBER(5),
+    ATTEND_OG  NUMBER(5)
+);
+
+-- Incentives given in upper-primary classes.
+CREATE TABLE KAVO2K_INCENTIVES (
+    SCHCODE      VARCHAR2(11) NOT NULL,
+    AC_YEAR      VARCHAR2(7) NOT NULL,
+    CLCODE       VARCHAR2(6),
+    UPTEXT_AB    NUMBER(5),
+    UPTEXT_AG    NUMBER(5),
+    UPTEXT_CB    NUMBER(5),
+    UPTEXT_CG    NUMBER(5),
+    UPTEXT_TB    NUMBER(5),
+    UPTEXT_TG    NUMBER(5),
+    UPTEXT_OB    NUMBER(5),
+    UPTEXT_OG    NUMBER(5),
+    UPSTATION_AB NUMBER(5),
+    UPSTATION_AG NUMBER(5),
+    UPSTATION_CB NUMBER(5),
+    UPSTATION_CG NUMBER(5),
+    UPSTATION_TB NUMBER(5),
+    UPSTATION_TG NUMBER(5),
+    UPSTATION_OB NUMBER(5),
+    UPSTATION_OG NUMBER(5),
+    UPUNIFORM_AB NUMBER(5),
+    UPUNIFORM_AG NUMBER(5),
+    UPUNIFORM_CB NUMBER(5),
+    UPUNIFORM_CG NUMBER(5),
+    UPUNIFORM_TB NUMBER(5),
+    UPUNIFORM_TG NUMBER(5),
+    UPUNIFORM_OB NUMBER(5),
+    UPUNIFORM_OG NUMBER(5),
+    UPATTEND_AB  NUMBER(5),
+    UPATTEND_AG  NUMBER(5),
+    UPATTEND_CB  NUMBER(5),
+    UPATTEND_CG  NUMBER(5),
+    UPATTEND_TB  NUMBER(5),
+    UPATTEND_TG  NUMBER(5),
+    UPATTEND_OB  NUMBER(5),
+    UPATTEND_OG  NUMBER(5)
+);
+
+-- Total enrolment by class and the districts, for the enrolment crosstab.
+CREATE TABLE MARLS_TOTENROLMENT (
+    SCHCD   VARCHAR2(11) NOT NULL,
+    AC_YEAR VARCHAR2(7) NOT NULL,
+    C1_TOTB NUMBER(5),
+    C1_TOTG NUMBER(5),
+    C2_TOTB NUMBER(5),
+    C2_TOTG NUMBER(5),
+    C3_TOTB NUMBER(5),
+    C3_TOTG NUMBER(5),
+    C4_TOTB NUMBER(5),
+    C4_TOTG NUMBER(5),
+    C5_TOTB NUMBER(5),
+    C5_TOTG NUMBER(5),
+    C6_TOTB NUMBER(5),
+    C6_TOTG NUMBER(5),
+    C7_TOTB NUMBER(5),
+    C7_TOTG NUMBER(5),
+    C8_TOTB NUMBER(5),
+    C8_TOTG NUMBER(5)
+);
+
+CREATE TABLE MARLS_DISTRICT (
+    DISTCD   VARCHAR2(4) NOT NULL,
+    DISTNAME VARCHAR2(40) NOT NULL
+);
+
+--------------------------------------------------- derived variables by level
+
+CREATE TABLE KAVO2K_DISTVAR (
+    DISTCODE VARCHAR2(4) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    DV1  NUMBER(14,2), DV2  NUMBER(14,2), DV3  NUMBER(14,2), DV4  NUMBER(14,2),
+    DV5  NUMBER(14,2), DV6  NUMBER(14,2), DV7  NUMBER(14,2), DV8  NUMBER(14,2),
+    DV9  NUMBER(14,2), DV10 NUMBER(14,2), DV11 NUMBER(14,2), DV12 NUMBER(14,2),
+    DV13 NUMBER(14,2), DV14 NUMBER(14,2), DV15 NUMBER(14,2), DV16 NUMBER(14,2),
+    DV17 NUMBER(14,2), DV18 NUMBER(14,2), DV19 NUMBER(14,2), DV20 NUMBER(14,2)
+);
+
+CREATE TABLE KAVO2K_BLKVAR (
+    BLKCD   VARCHAR2(2) NOT NULL,
+    AC_YEAR VARCHAR2(7) NOT NULL,
+    DV1  NUMBER(14,2), DV2  NUMBER(14,2), DV3  NUMBER(14,2), DV4  NUMBER(14,2),
+    DV5  NUMBER(14,2), DV6  NUMBER(14,2), DV7  NUMBER(14,2), DV8  NUMBER(14,2),
+    DV9  NUMBER(14,2), DV10 NUMBER(14,2), DV11 NUMBER(14,2), DV12 NUMBER(14,2),
+    DV13 NUMBER(14,2), DV14 NUMBER(14,2), DV15 NUMBER(14,2), DV16 NUMBER(14,2),
+    DV17 NUMBER(14,2), DV18 NUMBER(14,2), DV19 NUMBER(14,2), DV20 NUMBER(14,2)
+);
+
+CREATE TABLE KAVO2K_CLSVAR (
+    CLCODE  VARCHAR2(6) NOT NULL,
+    AC_YEAR VARCHAR2(7) NOT NULL,
+    DV1  NUMBER(14,2), DV2  NUMBER(14,2), DV3  NUMBER(14,2), DV4  NUMBER(14,2),
+    DV5  NUMBER(14,2), DV6  NUMBER(14,2), DV7  NUMBER(14,2), DV8  NUMBER(14,2),
+    DV9  NUMBER(14,2), DV10 NUMBER(14,2), DV11 NUMBER(14,2), DV12 NUMBER(14,2),
+    DV13 NUMBER(14,2), DV14 NUMBER(14,2), DV15 NUMBER(14,2), DV16 NUMBER(14,2),
+    DV17 NUMBER(14,2), DV18 NUMBER(14,2), DV19 NUMBER(14,2), DV20 NUMBER(14,2)
+);
+
+CREATE TABLE KAVO2K_SCHVAR (
+    SCHCODE VARCHAR2(11) NOT NULL,
+    AC_YEAR VARCHAR2(7) NOT NULL,
+    DV1  NUMBER(14,2), DV2  NUMBER(14,2), DV3  NUMBER(14,2), DV4  NUMBER(14,2),
+    DV5  NUMBER(14,2), DV6  NUMBER(14,2), DV7  NUMBER(14,2), DV8  NUMBER(14,2),
+    DV9  NUMBER(14,2), DV10 NUMBER(14,2), DV11 NUMBER(14,2), DV12 NUMBER(14,2),
+    DV13 NUMBER(14,2), DV14 NUMBER(14,2), DV15 NUMBER(14,2), DV16 NUMBER(14,2),
+    DV17 NUMBER(14,2), DV18 NUMBER(14,2), DV19 NUMBER(14,2), DV20 NUMBER(14,2)
+);
+
+-- Descriptions of the derived variables Dv1 to Dv20.
+CREATE TABLE KAVO2K_TMPVAR (
+    VARNAM  VARCHAR2(10) NOT NULL,
+    VARDESC VARCHAR2(100)
+);
+
+------------------------------------------------- stored queries and reports
+
+-- 1 to 5000 pre-defined, 5001 upwards kept by users.
+CREATE TABLE KAVO2K_CUSTOMQRY (
+    QRY_ID      NUMBER(6) NOT NULL PRIMARY KEY,
+    QRY_DESC    VARCHAR2(50),
+    QRY_STATMNT VARCHAR2(254),
+    QRY_COND    VARCHAR2(254),
+    QRY_GROUP   VARCHAR2(254)
+);
+
+CREATE TABLE KAVO2K_SUPREPORTS (
+    REP_CODE       NUMBER(4) NOT NULL PRIMARY KEY,
+    REP_CAT        NUMBER(1) NOT NULL,
+    REP_TITLE      VARCHAR2(75),
+    REP_DESC       VARCHAR2(254),
+    REP_STATEMENT1 VARCHAR2(2000),
+    REP_STATEMENT2 VARCHAR2(2000),
+    REP_STATEMENT3 VARCHAR2(2000),
+    REP_STATEMENT4 VARCHAR2(2000),
+    REP_STATEMENT5 VARCHAR2(2000),
+    REP_FROM1      VARCHAR2(2000),
+    REP_FROM2      VARCHAR2(2000),
+    REP_WHERE1     VARCHAR2(2000),
+    REP_WHERE2     VARCHAR2(2000),
+    REP_WHERE3     VARCHAR2(2000),
+    REP_GROUP      VARCHAR2(2000),
+    REP_HAVING     VARCHAR2(2000),
+    REP_ORDER      VARCHAR2(2000)
+);
+
+CREATE TABLE MARLS_PIVOT (
+    PIVOT_ID   NUMBER(2) NOT NULL PRIMARY KEY,
+    PIVOT_DESC VARCHAR2(50),
+    PIVOT_DW   VARCHAR2(30) NOT NULL
+);
+
+CREATE TABLE KAVO2K_PIVOT (
+    PIVOT_ID   NUMBER(2) NOT NULL PRIMARY KEY,
+    PIVOT_DESC VARCHAR2(50),
+    PIVOT_DW   VARCHAR2(30) NOT NULL
+);
+
+------------------------------------------------------------- analysis tables
+
+CREATE TABLE B_GEN_MAST (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    SCHMGT   NUMBER(2),
+    SCHCAT   NUMBER(1),
+    RURURB   NUMBER(1),
+    YEARESTD NUMBER(4),
+    CLROOMS  NUMBER(3),
+    TCHSANCT NUMBER(3),
+    TCHPOSN  NUMBER(3),
+    WORKDAYS NUMBER(3),
+    TOTBOYS  NUMBER(6),
+    TOTGIRLS NUMBER(6),
+    TOTSTUD  NUMBER(6),
+    TOTTCH   NUMBER(3)
+);
+
+CREATE TABLE B_STUD_ALL (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    C1B NUMBER(5), C1G NUMBER(5), C2B NUMBER(5), C2G NUMBER(5),
+    C3B NUMBER(5), C3G NUMBER(5), C4B NUMBER(5), C4G NUMBER(5),
+    C5B NUMBER(5), C5G NUMBER(5), C6B NUMBER(5), C6G NUMBER(5),
+    C7B NUMBER(5), C7G NUMBER(5), C8B NUMBER(5), C8G NUMBER(5),
+    TOTBOYS  NUMBER(6),
+    TOTGIRLS NUMBER(6)
+);
+
+CREATE TABLE B_STUD_SC (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    C1B NUMBER(5), C1G NUMBER(5), C2B NUMBER(5), C2G NUMBER(5),
+    C3B NUMBER(5), C3G NUMBER(5), C4B NUMBER(5), C4G NUMBER(5),
+    C5B NUMBER(5), C5G NUMBER(5), C6B NUMBER(5), C6G NUMBER(5),
+    C7B NUMBER(5), C7G NUMBER(5), C8B NUMBER(5), C8G NUMBER(5),
+    TOTBOYS  NUMBER(6),
+    TOTGIRLS NUMBER(6)
+);
+
+CREATE TABLE B_STUD_ST (
+    SCHCODE  VARCHAR2(11) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    C1B NUMBER(5), C1G NUMBER(5), C2B NUMBER(5), C2G NUMBER(5),
+    C3B NUMBER(5), C3G NUMBER(5), C4B NUMBER(5), C4G NUMBER(5),
+    C5B NUMBER(5), C5G NUMBER(5), C6B NUMBER(5), C6G NUMBER(5),
+    C7B NUMBER(5), C7G NUMBER(5), C8B NUMBER(5), C8G NUMBER(5),
+    TOTBOYS  NUMBER(6),
+    TOTGIRLS NUMBER(6)
+);
+
+-- Population by village: BLKCD is the village code.
+CREATE TABLE B_DPOPUL (
+    BLKCD    VARCHAR2(7) NOT NULL,
+    AC_YEAR  VARCHAR2(7) NOT NULL,
+    TOT610B  NUMBER(7),
+    TOT610G  NUMBER(7),
+    TOT1113B NUMBER(7),
+    TOT1113G NUMBER(7),
+    SC610B   NUMBER(7),
+    SC610G   NUMBER(7),
+    ST610B   NUMBER(7),
+    ST610G   NUMBER(7)
+);
+
+-- Register of the result tables users keep; the name has one leading blank.
+CREATE TABLE TBL (
+    TAB_NAME VARCHAR2(20) NOT NULL,
+    CRE_DATE DATE
+);

@@ -1,0 +1,94 @@
+// telvane-demo-db PATH [--schools N] [--seed S] [--force]
+// Creates a demo database file: the schema, the system rows and synthetic
+// school statistics, the same for the same seed.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "data/demo.h"
+
+namespace {
+
+int usage(const char* message) {
+    if (message) std::fprintf(stderr, "telvane-demo-db: %s\n", message);
+    std::fprintf(stderr,
+                 "usage: telvane-demo-db PATH [--schools N] [--seed S] [--force]\n"
+                 "  --schools N  number of schools, 1 to 10000000 (default 400)\n"
+                 "  --seed S     seed of the synthetic data (default 1)\n"
+                 "  --force      replace PATH if it exists\n");
+    return 2;
+}
+
+// A whole number made of digits only, within [lo, hi].
+bool parse_number(const char* text, unsigned long long lo, unsigned long long hi,
+                  unsigned long long& out) {
+    if (!text || !*text) return false;
+    unsigned long long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        if (v > (hi - (*p - '0')) / 10) return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (v < lo) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path;
+    telvane::data::DemoOptions options;
+    bool force = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        unsigned long long v = 0;
+        if (a == "--schools") {
+            if (!parse_number(i + 1 < argc ? argv[++i] : nullptr, 1, 10'000'000, v))
+                return usage("--schools needs a number from 1 to 10000000");
+            options.schools = static_cast<int>(v);
+        } else if (a == "--seed") {
+            if (!parse_number(i + 1 < argc ? argv[++i] : nullptr, 0, ~0ull, v))
+                return usage("--seed needs a non-negative whole number");
+            options.seed = v;
+        } else if (a == "--force") {
+            force = true;
+        } else if (a == "-h" || a == "--help") {
+            return usage(nullptr);
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            return usage("only one PATH may be given");
+        }
+    }
+    if (path.empty()) return usage("no PATH given");
+
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        if (!force) {
+            std::fprintf(stderr, "telvane-demo-db: %s exists; use --force to replace it\n",
+                         path.c_str());
+            return 1;
+        }
+        if (std::filesystem::is_directory(path, ec) || !std::filesystem::remove(path, ec)) {
+            std::fprintf(stderr, "telvane-demo-db: cannot replace %s\n", path.c_str());
+            return 1;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    if (!telvane::data::make_demo_database(path, options, &error)) {
+        std::fprintf(stderr, "telvane-demo-db: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %d schools, seed %llu, %.1f s\n", path.c_str(), options.schools,
+                static_cast<unsigned long long>(options.seed), seconds);
+    return 0;
+}
