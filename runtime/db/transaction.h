@@ -153,7 +153,8 @@ public:
     // Opens the database file named by the DSN in DBParm (ServerName when the
     // DSN is empty). A file that does not exist is not created: Connect fails.
     long Connect();
-    // Rolls back what is pending (as closing a session does) and closes.
+    // Commits what is pending, as an Oracle session does when it logs off,
+    // and closes. Destroying a connected Transaction rolls back instead.
     long Disconnect();
     long Commit();
     long Rollback();

@@ -1,0 +1,529 @@
+#include "runtime/db/dialect.h"
+
+#include <cctype>
+#include <strings.h>
+
+#include <cstdlib>
+
+namespace rt::db::dialect {
+
+namespace {
+
+bool is_word_start(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool is_word_char(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool is_word(const Token& t, std::string_view w) {
+    return t.kind == TokenKind::Word && iequals(t.text, w);
+}
+bool is_op(const Token& t, std::string_view op) {
+    return t.kind == TokenKind::Operator && t.text == op;
+}
+
+std::string quote_ident(std::string_view name) {
+    std::string r = "\"";
+    for (char c : name) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + "\"";
+}
+
+std::string quote_text(std::string_view s) {
+    std::string r = "'";
+    for (char c : s) {
+        if (c == '\'') r += '\'';
+        r += c;
+    }
+    return r + "'";
+}
+
+// The name an identifier token stands for, without its quotes.
+std::string ident_name(const Token& t) {
+    if (t.kind != TokenKind::Quoted) return t.text;
+    std::string r;
+    for (size_t i = 1; i + 1 < t.text.size(); ++i) {
+        r += t.text[i];
+        if (t.text[i] == '"' && t.text[i + 1] == '"') ++i;
+    }
+    return r;
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// Index of the next/previous token that is not blank or comment; -1 if none.
+long next_sig(const std::vector<Token>& t, long i) {
+    for (++i; i < long(t.size()); ++i)
+        if (t[i].kind != TokenKind::Space) return i;
+    return -1;
+}
+long prev_sig(const std::vector<Token>& t, long i) {
+    for (--i; i >= 0; --i)
+        if (t[i].kind != TokenKind::Space) return i;
+    return -1;
+}
+
+// Matching closer of the opener at i ("(" or CASE), or -1.
+long match_forward(const std::vector<Token>& t, long i) {
+    bool is_case = is_word(t[i], "CASE");
+    int depth = 0;
+    for (long j = i; j < long(t.size()); ++j) {
+        if (is_case ? is_word(t[j], "CASE") : is_op(t[j], "(")) ++depth;
+        if (is_case ? is_word(t[j], "END") : is_op(t[j], ")")) {
+            if (--depth == 0) return j;
+        }
+    }
+    return -1;
+}
+long match_backward(const std::vector<Token>& t, long i) {
+    bool is_end = is_word(t[i], "END");
+    int depth = 0;
+    for (long j = i; j >= 0; --j) {
+        if (is_end ? is_word(t[j], "END") : is_op(t[j], ")")) ++depth;
+        if (is_end ? is_word(t[j], "CASE") : is_op(t[j], "(")) {
+            if (--depth == 0) return j;
+        }
+    }
+    return -1;
+}
+
+// Words that can stand before "(" without naming a function.
+bool is_clause_word(const Token& t) {
+    static const char* words[] = {"AND",  "OR",   "NOT",    "IN",     "WHERE", "SELECT", "ON",
+                                  "WHEN", "THEN", "ELSE",   "VALUES", "EXISTS", "BY",    "HAVING",
+                                  "AS",   "FROM", "LIKE",   "IS",     "BETWEEN", "SET",  "INTO",
+                                  "USING", "DISTINCT", "ALL", "UNION", "EXCEPT", "MINUS", "RETURN"};
+    if (t.kind != TokenKind::Word) return false;
+    for (const char* w : words)
+        if (iequals(t.text, w)) return true;
+    return false;
+}
+
+// First token of the operand that ends at token `end` (left of a ||).
+long operand_start(const std::vector<Token>& t, long end) {
+    long s = end;
+    if (is_op(t[end], ")")) {
+        s = match_backward(t, end);
+        if (s < 0) return -1;
+        long p = prev_sig(t, s);
+        if (p >= 0 && (t[p].kind == TokenKind::Word || t[p].kind == TokenKind::Quoted) &&
+            !is_clause_word(t[p]))
+            s = p;  // function call
+    } else if (is_word(t[end], "END")) {
+        s = match_backward(t, end);
+        if (s < 0) return -1;
+    }
+    // Qualified names: a.b.c
+    for (;;) {
+        long p = prev_sig(t, s);
+        if (p >= 1 && is_op(t[p], ".")) {
+            long q = prev_sig(t, p);
+            if (q >= 0 && (t[q].kind == TokenKind::Word || t[q].kind == TokenKind::Quoted)) {
+                s = q;
+                continue;
+            }
+        }
+        break;
+    }
+    return s;
+}
+
+// Last token of the operand that starts at token `start` (right of a ||).
+long operand_end(const std::vector<Token>& t, long start) {
+    long e = start;
+    if (is_op(t[e], "-") || is_op(t[e], "+")) {
+        long n = next_sig(t, e);
+        return n < 0 ? -1 : operand_end(t, n);
+    }
+    if (is_op(t[e], "(") || is_word(t[e], "CASE")) return match_forward(t, e);
+    if (t[e].kind == TokenKind::Word || t[e].kind == TokenKind::Quoted) {
+        for (;;) {
+            long n = next_sig(t, e);
+            if (n >= 0 && is_op(t[n], ".")) {
+                long m = next_sig(t, n);
+                if (m >= 0 && (t[m].kind == TokenKind::Word || t[m].kind == TokenKind::Quoted)) {
+                    e = m;
+                    continue;
+                }
+            }
+            if (n >= 0 && is_op(t[n], "(")) return match_forward(t, n);
+            return e;
+        }
+    }
+    if (t[e].kind == TokenKind::Operator) return -1;
+    return e;
+}
+
+// a || b || c -> ora_concat(a, b, c), so that a null operand counts as an
+// empty text as in Oracle. SQLite's || binds tighter than any other binary
+// operator, so its operands are exactly the primaries found here.
+void rewrite_concat(std::vector<Token>& t) {
+    for (;;) {
+        long bar = -1;
+        for (long i = long(t.size()) - 1; i >= 0; --i)
+            if (is_op(t[i], "||")) {
+                bar = i;
+                break;
+            }
+        if (bar < 0) return;
+        long le = prev_sig(t, bar), rs = next_sig(t, bar);
+        long ls = le < 0 ? -1 : operand_start(t, le);
+        long re = rs < 0 ? -1 : operand_end(t, rs);
+        if (ls < 0 || re < 0) {
+            // Leave a malformed use to the engine's own error, under another name
+            // so this loop ends.
+            t[bar].kind = TokenKind::Space;
+            t[bar].text = " || ";
+            continue;
+        }
+        std::vector<Token> out(t.begin(), t.begin() + ls);
+        out.push_back({TokenKind::Word, "ora_concat"});
+        out.push_back({TokenKind::Operator, "("});
+        out.insert(out.end(), t.begin() + ls, t.begin() + le + 1);
+        out.push_back({TokenKind::Operator, ","});
+        out.insert(out.end(), t.begin() + rs, t.begin() + re + 1);
+        out.push_back({TokenKind::Operator, ")"});
+        out.insert(out.end(), t.begin() + re + 1, t.end());
+        t.swap(out);
+    }
+}
+
+// A column definition's Oracle type, as far as size rules go.
+struct ColumnRule {
+    std::string name;
+    std::string kind;  // "text", "number"
+    int size = 0;      // max characters, or precision
+    int scale = 0;
+};
+
+// Rewrites the column list of CREATE TABLE in place and collects the size
+// rules. `open` is the "(" of the list.
+void rewrite_columns(std::vector<Token>& t, long open, std::vector<ColumnRule>& rules,
+                     const std::string& table) {
+    long close = match_forward(t, open);
+    if (close < 0) return;
+    std::vector<Token> out(t.begin(), t.begin() + open + 1);
+    long i = open + 1;
+    while (i < close) {
+        // One element: up to the next comma at depth 0 of the list.
+        long j = i;
+        int depth = 0;
+        for (; j < close; ++j) {
+            if (is_op(t[j], "(")) ++depth;
+            if (is_op(t[j], ")")) --depth;
+            if (depth == 0 && is_op(t[j], ",")) break;
+        }
+        std::vector<Token> elem(t.begin() + i, t.begin() + j);
+        long f = next_sig(elem, -1);
+        bool constraint = f < 0 || is_word(elem[f], "CONSTRAINT") || is_word(elem[f], "PRIMARY") ||
+                          is_word(elem[f], "UNIQUE") || is_word(elem[f], "CHECK") ||
+                          is_word(elem[f], "FOREIGN");
+        if (!constraint) {
+            ColumnRule rule;
+            rule.name = ident_name(elem[f]);
+            long ty = next_sig(elem, f);
+            if (ty >= 0 && elem[ty].kind == TokenKind::Word) {
+                std::string word = upper(elem[ty].text);
+                // Sizes: "(15)", "(15 BYTE)", "(10,2)".
+                std::vector<int> nums;
+                long p = next_sig(elem, ty);
+                if (p >= 0 && is_op(elem[p], "(")) {
+                    long q = match_forward(elem, p);
+                    for (long k = p + 1; q > 0 && k < q; ++k) {
+                        if (elem[k].kind == TokenKind::Number)
+                            nums.push_back(std::atoi(elem[k].text.c_str()));
+                        else if (is_op(elem[k], "-") && k + 1 < q &&
+                                 elem[k + 1].kind == TokenKind::Number) {
+                            nums.push_back(-std::atoi(elem[k + 1].text.c_str()));
+                            ++k;
+                        } else if (is_word(elem[k], "BYTE") || is_word(elem[k], "CHAR")) {
+                            elem[k] = {TokenKind::Space, ""};
+                        }
+                    }
+                }
+                if ((word == "VARCHAR2" || word == "VARCHAR" || word == "CHAR" ||
+                     word == "NVARCHAR2" || word == "NCHAR" || word == "CHARACTER")) {
+                    rule.kind = "text";
+                    rule.size = nums.empty() ? 1 : nums[0];
+                    if (word != "CHAR" && word != "NCHAR" && word != "CHARACTER" && nums.empty())
+                        rule.kind.clear();  // a VARCHAR2 without a size is refused by the engine
+                } else if ((word == "NUMBER" || word == "NUMERIC" || word == "DECIMAL") &&
+                           !nums.empty()) {
+                    rule.kind = "number";
+                    rule.size = nums[0];
+                    rule.scale = nums.size() > 1 ? nums[1] : 0;
+                } else if (word == "LONG") {
+                    // Oracle's LONG is a text type; SQLite would give the bare word
+                    // numeric affinity.
+                    long n = next_sig(elem, ty);
+                    if (n < 0 || !(is_word(elem[n], "RAW") || is_word(elem[n], "VARCHAR")))
+                        elem[ty].text = "LONG VARCHAR";
+                }
+            }
+            if (!rule.kind.empty()) {
+                std::string check;
+                if (rule.kind == "text")
+                    check = " CHECK (telvane_fit_text(" + quote_ident(rule.name) + ", " +
+                            std::to_string(rule.size) + ", " + quote_text(upper(table)) + ", " +
+                            quote_text(upper(rule.name)) + "))";
+                else
+                    check = " CHECK (telvane_fit_number(" + quote_ident(rule.name) + ", " +
+                            std::to_string(rule.size) + ", " + std::to_string(rule.scale) + "))";
+                // Before trailing blanks, so the text reads naturally.
+                long last = prev_sig(elem, long(elem.size()));
+                elem.insert(elem.begin() + last + 1, Token{TokenKind::Space, check});
+                rules.push_back(rule);
+            }
+        }
+        out.insert(out.end(), elem.begin(), elem.end());
+        if (j < close) out.push_back(t[j]);  // the comma
+        i = j + 1;
+    }
+    out.insert(out.end(), t.begin() + close, t.end());
+    t.swap(out);
+}
+
+// Triggers that round NUMBER(p,s) values to s places on write, as Oracle
+// stores them. Only reals (or any value for a negative scale) can need it.
+std::vector<std::string> rounding_triggers(const std::string& table,
+                                           const std::vector<ColumnRule>& rules) {
+    std::string cond, set, cols;
+    for (const auto& r : rules) {
+        if (r.kind != "number") continue;
+        std::string c = quote_ident(r.name), s = std::to_string(r.scale);
+        if (!cond.empty()) {
+            cond += " OR ";
+            set += ", ";
+            cols += ", ";
+        }
+        cond += "(" + std::string(r.scale >= 0 ? "typeof(NEW." + c + ") = 'real' AND " : "") +
+                "NEW." + c + " <> round(NEW." + c + ", " + s + "))";
+        set += c + " = round(" + c + ", " + s + ")";
+        cols += c;
+    }
+    if (cond.empty()) return {};
+    std::string t = quote_ident(table);
+    std::string body = " FOR EACH ROW WHEN " + cond + " BEGIN UPDATE " + t + " SET " + set +
+                       " WHERE rowid = NEW.rowid; END";
+    return {"CREATE TRIGGER IF NOT EXISTS " + quote_ident("telvane_round_" + table + "_ins") + " AFTER INSERT ON " +
+                t + body,
+            "CREATE TRIGGER IF NOT EXISTS " + quote_ident("telvane_round_" + table + "_upd") + " AFTER UPDATE OF " +
+                cols + " ON " + t + body};
+}
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view s) {
+    std::vector<Token> out;
+    size_t i = 0, n = s.size();
+    auto push = [&](TokenKind k, size_t from) { out.push_back({k, std::string(s.substr(from, i - from))}); };
+    while (i < n) {
+        size_t b = i;
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+            push(TokenKind::Space, b);
+        } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            while (i < n && s[i] != '\n') ++i;
+            push(TokenKind::Space, b);
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            size_t e = s.find("*/", i + 2);
+            i = e == std::string_view::npos ? n : e + 2;
+            push(TokenKind::Space, b);
+        } else if (c == '\'' || c == '"') {
+            ++i;
+            for (;;) {
+                if (i >= n) break;
+                if (s[i] == char(c)) {
+                    if (i + 1 < n && s[i + 1] == char(c)) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == '\'' ? TokenKind::String : TokenKind::Quoted, b);
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
+            while (i < n && (std::isdigit((unsigned char)s[i]) || s[i] == '.')) ++i;
+            if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+                size_t k = i + 1;
+                if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+                if (k < n && std::isdigit((unsigned char)s[k])) {
+                    i = k;
+                    while (i < n && std::isdigit((unsigned char)s[i])) ++i;
+                }
+            }
+            push(TokenKind::Number, b);
+        } else if (is_word_start(c)) {
+            while (i < n && is_word_char(static_cast<unsigned char>(s[i]))) ++i;
+            push(TokenKind::Word, b);
+        } else if (c == '?') {
+            ++i;
+            while (i < n && std::isdigit((unsigned char)s[i])) ++i;
+            push(TokenKind::Bind, b);
+        } else if (c == ':' && i + 1 < n && is_word_char((unsigned char)s[i + 1])) {
+            ++i;
+            while (i < n && is_word_char(static_cast<unsigned char>(s[i]))) ++i;
+            push(TokenKind::Bind, b);
+        } else {
+            static const char* ops[] = {"||", "<=", ">=", "<>", "!=", "==", "<<", ">>"};
+            ++i;
+            for (const char* op : ops)
+                if (s.substr(b, 2) == op) {
+                    i = b + 2;
+                    break;
+                }
+            push(TokenKind::Operator, b);
+        }
+    }
+    return out;
+}
+
+Rewritten rewrite(std::string_view sql) {
+    Rewritten r;
+    std::vector<Token> t = tokenize(sql);
+
+    long first = next_sig(t, -1);
+    while (first >= 0 && is_op(t[first], "(")) first = next_sig(t, first);
+    if (first >= 0 && t[first].kind == TokenKind::Word) {
+        std::string w = upper(t[first].text);
+        if (w == "SELECT" || w == "WITH")
+            r.kind = StatementKind::Query;
+        else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "REPLACE")
+            r.kind = StatementKind::Dml;
+        else if (w == "CREATE" || w == "DROP" || w == "ALTER" || w == "RENAME")
+            r.kind = StatementKind::Ddl;
+        else if (w == "COMMIT" || w == "END")
+            r.kind = StatementKind::Commit;
+        else if (w == "ROLLBACK") {
+            long n = next_sig(t, first);
+            bool to_savepoint = false;
+            for (long k = n; k >= 0; k = next_sig(t, k))
+                if (is_word(t[k], "TO")) to_savepoint = true;
+            r.kind = to_savepoint ? StatementKind::Other : StatementKind::Rollback;
+        }
+    }
+
+    for (long i = 0; i < long(t.size()); ++i) {
+        Token& k = t[i];
+        if (k.kind == TokenKind::String && k.text == "''") {
+            // Oracle has no empty text: '' is null.
+            k = {TokenKind::Word, "NULL"};
+        } else if (k.kind == TokenKind::Word && (iequals(k.text, "SYSDATE") || iequals(k.text, "MINUS"))) {
+            long p = prev_sig(t, i), n = next_sig(t, i);
+            bool qualified = p >= 0 && is_op(t[p], ".");
+            bool call = n >= 0 && is_op(t[n], "(");
+            if (!qualified && !call) {
+                if (iequals(k.text, "MINUS"))
+                    k.text = "EXCEPT";
+                else
+                    k = {TokenKind::Operator, "(datetime('now','localtime'))"};
+            }
+        } else if (is_op(k, "/")) {
+            // Oracle divides exactly; SQLite divides integers as integers. The
+            // factor joins the left operand's chain of * and /, keeping order.
+            k.text = "* 1.0 /";
+        }
+    }
+    rewrite_concat(t);
+
+    // CREATE [GLOBAL TEMPORARY] TABLE [IF NOT EXISTS] name ( columns )
+    if (r.kind == StatementKind::Ddl && is_word(t[first], "CREATE")) {
+        long k = next_sig(t, first);
+        while (k >= 0 && (is_word(t[k], "GLOBAL") || is_word(t[k], "TEMPORARY") || is_word(t[k], "TEMP")))
+            k = next_sig(t, k);
+        if (k >= 0 && is_word(t[k], "TABLE")) {
+            long nm = next_sig(t, k);
+            if (nm >= 0 && is_word(t[nm], "IF")) {
+                nm = next_sig(t, nm);  // NOT
+                nm = nm < 0 ? -1 : next_sig(t, nm);  // EXISTS
+                nm = nm < 0 ? -1 : next_sig(t, nm);
+            }
+            long after = nm < 0 ? -1 : next_sig(t, nm);
+            if (after >= 0 && is_op(t[after], ".")) {  // schema.name
+                nm = next_sig(t, after);
+                after = nm < 0 ? -1 : next_sig(t, nm);
+            }
+            if (nm >= 0 && after >= 0 && is_op(t[after], "(")) {
+                std::string table = ident_name(t[nm]);
+                std::vector<ColumnRule> rules;
+                rewrite_columns(t, after, rules, table);
+                bool without_rowid = false;
+                for (const auto& tok : t)
+                    if (is_word(tok, "WITHOUT")) without_rowid = true;
+                if (!without_rowid) r.after = rounding_triggers(table, rules);
+            }
+        }
+    }
+
+    for (const auto& tok : t) r.sql += tok.text;
+    return r;
+}
+
+OracleType oracle_type(std::string_view decl) {
+    OracleType o;
+    std::string d = upper(decl);
+    size_t paren = d.find('(');
+    std::string word = d.substr(0, paren);
+    while (!word.empty() && word.back() == ' ') word.pop_back();
+    std::vector<int> nums;
+    if (paren != std::string::npos) {
+        const char* p = d.c_str() + paren + 1;
+        while (*p) {
+            char* end = nullptr;
+            long v = std::strtol(p, &end, 10);
+            if (end == p) {
+                ++p;
+                continue;
+            }
+            nums.push_back(int(v));
+            p = end;
+        }
+    }
+    if (word == "VARCHAR2" || word == "VARCHAR" || word == "NVARCHAR2") {
+        o.name = "VARCHAR2";
+        o.length = nums.empty() ? 4000 : nums[0];
+    } else if (word == "CHAR" || word == "NCHAR" || word == "CHARACTER") {
+        o.name = "CHAR";
+        o.length = nums.empty() ? 1 : nums[0];
+    } else if (word == "NUMBER" || word == "NUMERIC" || word == "DECIMAL") {
+        o.name = "NUMBER";
+        o.length = 22;
+        if (!nums.empty()) {
+            o.precision = nums[0];
+            o.scale = nums.size() > 1 ? nums[1] : 0;
+        }
+    } else if (word == "INTEGER" || word == "INT" || word == "SMALLINT" || word == "BIGINT") {
+        o.name = "NUMBER";
+        o.length = 22;
+        o.scale = 0;
+    } else if (word == "FLOAT" || word == "REAL" || word == "DOUBLE" || word == "DOUBLE PRECISION") {
+        o.name = "FLOAT";
+        o.length = 22;
+        o.precision = 126;
+    } else if (word == "DATE" || word == "DATETIME" || word == "TIMESTAMP") {
+        o.name = "DATE";
+        o.length = 7;
+    } else if (word == "LONG" || word == "LONG VARCHAR") {
+        o.name = "LONG";
+    } else if (word.empty() || word == "TEXT" || word == "CLOB") {
+        o.name = word == "CLOB" ? "CLOB" : "VARCHAR2";
+        o.length = 4000;
+    } else {
+        o.name = word;
+    }
+    return o;
+}
+
+}  // namespace rt::db::dialect

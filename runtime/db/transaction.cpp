@@ -1,0 +1,874 @@
+#include "runtime/db/transaction.h"
+
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "runtime/db/dialect.h"
+
+namespace rt::db {
+
+// One open database connection and the cursors that use it.
+struct Connection {
+    sqlite3* db = nullptr;
+    std::string path;
+    std::string owner;  // shown as OWNER in ALL_TAB_COLUMNS; address must stay put
+    std::vector<CursorState*> cursors;
+};
+
+// A cursor's statement. Owned by the Cursor through a pointer, so that the
+// Transaction can reach it (to end it at Disconnect) however the Cursor moves.
+struct CursorState {
+    Transaction* tran = nullptr;
+    StagingArea* area = nullptr;
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+    bool done = false;            // stepped past the last row
+    std::vector<char> is_date;    // per column: declared DATE
+    Connection* conn = nullptr;   // connection the statement belongs to
+
+    void finish() {
+        if (stmt) sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (conn) {
+            auto& v = conn->cursors;
+            v.erase(std::remove(v.begin(), v.end(), this), v.end());
+        }
+        conn = nullptr;
+    }
+    ~CursorState() { finish(); }
+};
+
+namespace {
+
+const char* kNotConnected = "Not connected to the database.";
+
+bool istarts(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+long set_ok(Transaction& t, long rows = 0) {
+    t.SQLCode = 0;
+    t.SQLDBCode = 0;
+    t.SQLErrText.clear();
+    t.SQLNRows = rows;
+    return 0;
+}
+
+long set_no_row(Transaction& t) {
+    t.SQLCode = 100;
+    t.SQLDBCode = 0;
+    t.SQLErrText.clear();
+    t.SQLNRows = 0;
+    return 100;
+}
+
+// A failure; an "ORA-nnnnn" text carries its number into SQLDBCode.
+long set_fail(Transaction& t, std::string text, long dbcode = -1) {
+    if (istarts(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
+    t.SQLCode = -1;
+    t.SQLDBCode = dbcode;
+    t.SQLErrText = std::move(text);
+    t.SQLNRows = 0;
+    return -1;
+}
+
+long set_fail_db(Transaction& t, sqlite3* db) {
+    return set_fail(t, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+}
+
+bool file_exists(const std::string& path, bool* is_dir = nullptr) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (is_dir) *is_dir = S_ISDIR(st.st_mode);
+    return true;
+}
+
+bool is_date_decl(const char* decl) {
+    return decl && (istarts(decl, "DATE") || istarts(decl, "TIMESTAMP"));
+}
+
+bool text_to_number(std::string_view s, double& out) {
+    std::string t = rt::Trim(s);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return end && *end == 0;
+}
+
+std::string column_text(sqlite3_stmt* st, int col) {
+    switch (sqlite3_column_type(st, col)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, col));
+        case SQLITE_FLOAT: return rt::number_to_text(sqlite3_column_double(st, col));
+        default: {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+            return p ? std::string(p, size_t(sqlite3_column_bytes(st, col))) : std::string();
+        }
+    }
+}
+
+// The column's value as a whole number within [lo, hi]; reals round half
+// away from zero.
+bool column_integer(sqlite3_stmt* st, int col, long long lo, long long hi, long long& out, std::string& err) {
+    double d;
+    switch (sqlite3_column_type(st, col)) {
+        case SQLITE_NULL: out = 0; return true;
+        case SQLITE_INTEGER: {
+            long long v = sqlite3_column_int64(st, col);
+            if (v < lo || v > hi) break;
+            out = v;
+            return true;
+        }
+        case SQLITE_FLOAT: d = sqlite3_column_double(st, col); goto real;
+        default:
+            if (!text_to_number(column_text(st, col), d)) {
+                err = "ORA-01722: invalid number";
+                return false;
+            }
+        real:
+            d = std::round(d);
+            if (d < double(lo) || d > double(hi)) break;
+            out = static_cast<long long>(d);
+            return true;
+    }
+    err = "ORA-01455: converting column overflows integer datatype";
+    return false;
+}
+
+bool column_real(sqlite3_stmt* st, int col, double& out, std::string& err) {
+    switch (sqlite3_column_type(st, col)) {
+        case SQLITE_NULL: out = 0; return true;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: out = sqlite3_column_double(st, col); return true;
+        default:
+            if (text_to_number(column_text(st, col), out)) return true;
+            err = "ORA-01722: invalid number";
+            return false;
+    }
+}
+
+// Converts column `col` for target `t`; writes only when `write` is set, so
+// that a first pass can prove every column converts before any target changes.
+bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool write, std::string& err) {
+    return std::visit(
+        [&](auto* p) -> bool {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if (!p) {
+                err = "Null fetch target.";
+                return false;
+            }
+            if constexpr (std::is_same_v<T, std::string>) {
+                if (write) *p = column_text(st, col);
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::NString>) {
+                if (write) {
+                    if (sqlite3_column_type(st, col) == SQLITE_NULL)
+                        p->reset();
+                    else
+                        *p = column_text(st, col);
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::Value>) {
+                if (!write) return true;
+                switch (sqlite3_column_type(st, col)) {
+                    case SQLITE_NULL: *p = rt::Value(); break;
+                    case SQLITE_INTEGER: *p = rt::Value(static_cast<long long>(sqlite3_column_int64(st, col))); break;
+                    case SQLITE_FLOAT: *p = rt::Value(sqlite3_column_double(st, col)); break;
+                    default: {
+                        std::string s = column_text(st, col);
+                        rt::DateTime d;
+                        if (is_date && rt::DateTime::from_iso(s, d))
+                            *p = rt::Value(d);
+                        else
+                            *p = rt::Value(std::move(s));
+                    }
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::DateTime>) {
+                rt::DateTime d;
+                int type = sqlite3_column_type(st, col);
+                if (type != SQLITE_NULL && !(type == SQLITE_TEXT && rt::DateTime::from_iso(column_text(st, col), d))) {
+                    err = "ORA-01858: a non-numeric character was found where a numeric was expected";
+                    return false;
+                }
+                if (write) *p = d;
+                return true;
+            } else if constexpr (std::is_floating_point_v<T>) {
+                double d;
+                if (!column_real(st, col, d, err)) return false;
+                if (write) *p = static_cast<T>(d);
+                return true;
+            } else {
+                long long v;
+                if (!column_integer(st, col, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v, err))
+                    return false;
+                if (write) *p = static_cast<T>(v);
+                return true;
+            }
+        },
+        target);
+}
+
+// Delivers the current row into the targets, all or nothing.
+bool deliver(sqlite3_stmt* st, std::initializer_list<Target> targets, const std::vector<char>& is_date,
+             std::string& err) {
+    int col = 0;
+    for (const Target& t : targets) {
+        bool d = size_t(col) < is_date.size() && is_date[size_t(col)];
+        if (!store(t, st, col++, d, false, err)) return false;
+    }
+    col = 0;
+    for (const Target& t : targets) {
+        bool d = size_t(col) < is_date.size() && is_date[size_t(col)];
+        store(t, st, col++, d, true, err);
+    }
+    return true;
+}
+
+std::vector<char> date_columns(sqlite3_stmt* st) {
+    int n = sqlite3_column_count(st);
+    std::vector<char> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) v[size_t(i)] = is_date_decl(sqlite3_column_decltype(st, i));
+    return v;
+}
+
+// The engine's answer to a rolled-back statement when the whole transaction
+// went with it (disk full, I/O error): say so, since Oracle would keep it.
+void note_lost_transaction(Transaction& t, bool was_pending, sqlite3* db) {
+    if (was_pending && sqlite3_get_autocommit(db))
+        t.SQLErrText += " (the uncommitted changes were rolled back)";
+}
+
+ColumnInfo column_info(sqlite3_stmt* st, int col, bool have_row) {
+    ColumnInfo c;
+    const char* name = sqlite3_column_name(st, col);
+    c.name = name ? name : "";
+    const char* decl = sqlite3_column_decltype(st, col);
+    if (decl && *decl) {
+        c.decl_type = decl;
+        dialect::OracleType o = dialect::oracle_type(decl);
+        if (o.name == "VARCHAR2" || o.name == "CHAR" || o.name == "CLOB") {
+            c.type = "char(" + std::to_string(o.length) + ")";
+            c.size = o.length;
+        } else if (o.name == "LONG") {
+            c.size = 32766;
+            c.type = "char(32766)";
+        } else if (o.name == "DATE") {
+            c.type = "date";
+        } else if (o.name == "NUMBER" && o.precision >= 0) {
+            c.size = o.precision;
+            c.scale = o.scale;
+            c.type = "decimal(" + std::to_string(o.scale) + ")";
+        } else if (o.name == "NUMBER" && o.scale == 0) {
+            c.type = "decimal(0)";
+        } else {
+            c.type = "number";
+        }
+        return c;
+    }
+    // An expression: the engine knows its type only from a value, so the first
+    // row decides. Text gets a display size; it does not limit the data.
+    int t = have_row ? sqlite3_column_type(st, col) : SQLITE_NULL;
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        c.type = "number";
+    } else {
+        rt::DateTime d;
+        if (t == SQLITE_TEXT && sqlite3_column_bytes(st, col) == 19 &&
+            rt::DateTime::from_iso(column_text(st, col), d)) {
+            c.type = "date";
+        } else {
+            c.size = 255;
+            c.type = "char(255)";
+        }
+    }
+    return c;
+}
+
+}  // namespace
+
+// Compiles one statement of the Oracle dialect, with its values bound.
+// Returns null after setting the failure on `t`.
+static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view sql, const Binds& binds,
+                             dialect::Rewritten& rw) {
+    if (!conn || !conn->db) {
+        set_fail(t, kNotConnected);
+        return nullptr;
+    }
+    rw = dialect::rewrite(sql);
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(conn->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) != SQLITE_OK) {
+        set_fail_db(t, conn->db);
+        return nullptr;
+    }
+    if (!st) {
+        set_fail(t, "ORA-00900: invalid SQL statement");
+        return nullptr;
+    }
+    // One statement per call, as Oracle takes them; a closing ";" is tolerated.
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) continue;
+        std::string_view rest(p);
+        if (rest.rfind("--", 0) == 0 || rest.rfind("/*", 0) == 0) {
+            auto toks = dialect::tokenize(rest);
+            bool only_space = std::all_of(toks.begin(), toks.end(), [](const dialect::Token& k) {
+                return k.kind == dialect::TokenKind::Space || k.text == ";";
+            });
+            if (only_space) break;
+        }
+        sqlite3_finalize(st);
+        set_fail(t, "ORA-00911: invalid character");
+        return nullptr;
+    }
+    int count = sqlite3_bind_parameter_count(st);
+    if (int(binds.size()) != count) {
+        sqlite3_finalize(st);
+        set_fail(t, int(binds.size()) < count ? "ORA-01008: not all variables bound"
+                                              : "ORA-01006: bind variable does not exist");
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        const rt::Value& v = binds[size_t(i)];
+        int rc = SQLITE_OK;
+        switch (v.kind()) {
+            case rt::ValueKind::Null: rc = sqlite3_bind_null(st, i + 1); break;
+            case rt::ValueKind::Integer: rc = sqlite3_bind_int64(st, i + 1, v.to_int()); break;
+            case rt::ValueKind::Real: rc = sqlite3_bind_double(st, i + 1, v.to_double()); break;
+            case rt::ValueKind::Text: {
+                const std::string* s = v.text_ptr();
+                // Oracle keeps no empty texts: '' binds as null.
+                rc = s->empty() ? sqlite3_bind_null(st, i + 1)
+                                : sqlite3_bind_text(st, i + 1, s->data(), int(s->size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case rt::ValueKind::Date: {
+                std::string s = v.to_string();
+                rc = sqlite3_bind_text(st, i + 1, s.data(), int(s.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        if (rc != SQLITE_OK) {
+            set_fail_db(t, conn->db);
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+    }
+    return st;
+}
+
+// Opens the transaction that Oracle keeps implicitly, before a statement writes.
+static bool begin_if_writing(Transaction& t, Connection* conn, sqlite3_stmt* st) {
+    if (t.AutoCommit || sqlite3_stmt_readonly(st) || !sqlite3_get_autocommit(conn->db)) return true;
+    if (sqlite3_exec(conn->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        set_fail_db(t, conn->db);
+        return false;
+    }
+    return true;
+}
+
+// ---- RowReader -----------------------------------------------------------------
+
+int RowReader::column_count() const { return columns_; }
+CellType RowReader::type(int col) const {
+    switch (sqlite3_column_type(stmt_, col)) {
+        case SQLITE_INTEGER: return CellType::Integer;
+        case SQLITE_FLOAT: return CellType::Real;
+        case SQLITE_NULL: return CellType::Null;
+        default: return CellType::Text;
+    }
+}
+int64_t RowReader::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+double RowReader::real(int col) const { return sqlite3_column_double(stmt_, col); }
+std::string_view RowReader::text(int col) const {
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+}
+
+// ---- Transaction -----------------------------------------------------------------
+
+Transaction::Transaction() = default;
+
+Transaction::~Transaction() {
+    if (!conn_) return;
+    for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) {
+        c->finish();
+        c->tran = nullptr;
+    }
+    // Closing without Disconnect is an abnormal end: the engine rolls back.
+    if (conn_->db) sqlite3_close_v2(conn_->db);
+}
+
+sqlite3* Transaction::native_handle() const { return conn_ ? conn_->db : nullptr; }
+bool Transaction::IsConnected() const { return conn_ && conn_->db; }
+
+std::string Transaction::database_path() const {
+    // Connectstring='DSN=<file>'; the DSN may sit among other key=value pairs.
+    std::string dsn;
+    std::string_view p = DBParm;
+    for (size_t i = 0; i + 13 <= p.size(); ++i) {
+        if (!istarts(p.substr(i), "connectstring")) continue;
+        size_t k = i + 13;
+        while (k < p.size() && std::isspace(static_cast<unsigned char>(p[k]))) ++k;
+        if (k >= p.size() || p[k] != '=') continue;
+        ++k;
+        while (k < p.size() && std::isspace(static_cast<unsigned char>(p[k]))) ++k;
+        char q = k < p.size() && (p[k] == '\'' || p[k] == '"') ? p[k] : 0;
+        if (q) ++k;
+        size_t e = q ? p.find(q, k) : p.find(',', k);
+        std::string_view value = p.substr(k, e == std::string_view::npos ? std::string_view::npos : e - k);
+        for (size_t j = 0; j + 4 <= value.size(); ++j) {
+            if (!istarts(value.substr(j), "DSN=") || (j > 0 && value[j - 1] != ';' && value[j - 1] != ' '))
+                continue;
+            size_t s = j + 4, f = value.find(';', s);
+            dsn = rt::Trim(value.substr(s, f == std::string_view::npos ? std::string_view::npos : f - s));
+            break;
+        }
+        break;
+    }
+    return dsn.empty() ? rt::Trim(ServerName) : dsn;
+}
+
+bool Transaction::create_database(const std::string& path, std::string* error) {
+    auto fail = [&](std::string m) {
+        if (error) *error = std::move(m);
+        return false;
+    };
+    if (path.empty()) return fail("No database file named.");
+    if (file_exists(path)) return fail("The database file exists already: " + path);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) return fail("Cannot create the database file " + path + ": " + msg);
+    return true;
+}
+
+long Transaction::Connect() {
+    if (IsConnected()) return set_fail(*this, "The transaction is connected already.");
+    std::string path = database_path();
+    if (path.empty()) return set_fail(*this, "No database named: the DSN in DBParm and ServerName are empty.");
+    bool is_dir = false;
+    if (!file_exists(path, &is_dir)) return set_fail(*this, "Database file not found: " + path, SQLITE_CANTOPEN);
+    if (is_dir) return set_fail(*this, "Not a database file: " + path + " is a folder.", SQLITE_CANTOPEN);
+
+    auto conn = std::make_unique<Connection>();
+    conn->path = path;
+    conn->owner = rt::Upper(LogID.empty() ? UserID : LogID);
+    // No URI names and no creation: the DSN is a plain file name.
+    int rc = sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    auto fail_open = [&](const std::string& what) {
+        std::string m = conn->db ? sqlite3_errmsg(conn->db) : "out of memory";
+        long code = conn->db ? sqlite3_extended_errcode(conn->db) : SQLITE_NOMEM;
+        if (conn->db) sqlite3_close_v2(conn->db);
+        conn->db = nullptr;
+        return set_fail(*this, what + path + ": " + m, code);
+    };
+    if (rc != SQLITE_OK) return fail_open("Cannot open the database ");
+    sqlite3_extended_result_codes(conn->db, 1);
+    sqlite3_busy_timeout(conn->db, busy_timeout_ms);
+    // "x" must be a name, never a text that happens to fit.
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Reading the schema proves the file is a database (a corrupt or foreign
+    // file fails here rather than at the first statement).
+    if (sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail_open("Cannot use the database ");
+    // WAL lets readers and one writer work side by side; a read-only file
+    // keeps the mode it has.
+    if (!sqlite3_db_readonly(conn->db, "main")) {
+        sqlite3_exec(conn->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(conn->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(conn->db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    std::string err;
+    if (!dialect::install(conn->db, &conn->owner, err)) {
+        sqlite3_close_v2(conn->db);
+        return set_fail(*this, "Cannot prepare the database connection: " + err);
+    }
+    conn_ = std::move(conn);
+    return set_ok(*this);
+}
+
+long Transaction::Disconnect() {
+    if (!IsConnected()) return set_fail(*this, kNotConnected);
+    for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) c->finish();
+    long result = 0;
+    if (!sqlite3_get_autocommit(conn_->db) &&
+        sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        set_fail_db(*this, conn_->db);
+        result = -1;
+    }
+    sqlite3_close_v2(conn_->db);
+    conn_.reset();
+    return result == 0 ? set_ok(*this) : result;
+}
+
+long Transaction::Commit() {
+    if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
+    if (sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return set_fail_db(*this, conn_->db);
+    return set_ok(*this);
+}
+
+long Transaction::Rollback() {
+    if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
+    if (sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return set_fail_db(*this, conn_->db);
+    return set_ok(*this);
+}
+
+long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
+    dialect::Rewritten rw;
+    if (!IsConnected()) return set_fail(*this, kNotConnected);
+    {
+        dialect::Rewritten peek = dialect::rewrite(sql);
+        if (peek.kind == dialect::StatementKind::Commit) return Commit();
+        if (peek.kind == dialect::StatementKind::Rollback) return Rollback();
+        // DDL commits what is pending first, as Oracle does, even if it fails.
+        if (peek.kind == dialect::StatementKind::Ddl && Commit() != 0) return SQLCode;
+    }
+    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
+    if (!st) return SQLCode;
+    sqlite3* db = conn_->db;
+    bool ddl = rw.kind == dialect::StatementKind::Ddl;
+    bool wrapped = ddl && !rw.after.empty();
+    if (wrapped && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return set_fail_db(*this, db);
+    }
+    if (!ddl && !begin_if_writing(*this, conn_.get(), st)) {
+        sqlite3_finalize(st);
+        return SQLCode;
+    }
+    bool was_pending = !sqlite3_get_autocommit(db);
+    bool writes = !sqlite3_stmt_readonly(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        set_fail_db(*this, db);
+        sqlite3_finalize(st);
+        if (wrapped) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        else note_lost_transaction(*this, was_pending, db);
+        return -1;
+    }
+    sqlite3_finalize(st);
+    long rows = writes && !ddl ? long(sqlite3_changes(db)) : 0;
+    if (wrapped) {
+        for (const std::string& extra : rw.after) {
+            if (sqlite3_exec(db, extra.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                set_fail_db(*this, db);
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return -1;
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            set_fail_db(*this, db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return -1;
+        }
+    }
+    return set_ok(*this, rows);
+}
+
+long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::initializer_list<Target> targets) {
+    dialect::Rewritten rw;
+    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
+    if (!st) return SQLCode;
+    if (long(targets.size()) > sqlite3_column_count(st)) {
+        sqlite3_finalize(st);
+        return set_fail(*this, "ORA-01007: variable not in select list");
+    }
+    if (!begin_if_writing(*this, conn_.get(), st)) {
+        sqlite3_finalize(st);
+        return SQLCode;
+    }
+    long result;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        result = set_no_row(*this);
+    } else if (rc != SQLITE_ROW) {
+        result = set_fail_db(*this, conn_->db);
+    } else {
+        // Convert the first row before looking for a second, but write the
+        // targets only when there is exactly one.
+        std::string err;
+        std::vector<char> dates = date_columns(st);
+        int col = 0;
+        bool ok = true;
+        for (const Target& t : targets) {
+            bool d = dates[size_t(col)];
+            if (!store(t, st, col++, d, false, err)) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) {
+            result = set_fail(*this, err);
+        } else {
+            // The row's values do not survive the second step, so they go into
+            // scratch targets of the same types first.
+            std::vector<Target> tv(targets);
+            struct Scratch {
+                std::string s;
+                long l;
+                long long ll;
+                int i;
+                int16_t h;
+                double d;
+                float f;
+                rt::Value v;
+                rt::NString n;
+                rt::DateTime t;
+            };
+            std::vector<Scratch> scratch(tv.size());
+            std::vector<Target> tmp;
+            for (size_t k = 0; k < tv.size(); ++k) {
+                Scratch& s = scratch[k];
+                tmp.push_back(std::visit(
+                    [&](auto* p) -> Target {
+                        using T = std::remove_pointer_t<decltype(p)>;
+                        if constexpr (std::is_same_v<T, std::string>) return &s.s;
+                        else if constexpr (std::is_same_v<T, long>) return &s.l;
+                        else if constexpr (std::is_same_v<T, long long>) return &s.ll;
+                        else if constexpr (std::is_same_v<T, int>) return &s.i;
+                        else if constexpr (std::is_same_v<T, int16_t>) return &s.h;
+                        else if constexpr (std::is_same_v<T, double>) return &s.d;
+                        else if constexpr (std::is_same_v<T, float>) return &s.f;
+                        else if constexpr (std::is_same_v<T, rt::Value>) return &s.v;
+                        else if constexpr (std::is_same_v<T, rt::NString>) return &s.n;
+                        else return &s.t;
+                    },
+                    tv[k]));
+            }
+            for (size_t k = 0; k < tmp.size(); ++k) store(tmp[k], st, int(k), dates[k], true, err);
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                result = set_fail(*this, "ORA-01422: exact fetch returns more than requested number of rows");
+            } else if (rc != SQLITE_DONE) {
+                result = set_fail_db(*this, conn_->db);
+            } else {
+                for (size_t k = 0; k < tv.size(); ++k) {
+                    Scratch& s = scratch[k];
+                    std::visit(
+                        [&](auto* p) {
+                            using T = std::remove_pointer_t<decltype(p)>;
+                            if constexpr (std::is_same_v<T, std::string>) *p = std::move(s.s);
+                            else if constexpr (std::is_same_v<T, long>) *p = s.l;
+                            else if constexpr (std::is_same_v<T, long long>) *p = s.ll;
+                            else if constexpr (std::is_same_v<T, int>) *p = s.i;
+                            else if constexpr (std::is_same_v<T, int16_t>) *p = s.h;
+                            else if constexpr (std::is_same_v<T, double>) *p = s.d;
+                            else if constexpr (std::is_same_v<T, float>) *p = s.f;
+                            else if constexpr (std::is_same_v<T, rt::Value>) *p = std::move(s.v);
+                            else if constexpr (std::is_same_v<T, rt::NString>) *p = std::move(s.n);
+                            else *p = s.t;
+                        },
+                        tv[k]);
+                }
+                result = set_ok(*this, 1);
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return result;
+}
+
+Cursor Transaction::Declare(std::string sql) {
+    if (!IsConnected())
+        set_fail(*this, kNotConnected);
+    else
+        set_ok(*this);
+    return Cursor(this, std::move(sql), nullptr);
+}
+
+bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>& columns, std::string& error) {
+    columns.clear();
+    dialect::Rewritten rw;
+    // Unbound markers read as null, so a statement with markers describes too.
+    sqlite3_stmt* st = nullptr;
+    if (!IsConnected()) {
+        set_fail(*this, kNotConnected);
+    } else {
+        rw = dialect::rewrite(sql);
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(conn_->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) != SQLITE_OK)
+            set_fail_db(*this, conn_->db);
+        else if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st))
+            set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
+        else
+            set_ok(*this);
+    }
+    if (SQLCode != 0) {
+        if (st) sqlite3_finalize(st);
+        error = SQLErrText;
+        return false;
+    }
+    int n = sqlite3_column_count(st);
+    bool need_row = false;
+    for (int i = 0; i < n; ++i)
+        if (!sqlite3_column_decltype(st, i)) need_row = true;
+    bool have_row = false;
+    if (need_row) {
+        int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            set_fail_db(*this, conn_->db);
+            sqlite3_finalize(st);
+            error = SQLErrText;
+            return false;
+        }
+        have_row = rc == SQLITE_ROW;
+    }
+    for (int i = 0; i < n; ++i) columns.push_back(column_info(st, i, have_row));
+    sqlite3_finalize(st);
+    error.clear();
+    return true;
+}
+
+long Transaction::retrieve(std::string_view sql, const Binds& binds,
+                           const std::function<bool(const RowReader&)>& on_row, std::vector<ColumnInfo>* columns) {
+    dialect::Rewritten rw;
+    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
+    if (!st) return SQLCode;
+    int n = sqlite3_column_count(st);
+    if (n == 0) {
+        sqlite3_finalize(st);
+        return set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
+    }
+    int rc = sqlite3_step(st);
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < n; ++i) columns->push_back(column_info(st, i, rc == SQLITE_ROW));
+    }
+    RowReader row(st, n);
+    long count = 0;
+    while (rc == SQLITE_ROW) {
+        ++count;
+        if (!on_row(row)) break;
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        set_fail_db(*this, conn_->db);
+        sqlite3_finalize(st);
+        SQLNRows = count;
+        return -1;
+    }
+    sqlite3_finalize(st);
+    return set_ok(*this, count);
+}
+
+bool describe_select(Transaction& tran, std::string_view sql, std::vector<ColumnInfo>& columns, std::string& error) {
+    return tran.describe_select(sql, columns, error);
+}
+
+// ---- Cursor --------------------------------------------------------------------
+
+Cursor::Cursor() = default;
+Cursor::Cursor(Transaction* tran, std::string sql, StagingArea* area) : state_(std::make_unique<CursorState>()) {
+    state_->tran = tran;
+    state_->sql = std::move(sql);
+    state_->area = area;
+}
+Cursor::Cursor(Cursor&&) noexcept = default;
+Cursor& Cursor::operator=(Cursor&&) noexcept = default;
+Cursor::~Cursor() = default;
+
+bool Cursor::IsOpen() const { return state_ && state_->stmt; }
+
+long Cursor::Open(const Binds& binds) {
+    if (!state_) return -1;
+    CursorState& s = *state_;
+    if (s.area) {
+        // A dynamic cursor takes the statement prepared last in its area.
+        s.tran = s.area->transaction();
+        s.sql = s.area->text();
+    }
+    if (!s.tran) return -1;
+    Transaction& t = *s.tran;
+    s.finish();  // opening an open cursor starts it again
+    dialect::Rewritten rw;
+    sqlite3_stmt* st = compile(t, t.conn_.get(), s.sql, binds, rw);
+    if (!st) return t.SQLCode;
+    if (sqlite3_column_count(st) == 0) {
+        sqlite3_finalize(st);
+        return set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
+    }
+    s.stmt = st;
+    s.done = false;
+    s.is_date = date_columns(st);
+    s.conn = t.conn_.get();
+    s.conn->cursors.push_back(&s);
+    return set_ok(t);
+}
+
+long Cursor::Fetch(std::initializer_list<Target> targets) {
+    if (!state_ || !state_->tran) return -1;
+    CursorState& s = *state_;
+    Transaction& t = *s.tran;
+    if (!s.stmt) return set_fail(t, "ORA-01001: invalid cursor");
+    if (s.done) return set_no_row(t);
+    if (long(targets.size()) > sqlite3_column_count(s.stmt))
+        return set_fail(t, "ORA-01007: variable not in select list");
+    int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE) {
+        // Stepping again would start the query over, so remember the end.
+        s.done = true;
+        return set_no_row(t);
+    }
+    if (rc != SQLITE_ROW) {
+        s.done = true;
+        return set_fail_db(t, sqlite3_db_handle(s.stmt));
+    }
+    std::string err;
+    if (!deliver(s.stmt, targets, s.is_date, err)) return set_fail(t, err);
+    return set_ok(t, 1);
+}
+
+long Cursor::Close() {
+    if (!state_ || !state_->tran) return -1;
+    Transaction& t = *state_->tran;
+    if (!state_->stmt) return set_fail(t, "ORA-01001: invalid cursor");
+    state_->finish();
+    return set_ok(t);
+}
+
+// ---- dynamic SQL -----------------------------------------------------------------
+
+long StagingArea::Prepare(Transaction& tran, std::string sql) {
+    tran_ = &tran;
+    sql_ = std::move(sql);
+    if (!tran.IsConnected()) return set_fail(tran, kNotConnected);
+    dialect::Rewritten rw = dialect::rewrite(sql_);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(tran.native_handle(), rw.sql.c_str(), int(rw.sql.size()), &st, nullptr) != SQLITE_OK)
+        return set_fail_db(tran, tran.native_handle());
+    sqlite3_finalize(st);
+    return set_ok(tran);
+}
+
+long StagingArea::Execute(const Binds& values) {
+    if (!tran_) return -1;
+    return tran_->ExecuteImmediate(sql_, values);
+}
+
+bool StagingArea::Describe(std::vector<ColumnInfo>& columns, std::string& error) {
+    if (!tran_) {
+        error = "Nothing prepared.";
+        return false;
+    }
+    return tran_->describe_select(sql_, columns, error);
+}
+
+DynamicCursor::DynamicCursor(StagingArea& area) : Cursor(area.transaction(), area.text(), &area) {}
+
+}  // namespace rt::db
