@@ -150,6 +150,9 @@ public:
     uint32_t storage_row(long row) const { return primary_[row - 1]; }
     RowStatus status_of_storage(uint32_t index) const;
 
+    // Grows with every change of rows or values, so cached results (aggregates) know when to recompute.
+    uint64_t data_generation() const { return generation_; }
+
     // ---- change notification ------------------------------------------------
     using Listener = std::function<void(Change)>;
     // Returns an id for remove_listener.
@@ -163,7 +166,7 @@ public:
     const std::vector<uint32_t>& filtered_rows() const { return filtered_; }
 
 private:
-    friend class ModifyApplier;
+    friend struct PropertyAccess;
     void set_definition(Definition def);
     void notify(Change c) const;
     void clear_rows();
@@ -188,11 +191,15 @@ private:
     RowSource* source_ = nullptr;
     std::string last_error_, criterion_error_;
     CriteriaPrompt prompt_;
+    // The parsed sort keys (expression, ascending) and filter of the criteria in the definition.
+    std::vector<std::pair<Expression, bool>> sort_keys_;
+    Expression filter_expr_;
     // Parsed expressions of compute objects and per-row properties, by object index.
     struct ObjectExprs;
     std::vector<std::unique_ptr<ObjectExprs>> object_exprs_;
     std::vector<std::pair<int, Listener>> listeners_;
     int next_listener_ = 1;
+    uint64_t generation_ = 1;
 };
 
 }  // namespace rt::report

@@ -4,6 +4,7 @@
 // interface only; transaction_source() adapts the runtime's transaction.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,21 +24,17 @@ struct SourceColumn {
     std::string type;  // char(n), decimal(n), number, long, date, datetime, ...
 };
 
-// An open result set, read row by row. The typed reads map straight onto the
-// database's own column reads, so a retrieval copies each cell once: from the
-// database into the column store.
-class RowCursor {
+// The current row of a retrieval, valid only inside the row callback. The
+// typed reads map straight onto the database's own column reads, so a
+// retrieval copies each cell once: from the database into the column store.
+class RowCells {
 public:
-    virtual ~RowCursor() = default;
-    // Steps to the next row; false at the end or on failure (see error()).
-    virtual bool next() = 0;
-    // Kind of the current row's cell: Null, Integer, Real or Text (dates arrive as text).
-    virtual ValueKind cell_kind(int col) = 0;
-    virtual int64_t cell_int(int col) = 0;
-    virtual double cell_real(int col) = 0;
-    virtual std::string_view cell_text(int col) = 0;  // valid until next()
-    // Empty unless the last next() failed.
-    virtual std::string error() = 0;
+    virtual ~RowCells() = default;
+    // Kind of the cell: Null, Integer, Real or Text (dates arrive as text).
+    virtual ValueKind kind(int col) const = 0;  // 0-based
+    virtual int64_t integer(int col) const = 0;
+    virtual double real(int col) const = 0;
+    virtual std::string_view text(int col) const = 0;
 };
 
 class RowSource {
@@ -47,10 +44,12 @@ public:
     // error text when it cannot.
     virtual bool describe(const std::string& select, std::vector<SourceColumn>& columns,
                           std::string& error) = 0;
-    // Opens `select` with `args` bound to its ? markers in order. Null with
-    // the database's error text when it cannot.
-    virtual std::unique_ptr<RowCursor> open(const std::string& select,
-                                            const std::vector<Value>& args, std::string& error) = 0;
+    // Runs `select` with `args` bound to its ? markers in order and calls
+    // `on_row` for each row until it returns false. False with the database's
+    // error text.
+    virtual bool fetch(const std::string& select, const std::vector<Value>& args,
+                       const std::function<bool(const RowCells&)>& on_row,
+                       std::string& error) = 0;
     // Runs one statement with bound values (Update). False with the error text.
     virtual bool execute(const std::string& sql, const std::vector<Value>& args,
                          std::string& error) = 0;

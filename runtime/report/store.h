@@ -29,7 +29,7 @@ DateTime unpack_date(int64_t packed);
 
 class ColumnStore {
 public:
-    ColumnStore() = default;
+    ColumnStore();
     explicit ColumnStore(std::vector<ColumnKind> kinds);
     ColumnStore(ColumnStore&&) noexcept;
     ColumnStore& operator=(ColumnStore&&) noexcept;

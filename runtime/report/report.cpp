@@ -1,0 +1,807 @@
+#include "runtime/report/report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "runtime/base/text.h"
+#include "runtime/report/internal.h"
+#include "runtime/report/registry.h"
+
+namespace rt::report {
+
+bool iequals(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Values a row had when it was retrieved, kept from its first change until Update.
+struct Report::Original {
+    std::vector<Value> values;
+};
+
+struct Report::ObjectExprs {
+    Expression compute;                            // Compute objects
+    std::vector<std::pair<std::string, Expression>> properties;  // per-row property expressions
+};
+
+Report::Report() = default;
+Report::~Report() = default;
+
+// ---------------------------------------------------------------------------
+// Definition
+
+void Report::notify(Change c) const {
+    auto copy = listeners_;
+    for (auto& [id, l] : copy) l(c);
+}
+
+int Report::add_listener(Listener l) {
+    listeners_.emplace_back(next_listener_, std::move(l));
+    return next_listener_++;
+}
+
+void Report::remove_listener(int id) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [&](const auto& p) { return p.first == id; }),
+                     listeners_.end());
+}
+
+void Report::clear_rows() {
+    std::vector<ColumnKind> kinds;
+    for (const auto& c : def_.columns) kinds.push_back(column_kind(c.type));
+    store_ = ColumnStore(std::move(kinds));
+    primary_.clear();
+    filtered_.clear();
+    deleted_.clear();
+    status_.clear();
+    selected_.clear();
+    originals_.clear();
+    current_row_ = 0;
+    ++generation_;
+}
+
+void Report::prepare_object_expressions() {
+    object_exprs_.clear();
+    for (const auto& o : def_.objects) {
+        auto e = std::make_unique<ObjectExprs>();
+        std::string err;
+        // A definition's own expression that does not parse shows an empty
+        // field rather than refusing the whole report.
+        if (o.kind == ObjectKind::Compute) e->compute.parse(o.expression, this, err);
+        for (const auto& [prop, text] : o.property_expressions) {
+            Expression x;
+            if (x.parse(text, this, err)) e->properties.emplace_back(prop, std::move(x));
+        }
+        object_exprs_.push_back(std::move(e));
+    }
+}
+
+void Report::set_definition(Definition def) {
+    def_ = std::move(def);
+    has_definition_ = true;
+    clear_rows();
+    sort_keys_.clear();
+    filter_expr_ = Expression();
+    // Criteria stored in a definition are re-parsed; one that no longer fits is dropped.
+    std::string saved_sort = def_.source.sort, saved_filter = def_.source.filter;
+    def_.source.sort.clear();
+    def_.source.filter.clear();
+    if (!saved_sort.empty()) SetSort(saved_sort);
+    if (!saved_filter.empty()) SetFilter(saved_filter);
+    prepare_object_expressions();
+    current_column_ = 0;
+    int best = 0;
+    for (const auto& o : def_.objects)
+        if (o.kind == ObjectKind::Column && o.tab_sequence > 0 && (best == 0 || o.tab_sequence < best)) {
+            best = o.tab_sequence;
+            current_column_ = def_.column_index(o.column) + 1;
+        }
+    notify(Change::Definition);
+}
+
+int Report::Create(const std::string& syntax, std::string& error) {
+    Definition d;
+    if (syntax.empty()) {
+        error = "Line 1 Column 1: no report definition";
+    } else if (parse_definition(syntax, d, error)) {
+        set_definition(std::move(d));
+        data_object_.clear();
+        return 1;
+    }
+    def_ = Definition();
+    has_definition_ = false;
+    clear_rows();
+    object_exprs_.clear();
+    notify(Change::Definition);
+    return -1;
+}
+
+int Report::SetDataObject(const std::string& name) {
+    data_object_ = name;
+    auto text = find_definition(name);
+    Definition d;
+    std::string err;
+    if (text && parse_definition(*text, d, err)) {
+        set_definition(std::move(d));
+        return 1;
+    }
+    last_error_ = text ? err : std::string();
+    def_ = Definition();
+    has_definition_ = false;
+    clear_rows();
+    object_exprs_.clear();
+    notify(Change::Definition);
+    return -1;
+}
+
+std::string Report::syntax() const { return has_definition_ ? write_definition(def_) : std::string(); }
+
+int Report::SetSQLSelect(const std::string& select) {
+    if (!has_definition_ || Trim(select).empty()) return -1;
+    def_.source.select = select;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+int Report::SetTransObject(rt::db::Transaction* tr) {
+    if (!tr) {
+        owned_source_.reset();
+        source_ = nullptr;
+        return -1;
+    }
+    owned_source_ = transaction_source(*tr);
+    source_ = owned_source_.get();
+    return 1;
+}
+
+void Report::set_row_source(RowSource* source) {
+    owned_source_.reset();
+    source_ = source;
+}
+
+namespace {
+
+// Replaces the :name markers of the retrieval arguments by ? and lists the
+// values in marker order, so one argument may be used several times. Quoted
+// texts and identifiers are left alone.
+std::string bind_arguments(const std::string& select, const std::vector<Argument>& defs,
+                           const std::vector<Value>& args, std::vector<Value>& binds) {
+    if (defs.empty()) {
+        binds = args;
+        return select;
+    }
+    std::string out;
+    for (size_t i = 0; i < select.size();) {
+        char c = select[i];
+        if (c == '\'' || c == '"') {
+            size_t j = select.find(c, i + 1);
+            j = j == std::string::npos ? select.size() : j + 1;
+            out.append(select, i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == ':' && i + 1 < select.size() &&
+            (std::isalpha(static_cast<unsigned char>(select[i + 1])) || select[i + 1] == '_')) {
+            size_t j = i + 1;
+            while (j < select.size() &&
+                   (std::isalnum(static_cast<unsigned char>(select[j])) || select[j] == '_'))
+                ++j;
+            std::string name = select.substr(i + 1, j - i - 1);
+            for (size_t a = 0; a < defs.size(); ++a)
+                if (iequals(defs[a].name, name)) {
+                    binds.push_back(a < args.size() ? args[a] : Value());
+                    out += '?';
+                    i = j;
+                    goto next;
+                }
+            out.append(select, i, j - i);
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    next:;
+    }
+    return out;
+}
+
+}  // namespace
+
+long Report::Retrieve(const std::vector<Value>& args) {
+    last_error_.clear();
+    if (!has_definition_) {
+        last_error_ = "The report has no definition.";
+        return -1;
+    }
+    if (!source_) {
+        last_error_ = "The report has no transaction.";
+        return -1;
+    }
+    clear_rows();
+    std::vector<Value> binds;
+    std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
+    const int ncols = static_cast<int>(def_.columns.size());
+    std::vector<ColumnKind> kinds;
+    for (int c = 0; c < ncols; ++c) kinds.push_back(store_.kind(c));
+    std::string err;
+    bool ok = source_->fetch(
+        sql, binds,
+        [&](const RowCells& cells) {
+            uint32_t r = store_.append_row();
+            for (int c = 0; c < ncols; ++c) {
+                switch (cells.kind(c)) {
+                    case ValueKind::Integer: store_.set_int(r, c, cells.integer(c)); break;
+                    case ValueKind::Real: store_.set_real(r, c, cells.real(c)); break;
+                    case ValueKind::Text: store_.set_text(r, c, cells.text(c)); break;
+                    default: break;  // null: a new row's cells are null already
+                }
+            }
+            return true;
+        },
+        err);
+    if (!ok) {
+        clear_rows();
+        last_error_ = err;
+        notify(Change::Rows);
+        return -1;
+    }
+    uint32_t n = store_.row_count();
+    primary_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) primary_[i] = i;
+    status_.assign(n, static_cast<uint8_t>(RowStatus::NotModified));
+    selected_.assign(n, 0);
+    originals_.resize(n);
+    ++generation_;
+    if (!filter_expr_.empty()) Filter();
+    if (!sort_keys_.empty()) Sort();
+    current_row_ = RowCount() > 0 ? 1 : 0;
+    notify(Change::Rows);
+    return RowCount();
+}
+
+int Report::Reset() {
+    clear_rows();
+    notify(Change::Rows);
+    return 1;
+}
+
+namespace {
+
+bool plain_identifier(const std::string& s) {
+    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int Report::Update() {
+    last_error_.clear();
+    if (!has_definition_ || def_.source.update_table.empty()) {
+        last_error_ = "The report has no update table.";
+        return -1;
+    }
+    if (!source_) {
+        last_error_ = "The report has no transaction.";
+        return -1;
+    }
+    // Names go into the statement text; only plain identifiers are accepted.
+    const std::string& table = def_.source.update_table;
+    if (!plain_identifier(table)) {
+        last_error_ = "Update table name is not valid: " + table;
+        return -1;
+    }
+    std::vector<std::string> dbcols;
+    for (const auto& c : def_.columns) {
+        std::string n = c.dbname.empty() ? c.name : c.dbname;
+        if (auto dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
+        if (!plain_identifier(n)) {
+            last_error_ = "Column name is not valid: " + n;
+            return -1;
+        }
+        dbcols.push_back(n);
+    }
+    std::vector<size_t> keys;
+    for (size_t c = 0; c < def_.columns.size(); ++c)
+        if (def_.columns[c].key) keys.push_back(c);
+    if (keys.empty())
+        for (size_t c = 0; c < def_.columns.size(); ++c)
+            if (def_.columns[c].updatable) keys.push_back(c);
+
+    auto where = [&](const std::vector<Value>& orig, std::vector<Value>& binds) {
+        std::string w;
+        for (size_t k : keys) {
+            if (!w.empty()) w += " AND ";
+            if (orig[k].is_null()) {
+                w += dbcols[k] + " IS NULL";
+            } else {
+                w += dbcols[k] + " = ?";
+                binds.push_back(orig[k]);
+            }
+        }
+        return w;
+    };
+    auto row_values = [&](uint32_t idx) {
+        std::vector<Value> v;
+        for (size_t c = 0; c < def_.columns.size(); ++c) v.push_back(store_.get(idx, c));
+        return v;
+    };
+
+    std::string err;
+    for (uint32_t idx : deleted_) {
+        auto st = static_cast<RowStatus>(status_[idx]);
+        if (st == RowStatus::New || st == RowStatus::NewModified) continue;
+        std::vector<Value> binds;
+        const auto orig = originals_[idx] ? originals_[idx]->values : row_values(idx);
+        std::string sql = "DELETE FROM " + table + " WHERE " + where(orig, binds);
+        if (!source_->execute(sql, binds, err)) {
+            last_error_ = err;
+            return -1;
+        }
+    }
+    std::vector<uint32_t> live = primary_;
+    live.insert(live.end(), filtered_.begin(), filtered_.end());
+    for (uint32_t idx : live) {
+        auto st = static_cast<RowStatus>(status_[idx]);
+        std::vector<Value> binds;
+        std::string sql;
+        if (st == RowStatus::NewModified) {
+            std::string cols, marks;
+            for (size_t c = 0; c < def_.columns.size(); ++c) {
+                if (!def_.columns[c].updatable || store_.is_null(idx, c)) continue;
+                if (!cols.empty()) {
+                    cols += ", ";
+                    marks += ", ";
+                }
+                cols += dbcols[c];
+                marks += "?";
+                binds.push_back(store_.get(idx, c));
+            }
+            if (cols.empty()) continue;
+            sql = "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
+        } else if (st == RowStatus::DataModified) {
+            const auto& orig = originals_[idx]->values;
+            std::string set;
+            for (size_t c = 0; c < def_.columns.size(); ++c) {
+                Value now = store_.get(idx, c);
+                if (!def_.columns[c].updatable || now == orig[c]) continue;
+                if (!set.empty()) set += ", ";
+                set += dbcols[c] + " = ?";
+                binds.push_back(now);
+            }
+            if (set.empty()) continue;
+            sql = "UPDATE " + table + " SET " + set + " WHERE " + where(orig, binds);
+        } else {
+            continue;
+        }
+        if (!source_->execute(sql, binds, err)) {
+            last_error_ = err;
+            return -1;
+        }
+    }
+    for (uint32_t idx : live) {
+        status_[idx] = static_cast<uint8_t>(RowStatus::NotModified);
+        originals_[idx].reset();
+    }
+    deleted_.clear();
+    notify(Change::Data);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+int Report::column_number(const std::string& name) const {
+    std::string n = Trim(name);
+    if (!n.empty() && n[0] == '#') {
+        if (!IsNumber(n.substr(1))) return 0;
+        int c = static_cast<int>(Long(n.substr(1)));
+        return valid_col(c) ? c : 0;
+    }
+    return def_.column_index(n) + 1;
+}
+
+Value Report::GetItem(long row, int col) const {
+    if (!valid_row(row) || !valid_col(col)) return Value();
+    return store_.get(primary_[row - 1], col - 1);
+}
+
+Value Report::GetItem(long row, const std::string& col) const {
+    return GetItem(row, column_number(col));
+}
+
+std::string Report::GetItemString(long row, int col) const { return GetItem(row, col).to_string(); }
+std::string Report::GetItemString(long row, const std::string& col) const {
+    return GetItemString(row, column_number(col));
+}
+double Report::GetItemNumber(long row, int col) const { return GetItem(row, col).to_double(); }
+double Report::GetItemNumber(long row, const std::string& col) const {
+    return GetItemNumber(row, column_number(col));
+}
+DateTime Report::GetItemDate(long row, int col) const { return GetItem(row, col).to_date(); }
+DateTime Report::GetItemDate(long row, const std::string& col) const {
+    return GetItemDate(row, column_number(col));
+}
+
+void Report::mark_modified(uint32_t idx, size_t) {
+    auto st = static_cast<RowStatus>(status_[idx]);
+    if (st == RowStatus::NotModified) {
+        auto o = std::make_unique<Original>();
+        for (size_t c = 0; c < def_.columns.size(); ++c) o->values.push_back(store_.get(idx, c));
+        originals_[idx] = std::move(o);
+        status_[idx] = static_cast<uint8_t>(RowStatus::DataModified);
+    } else if (st == RowStatus::New) {
+        status_[idx] = static_cast<uint8_t>(RowStatus::NewModified);
+    }
+}
+
+int Report::SetItem(long row, int col, const Value& v) {
+    if (!valid_row(row) || !valid_col(col)) return -1;
+    uint32_t idx = primary_[row - 1];
+    mark_modified(idx, col - 1);
+    store_.set(idx, col - 1, v);
+    ++generation_;
+    notify(Change::Data);
+    return 1;
+}
+
+int Report::SetItem(long row, const std::string& col, const Value& v) {
+    return SetItem(row, column_number(col), v);
+}
+
+long Report::InsertRow(long row) {
+    if (!has_definition_ || row < 0 || row > RowCount()) return -1;
+    uint32_t idx = store_.append_row();
+    status_.push_back(static_cast<uint8_t>(RowStatus::New));
+    selected_.push_back(0);
+    originals_.emplace_back();
+    long at = row == 0 ? RowCount() + 1 : row;
+    primary_.insert(primary_.begin() + (at - 1), idx);
+    if (current_row_ >= at) ++current_row_;
+    if (current_row_ == 0) current_row_ = at;
+    ++generation_;
+    notify(Change::Rows);
+    return at;
+}
+
+int Report::DeleteRow(long row) {
+    if (row == 0) row = current_row_;
+    if (!valid_row(row)) return -1;
+    deleted_.push_back(primary_[row - 1]);
+    primary_.erase(primary_.begin() + (row - 1));
+    if (current_row_ > RowCount()) current_row_ = RowCount();
+    ++generation_;
+    notify(Change::Rows);
+    return 1;
+}
+
+RowStatus Report::status_of_storage(uint32_t idx) const {
+    return idx < status_.size() ? static_cast<RowStatus>(status_[idx]) : RowStatus::NotModified;
+}
+
+RowStatus Report::GetItemStatus(long row) const {
+    if (!valid_row(row)) return RowStatus::NotModified;
+    return status_of_storage(primary_[row - 1]);
+}
+
+bool Report::IsRowNew(long row) const {
+    RowStatus s = GetItemStatus(row);
+    return valid_row(row) && (s == RowStatus::New || s == RowStatus::NewModified);
+}
+
+// ---------------------------------------------------------------------------
+// Current row, column, selection
+
+int Report::SetRow(long row) {
+    if (!valid_row(row)) return -1;
+    current_row_ = row;
+    notify(Change::CurrentRow);
+    return 1;
+}
+
+std::string Report::GetColumnName() const {
+    return valid_col(current_column_) ? def_.columns[current_column_ - 1].name : std::string();
+}
+
+int Report::SetColumn(int col) {
+    if (!valid_col(col)) return -1;
+    current_column_ = col;
+    notify(Change::CurrentRow);
+    return 1;
+}
+
+int Report::SetColumn(const std::string& col) { return SetColumn(column_number(col)); }
+
+int Report::SelectRow(long row, bool select) {
+    if (row == 0) {
+        for (uint32_t idx : primary_) selected_[idx] = select;
+    } else {
+        if (!valid_row(row)) return -1;
+        selected_[primary_[row - 1]] = select;
+    }
+    notify(Change::Selection);
+    return 1;
+}
+
+bool Report::IsSelected(long row) const { return valid_row(row) && selected_[primary_[row - 1]]; }
+
+long Report::GetSelectedRow(long after) const {
+    for (long r = std::max(after, 0L) + 1; r <= RowCount(); ++r)
+        if (selected_[primary_[r - 1]]) return r;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Sort and filter
+
+namespace {
+
+// Splits "a A, f(b, c) D" at the commas outside parentheses and quotes.
+std::vector<std::string> split_criteria(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (quote) {
+            if (c == '~' && i + 1 < s.size()) {
+                cur += c;
+                cur += s[++i];
+                continue;
+            }
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            out.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out.push_back(cur);
+    return out;
+}
+
+}  // namespace
+
+int Report::SetSort(const std::optional<std::string>& criteria) {
+    criterion_error_.clear();
+    std::optional<std::string> text = criteria;
+    if (!text) {
+        if (!prompt_) return -1;
+        text = prompt_(CriterionKind::Sort, *this);
+        if (!text) return -1;
+    }
+    std::vector<std::pair<Expression, bool>> keys;
+    if (!Trim(*text).empty()) {
+        for (const std::string& raw : split_criteria(*text)) {
+            std::string item = Trim(raw);
+            if (item.empty()) {
+                criterion_error_ = "Sort criteria are not valid: an empty item";
+                return -1;
+            }
+            bool asc = true;
+            size_t blank = item.find_last_of(" \t");
+            if (blank != std::string::npos) {
+                std::string dir = Upper(item.substr(blank + 1));
+                if (dir == "A" || dir == "D") {
+                    asc = dir == "A";
+                    item = Trim(item.substr(0, blank));
+                }
+            }
+            Expression e;
+            std::string err;
+            if (!e.parse(item, this, err)) {
+                criterion_error_ = "Sort criteria are not valid: " + err;
+                return -1;
+            }
+            keys.emplace_back(std::move(e), asc);
+        }
+    }
+    sort_keys_ = std::move(keys);
+    def_.source.sort = Trim(*text);
+    return 1;
+}
+
+int Report::Sort() {
+    if (!has_definition_) return -1;
+    if (sort_keys_.empty() || primary_.size() < 2) return 1;
+    // Keys that are plain columns compare straight from the store; other
+    // expressions are evaluated once per row first.
+    struct Key {
+        int col = -1;
+        ColumnKind kind = ColumnKind::Text;
+        bool asc = true;
+        std::vector<Value> values;  // by storage index, for expressions
+    };
+    std::vector<Key> keys;
+    for (const auto& [expr, asc] : sort_keys_) {
+        Key k;
+        k.asc = asc;
+        k.col = expr.single_column();
+        if (k.col >= 0) {
+            k.kind = store_.kind(k.col);
+        } else {
+            k.values.resize(store_.row_count());
+            EvalContext ctx{this, 0, 1, 1};
+            for (long r = 1; r <= RowCount(); ++r) {
+                ctx.row = r;
+                k.values[primary_[r - 1]] = expr.evaluate(ctx);
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    const ColumnStore& st = store_;
+    auto cmp = [&](uint32_t a, uint32_t b) {
+        for (const Key& k : keys) {
+            int c = 0;
+            if (k.col < 0) {
+                c = compare_for_sort(k.values[a], k.values[b]);
+            } else {
+                bool na = st.is_null(a, k.col), nb = st.is_null(b, k.col);
+                if (na || nb) {
+                    c = na == nb ? 0 : (na ? -1 : 1);
+                } else if (k.kind == ColumnKind::Text) {
+                    int r = st.get_text(a, k.col).compare(st.get_text(b, k.col));
+                    c = r < 0 ? -1 : (r > 0 ? 1 : 0);
+                } else if (k.kind == ColumnKind::Real) {
+                    double x = st.get_real(a, k.col), y = st.get_real(b, k.col);
+                    c = x < y ? -1 : (x > y ? 1 : 0);
+                } else {
+                    int64_t x = st.get_int(a, k.col), y = st.get_int(b, k.col);
+                    c = x < y ? -1 : (x > y ? 1 : 0);
+                }
+            }
+            if (c != 0) return k.asc ? c < 0 : c > 0;
+        }
+        return false;
+    };
+    uint32_t current = current_row_ > 0 ? primary_[current_row_ - 1] : 0;
+    std::stable_sort(primary_.begin(), primary_.end(), cmp);
+    if (current_row_ > 0)
+        current_row_ = static_cast<long>(std::find(primary_.begin(), primary_.end(), current) -
+                                         primary_.begin()) + 1;
+    ++generation_;
+    notify(Change::Rows);
+    return 1;
+}
+
+int Report::SetFilter(const std::optional<std::string>& criteria) {
+    criterion_error_.clear();
+    std::optional<std::string> text = criteria;
+    if (!text) {
+        if (!prompt_) return -1;
+        text = prompt_(CriterionKind::Filter, *this);
+        if (!text) return -1;
+    }
+    Expression e;
+    if (!Trim(*text).empty()) {
+        std::string err;
+        if (!e.parse(*text, this, err)) {
+            criterion_error_ = "Filter is not valid: " + err;
+            return -1;
+        }
+    }
+    filter_expr_ = std::move(e);
+    def_.source.filter = Trim(*text);
+    return 1;
+}
+
+int Report::Filter() {
+    if (!has_definition_) return -1;
+    // Rows that pass keep their order; rows coming back from the filter
+    // buffer follow in their retrieval order.
+    std::vector<uint32_t> all = primary_;
+    std::vector<uint32_t> back = filtered_;
+    std::sort(back.begin(), back.end());
+    all.insert(all.end(), back.begin(), back.end());
+    std::vector<uint32_t> keep, out;
+    if (filter_expr_.empty()) {
+        keep = std::move(all);
+    } else {
+        // Evaluate against the union, so rowcount() and aggregates see every row.
+        primary_ = all;
+        ++generation_;
+        EvalContext ctx{this, 0, 1, 1};
+        for (long r = 1; r <= static_cast<long>(all.size()); ++r) {
+            ctx.row = r;
+            (filter_expr_.evaluate_bool(ctx) ? keep : out).push_back(all[r - 1]);
+        }
+    }
+    uint32_t current = current_row_ > 0 && current_row_ <= RowCount() ? primary_[current_row_ - 1] : 0;
+    bool had_current = current_row_ > 0;
+    primary_ = std::move(keep);
+    filtered_ = std::move(out);
+    current_row_ = 0;
+    if (had_current) {
+        auto it = std::find(primary_.begin(), primary_.end(), current);
+        current_row_ = it != primary_.end() ? static_cast<long>(it - primary_.begin()) + 1
+                                            : (RowCount() > 0 ? 1 : 0);
+    } else if (RowCount() > 0) {
+        current_row_ = 1;
+    }
+    ++generation_;
+    notify(Change::Rows);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+std::string Report::object_text(int oi, long row, int page, int page_count) const {
+    if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) return {};
+    const ReportObject& o = def_.objects[oi];
+    switch (o.kind) {
+        case ObjectKind::Text: return o.text;
+        case ObjectKind::Column: {
+            int c = def_.column_index(o.column);
+            if (c < 0) return {};
+            return format_value(GetItem(row, c + 1), o.format);
+        }
+        case ObjectKind::Compute: {
+            if (oi >= static_cast<int>(object_exprs_.size())) return {};
+            EvalContext ctx{this, row, page, page_count};
+            return format_value(object_exprs_[oi]->compute.evaluate(ctx), o.format);
+        }
+        default: return {};
+    }
+}
+
+Value Report::object_property(int oi, const std::string& property, long row) const {
+    if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) return Value();
+    if (oi < static_cast<int>(object_exprs_.size()))
+        for (const auto& [p, e] : object_exprs_[oi]->properties)
+            if (p == property) return e.evaluate(EvalContext{this, row, 1, 1});
+    const ReportObject& o = def_.objects[oi];
+    if (property == "border") return Value(o.border);
+    if (property == "color") return Value(static_cast<long long>(o.color));
+    if (property == "background.color") return Value(static_cast<long long>(o.background_color));
+    if (property == "protect") return Value(o.protect ? 1 : 0);
+    if (property == "visible") return Value(o.visible ? 1 : 0);
+    if (property == "font.weight") return Value(o.font.weight);
+    return Value();
+}
+
+Value Report::evaluate(const std::string& expression, long row, std::string* error) const {
+    Expression e;
+    std::string err;
+    if (!e.parse(expression, this, err)) {
+        if (error) *error = err;
+        return Value();
+    }
+    if (error) error->clear();
+    return e.evaluate(EvalContext{this, row, 1, 1});
+}
+
+void Report::load(Definition def, ColumnStore store, std::vector<uint32_t> primary,
+                  std::vector<uint32_t> filtered) {
+    set_definition(std::move(def));
+    store_ = std::move(store);
+    primary_ = std::move(primary);
+    filtered_ = std::move(filtered);
+    uint32_t n = store_.row_count();
+    status_.assign(n, static_cast<uint8_t>(RowStatus::NotModified));
+    selected_.assign(n, 0);
+    originals_.clear();
+    originals_.resize(n);
+    current_row_ = RowCount() > 0 ? 1 : 0;
+    ++generation_;
+    notify(Change::Rows);
+}
+
+}  // namespace rt::report

@@ -1,0 +1,293 @@
+#include "runtime/report/store.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "runtime/base/text.h"
+
+namespace rt::report {
+
+int64_t pack_date(const DateTime& d) {
+    int64_t days = (int64_t(d.year) * 13 + d.month) * 32 + d.day;
+    return ((days * 24 + d.hour) * 60 + d.minute) * 60 + d.second;
+}
+
+DateTime unpack_date(int64_t v) {
+    DateTime d;
+    d.second = static_cast<int>(v % 60);
+    v /= 60;
+    d.minute = static_cast<int>(v % 60);
+    v /= 60;
+    d.hour = static_cast<int>(v % 24);
+    v /= 24;
+    d.day = static_cast<int>(v % 32);
+    v /= 32;
+    d.month = static_cast<int>(v % 13);
+    d.year = static_cast<int>(v / 13);
+    return d;
+}
+
+// One column's cells for kSegmentRows rows.
+struct ColumnStore::Segment {
+    enum Mode : uint8_t { I32, I64, F64, Txt };
+    Mode mode;
+    uint64_t nulls[kSegmentRows / 64];  // bit set: the cell is null
+    std::unique_ptr<int32_t[]> i32;
+    std::unique_ptr<int64_t[]> i64;
+    std::unique_ptr<double[]> f64;
+    // Texts set in row order live in the arena: row r is arena[off[r], off[r+1]).
+    // `filled` rows have their offsets; a text set again later goes to `rewritten`.
+    std::unique_ptr<uint32_t[]> off;
+    std::string arena;
+    uint32_t filled = 0;
+    std::unordered_map<uint32_t, std::string> rewritten;
+
+    explicit Segment(ColumnKind kind, size_t arena_hint) {
+        std::memset(nulls, 0xff, sizeof nulls);
+        if (kind == ColumnKind::Text) {
+            mode = Txt;
+            off.reset(new uint32_t[kSegmentRows + 1]);
+            off[0] = 0;
+            arena.reserve(arena_hint);
+        } else if (kind == ColumnKind::Date) {
+            mode = I64;
+            i64.reset(new int64_t[kSegmentRows]());
+        } else {
+            mode = I32;
+            i32.reset(new int32_t[kSegmentRows]());
+        }
+    }
+    bool null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
+    void set_null_bit(uint32_t r, bool n) {
+        if (n) nulls[r >> 6] |= uint64_t(1) << (r & 63);
+        else nulls[r >> 6] &= ~(uint64_t(1) << (r & 63));
+    }
+    void widen_to_i64() {
+        i64.reset(new int64_t[kSegmentRows]);
+        for (uint32_t i = 0; i < kSegmentRows; ++i) i64[i] = i32[i];
+        i32.reset();
+        mode = I64;
+    }
+    void widen_to_f64() {
+        f64.reset(new double[kSegmentRows]);
+        if (mode == I32)
+            for (uint32_t i = 0; i < kSegmentRows; ++i) f64[i] = i32[i];
+        else
+            for (uint32_t i = 0; i < kSegmentRows; ++i) f64[i] = static_cast<double>(i64[i]);
+        i32.reset();
+        i64.reset();
+        mode = F64;
+    }
+    void put_int(uint32_t r, int64_t v) {
+        if (mode == I32) {
+            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+                i32[r] = static_cast<int32_t>(v);
+                return;
+            }
+            widen_to_i64();
+        }
+        if (mode == I64) i64[r] = v;
+        else f64[r] = static_cast<double>(v);
+    }
+    void put_real(uint32_t r, double v) {
+        if (mode != F64) {
+            double t = std::trunc(v);
+            if (t == v && std::fabs(v) < 9.0e15) {
+                put_int(r, static_cast<int64_t>(v));
+                return;
+            }
+            widen_to_f64();
+        }
+        f64[r] = v;
+    }
+    int64_t int_at(uint32_t r) const {
+        switch (mode) {
+            case I32: return i32[r];
+            case I64: return i64[r];
+            case F64: return static_cast<int64_t>(f64[r]);
+            default: return 0;
+        }
+    }
+    double real_at(uint32_t r) const {
+        switch (mode) {
+            case I32: return i32[r];
+            case I64: return static_cast<double>(i64[r]);
+            case F64: return f64[r];
+            default: return 0;
+        }
+    }
+    std::string_view text_at(uint32_t r) const {
+        if (!rewritten.empty()) {
+            auto it = rewritten.find(r);
+            if (it != rewritten.end()) return it->second;
+        }
+        if (r >= filled) return {};
+        return std::string_view(arena.data() + off[r], off[r + 1] - off[r]);
+    }
+    void put_text(uint32_t r, std::string_view v) {
+        if (r < filled) {
+            rewritten[r] = std::string(v);
+            return;
+        }
+        while (filled < r) {  // rows skipped so far stay empty
+            off[filled + 1] = off[filled];
+            ++filled;
+        }
+        arena.append(v.data(), v.size());
+        off[r + 1] = static_cast<uint32_t>(arena.size());
+        filled = r + 1;
+    }
+    size_t bytes() const {
+        size_t b = sizeof(*this);
+        if (i32) b += kSegmentRows * 4;
+        if (i64) b += kSegmentRows * 8;
+        if (f64) b += kSegmentRows * 8;
+        if (off) b += (kSegmentRows + 1) * 4 + arena.capacity();
+        for (const auto& [k, v] : rewritten) b += 32 + v.capacity();
+        return b;
+    }
+};
+
+ColumnStore::ColumnStore(std::vector<ColumnKind> kinds) : kinds_(std::move(kinds)) {
+    segments_.resize(kinds_.size());
+}
+ColumnStore::ColumnStore() = default;
+ColumnStore::ColumnStore(ColumnStore&&) noexcept = default;
+ColumnStore& ColumnStore::operator=(ColumnStore&&) noexcept = default;
+ColumnStore::~ColumnStore() = default;
+
+void ColumnStore::clear() {
+    for (auto& c : segments_) c.clear();
+    rows_ = 0;
+}
+
+uint32_t ColumnStore::append_rows(uint32_t n) {
+    uint32_t first = rows_;
+    uint64_t total = uint64_t(rows_) + n;
+    size_t need = static_cast<size_t>((total + kSegmentRows - 1) / kSegmentRows);
+    for (size_t c = 0; c < kinds_.size(); ++c) {
+        auto& segs = segments_[c];
+        while (segs.size() < need) {
+            // The previous segment's arena size is a good guess for the next.
+            size_t hint = segs.empty() ? 0 : segs.back()->arena.size() + 64;
+            segs.push_back(std::make_unique<Segment>(kinds_[c], hint));
+        }
+    }
+    rows_ = static_cast<uint32_t>(total);
+    return first;
+}
+
+uint32_t ColumnStore::append_row() { return append_rows(1); }
+
+ColumnStore::Segment& ColumnStore::seg(uint32_t row, size_t col) const {
+    return *segments_[col][row / kSegmentRows];
+}
+
+bool ColumnStore::is_null(uint32_t row, size_t col) const {
+    return seg(row, col).null(row % kSegmentRows);
+}
+
+int64_t ColumnStore::get_int(uint32_t row, size_t col) const {
+    return seg(row, col).int_at(row % kSegmentRows);
+}
+
+double ColumnStore::get_real(uint32_t row, size_t col) const {
+    return seg(row, col).real_at(row % kSegmentRows);
+}
+
+std::string_view ColumnStore::get_text(uint32_t row, size_t col) const {
+    return seg(row, col).text_at(row % kSegmentRows);
+}
+
+Value ColumnStore::get(uint32_t row, size_t col) const {
+    const Segment& s = seg(row, col);
+    uint32_t r = row % kSegmentRows;
+    if (s.null(r)) return Value();
+    switch (kinds_[col]) {
+        case ColumnKind::Integer: return Value(static_cast<long long>(s.int_at(r)));
+        case ColumnKind::Real: return Value(s.real_at(r));
+        case ColumnKind::Date: return Value(unpack_date(s.int_at(r)));
+        case ColumnKind::Text: return Value(std::string(s.text_at(r)));
+    }
+    return Value();
+}
+
+void ColumnStore::set_null(uint32_t row, size_t col) {
+    seg(row, col).set_null_bit(row % kSegmentRows, true);
+}
+
+void ColumnStore::set_int(uint32_t row, size_t col, int64_t v) {
+    Segment& s = seg(row, col);
+    uint32_t r = row % kSegmentRows;
+    if (kinds_[col] == ColumnKind::Text) {
+        s.put_text(r, std::to_string(v));
+    } else if (kinds_[col] == ColumnKind::Date) {
+        s.i64[r] = v;
+    } else {
+        s.put_int(r, v);
+    }
+    s.set_null_bit(r, false);
+}
+
+void ColumnStore::set_real(uint32_t row, size_t col, double v) {
+    Segment& s = seg(row, col);
+    uint32_t r = row % kSegmentRows;
+    switch (kinds_[col]) {
+        case ColumnKind::Text: s.put_text(r, number_to_text(v)); break;
+        case ColumnKind::Integer: s.put_int(r, static_cast<int64_t>(std::trunc(v))); break;
+        case ColumnKind::Real: s.put_real(r, v); break;
+        case ColumnKind::Date: s.i64[r] = static_cast<int64_t>(v); break;
+    }
+    s.set_null_bit(r, false);
+}
+
+void ColumnStore::set_text(uint32_t row, size_t col, std::string_view v) {
+    Segment& s = seg(row, col);
+    uint32_t r = row % kSegmentRows;
+    switch (kinds_[col]) {
+        case ColumnKind::Text: s.put_text(r, v); break;
+        case ColumnKind::Integer:
+            s.put_int(r, static_cast<int64_t>(std::trunc(text_to_double(v))));
+            break;
+        case ColumnKind::Real: s.put_real(r, text_to_double(v)); break;
+        case ColumnKind::Date: {
+            DateTime d;
+            if (!DateTime::from_iso(std::string(v), d)) {
+                s.set_null_bit(r, true);
+                return;
+            }
+            s.i64[r] = pack_date(d);
+            break;
+        }
+    }
+    s.set_null_bit(r, false);
+}
+
+void ColumnStore::set(uint32_t row, size_t col, const Value& v) {
+    switch (v.kind()) {
+        case ValueKind::Null: set_null(row, col); break;
+        case ValueKind::Integer: set_int(row, col, v.to_int()); break;
+        case ValueKind::Real: set_real(row, col, v.to_double()); break;
+        case ValueKind::Text: set_text(row, col, *v.text_ptr()); break;
+        case ValueKind::Date:
+            if (kinds_[col] == ColumnKind::Date) {
+                Segment& s = seg(row, col);
+                s.i64[row % kSegmentRows] = pack_date(v.to_date());
+                s.set_null_bit(row % kSegmentRows, false);
+            } else {
+                set_text(row, col, v.to_string());
+            }
+            break;
+    }
+}
+
+size_t ColumnStore::memory_bytes() const {
+    size_t b = sizeof(*this);
+    for (const auto& c : segments_)
+        for (const auto& s : c) b += s->bytes();
+    return b;
+}
+
+}  // namespace rt::report
