@@ -86,6 +86,7 @@ protected:
 
 private:
     friend class Window;
+    friend struct ControlAccess;
     QWidget* widget_;
     Window* window_ = nullptr;
     std::string path_;
@@ -100,6 +101,10 @@ public:
     StaticText();
     std::string Text() const override;
     void Text(const std::string& t) override;
+
+private:
+    friend struct StaticTextAccess;
+    Control* buddy_ = nullptr;  // the control its access key focuses
 };
 
 class SingleLineEdit : public Control {

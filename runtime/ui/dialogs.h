@@ -6,6 +6,7 @@
 // what was shown (rt::testing::ScriptedDialogs). Also the pointer, the
 // clipboard and help.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ int GetFileOpenName(const std::string& title, std::string& pathname, std::string
                     const std::string& extension = {}, const std::string& filter = {});
 int PrintSetup();
 AskAnswer Ask(const AskRequest& r);
+// The Qt dialog for ask() requests of one kind (the report control installs
+// its sort, filter, crosstab and save-as dialogs); kinds without one get a
+// plain form of the request's fields.
+void set_ask_handler(const std::string& kind, std::function<AskAnswer(const AskRequest&)> fn);
 
 // "KAVO Report (*.PSR),*.PSR" -> "KAVO Report (*.PSR)" (Qt's filter form).
 std::string qt_filter(const std::string& filter);

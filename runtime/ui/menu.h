@@ -96,6 +96,7 @@ public:
 private:
     friend class Menu;
     friend class Window;
+    friend struct MenuItemAccess;
     void changed();
     std::string text_;
     int shortcut_ = 0;

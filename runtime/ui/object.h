@@ -83,6 +83,9 @@ public:
     // Runs the event's handler at once and returns its result (1 for a
     // handler without result); -1 when the object has no such event.
     Value TriggerEvent(std::string_view event, Args args = {});
+    // As TriggerEvent, but returns the handler's own result (null for a
+    // handler without one, or when there is no such event: found tells).
+    Value call_event(std::string_view event, Args args = {}, bool* found = nullptr);
     // Queues the event to run after the current event has returned; 1, or -1
     // when the object has no such event. A queued event of an object that is
     // destroyed before it runs is dropped.
@@ -103,7 +106,7 @@ private:
             return [fn = Fn(std::forward<F>(f))](Args& a) mutable -> Value {
                 if constexpr (std::is_void_v<R>) {
                     fn(a);
-                    return Value(1);
+                    return Value();
                 } else {
                     return Value(fn(a));
                 }
@@ -113,7 +116,7 @@ private:
             return [fn = Fn(std::forward<F>(f))](Args&) mutable -> Value {
                 if constexpr (std::is_void_v<R>) {
                     fn();
-                    return Value(1);
+                    return Value();
                 } else {
                     return Value(fn());
                 }

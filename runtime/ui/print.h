@@ -7,7 +7,12 @@
 #include <functional>
 #include <string>
 
+class QPrinter;
+
 namespace rt {
+
+// The printer the user set up with PrintSetup; the report control prints on it.
+QPrinter& shared_printer();
 
 // From now on printing goes to this PDF file (empty: the printer).
 void set_print_file(const std::string& pdf_path);

@@ -132,9 +132,12 @@ public:
 
 private:
     friend class Control;
+    friend class MenuItem;
     friend struct WindowAccess;
     void set_focus_control(Control* c);
     void build_qt_menu();
+    void sync_menu_states();
+    void bind_mnemonics();
 
     std::string class_name_;
     int16_t x_ = 0, y_ = 0, width_ = 2926, height_ = 1917;
@@ -152,14 +155,17 @@ private:
     bool open_ = false;
     int blocked_ = 0;
     QMainWindow* qt_ = nullptr;
+    std::vector<std::pair<MenuItem*, void*>> tb_actions_;  // toolbar QActions
+    void* close_loop_ = nullptr;                            // QEventLoop of a waiting opener
+    std::vector<Window*> blocked_by_me_;
 };
 
 // Opening and closing. Open and OpenWithParm use the class-wide instance
 // (opening a window that is open reaches the open one); OpenNew makes a new
 // instance each time. They return the window, or null when the class is not
 // registered or its open failed. A response window returns only when it has
-// closed (the result is then no longer open; the answer is in
-// message().StringParm).
+// closed (the answer is in message().StringParm); the result is then null,
+// or the window itself when it is still open (a driver left it open).
 Window* Open(std::string_view cls);
 Window* OpenWithParm(std::string_view cls, const std::string& parm);
 Window* OpenWithParm(std::string_view cls, double parm);

@@ -1,0 +1,750 @@
+#include "runtime/ui/controls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+#include "runtime/ui/access.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/environment.h"
+#include "runtime/ui/keys.h"
+#include "runtime/ui/menu.h"
+#include "runtime/ui/window.h"
+
+namespace rt {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::unordered_map<QWidget*, Control*>& widget_map() {
+    static std::unordered_map<QWidget*, Control*> m;
+    return m;
+}
+
+Control* control_of(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        auto it = widget_map().find(w);
+        if (it != widget_map().end()) return it->second;
+    }
+    return nullptr;
+}
+
+// The user moved the focus with mouse or keyboard: the runtime's focus
+// events follow.
+void install_focus_tracking() {
+    static bool done = false;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (done || !app) return;
+    done = true;
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
+        Control* c = control_of(now);
+        if (!c || !c->window() || c->window()->focused_control() == c) return;
+        run_action([c] { c->SetFocus(); });
+    });
+}
+
+int px(int units) { return UnitsToPixels(units, XUnitsToPixels); }
+int py(int units) { return UnitsToPixels(units, YUnitsToPixels); }
+
+bool begins_with_nocase(const std::string& s, const std::string& prefix) {
+    if (prefix.size() > s.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(s[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// The platform's sorted lists order without regard to case; equal texts
+// keep the order in which they came.
+bool sort_less(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int x = std::toupper(static_cast<unsigned char>(a[i]));
+        int y = std::toupper(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+}  // namespace
+
+void StaticTextAccess::set_buddy(StaticText& st, Control* c) {
+    st.buddy_ = c;
+    if (auto* label = qobject_cast<QLabel*>(st.widget())) label->setBuddy(c->widget());
+}
+
+// ---- Control
+
+Control::Control(QWidget* widget) : widget_(widget) {
+    install_focus_tracking();
+    widget_map()[widget_] = this;
+    QObject::connect(widget_, &QObject::destroyed, widget_, [w = widget_] { widget_map().erase(w); });
+}
+
+Control::~Control() {
+    QWidget* w = widget_;
+    widget_ = nullptr;
+    widget_map().erase(w);
+    delete w;
+}
+
+QWidget* Control::widget() const { return widget_; }
+
+void Control::apply_geometry() {
+    if (widget_) widget_->setGeometry(px(x_), py(y_), px(width_), py(height_));
+}
+
+void Control::X(int16_t v) {
+    x_ = v;
+    apply_geometry();
+}
+void Control::Y(int16_t v) {
+    y_ = v;
+    apply_geometry();
+}
+void Control::Width(int16_t v) {
+    width_ = v;
+    apply_geometry();
+}
+void Control::Height(int16_t v) {
+    height_ = v;
+    apply_geometry();
+}
+int Control::Move(int x, int y) {
+    x_ = static_cast<int16_t>(x);
+    y_ = static_cast<int16_t>(y);
+    apply_geometry();
+    return 1;
+}
+int Control::Resize(int w, int h) {
+    width_ = static_cast<int16_t>(w);
+    height_ = static_cast<int16_t>(h);
+    apply_geometry();
+    return 1;
+}
+
+std::string Control::Text() const { return text_; }
+void Control::Text(const std::string& t) {
+    text_ = t;
+    if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(qs(t));
+    if (auto* g = qobject_cast<QGroupBox*>(widget_)) g->setTitle(qs(t));
+}
+
+bool Control::Enabled() const { return enabled_; }
+void Control::Enabled(bool e) {
+    enabled_ = e;
+    if (widget_) widget_->setEnabled(e);
+}
+bool Control::Visible() const { return visible_; }
+void Control::Visible(bool v) {
+    visible_ = v;
+    if (widget_) widget_->setVisible(v);
+}
+
+bool Control::usable() const {
+    if (!enabled_ || !visible_ || !window_ || !widget_ || window_->blocked()) return false;
+    QWidget* top = window_->widget();
+    return widget_->isEnabledTo(top) && widget_->isVisibleTo(top);
+}
+
+int Control::SetFocus() {
+    if (!window_) return -1;
+    window_->set_focus_control(this);
+    if (widget_ && window_->focused_control() == this) widget_->setFocus(Qt::OtherFocusReason);
+    return 1;
+}
+
+bool Control::focused() const { return window_ && window_->focused_control() == this; }
+
+void Control::user_click() {
+    if (!usable()) return;
+    TriggerEvent("clicked");
+}
+
+void Control::user_double_click() {
+    if (!usable()) return;
+    TriggerEvent("doubleclicked");
+}
+
+char Control::mnemonic() const { return static_cast<char>(mnemonic_of(Text())); }
+
+// ---- StaticText
+
+StaticText::StaticText() : Control(new QLabel()) {}
+std::string StaticText::Text() const { return Control::Text(); }
+void StaticText::Text(const std::string& t) {
+    Control::Text(t);
+    static_cast<QLabel*>(widget())->setText(qs(t));
+}
+
+// ---- SingleLineEdit
+
+SingleLineEdit::SingleLineEdit() : Control(new QLineEdit()) {}
+
+static QLineEdit* line(const Control* c) { return static_cast<QLineEdit*>(c->widget()); }
+
+std::string SingleLineEdit::Text() const { return line(this)->text().toStdString(); }
+void SingleLineEdit::Text(const std::string& t) {
+    QSignalBlocker b(widget());
+    line(this)->setText(qs(t));
+    committed_ = Text();
+}
+int SingleLineEdit::Limit() const {
+    int m = line(this)->maxLength();
+    return m == 32767 ? 0 : m;
+}
+void SingleLineEdit::Limit(int n) { line(this)->setMaxLength(n <= 0 ? 32767 : n); }
+bool SingleLineEdit::Password() const { return line(this)->echoMode() == QLineEdit::Password; }
+void SingleLineEdit::Password(bool p) {
+    line(this)->setEchoMode(p ? QLineEdit::Password : QLineEdit::Normal);
+}
+int SingleLineEdit::ReplaceText(const std::string& text) {
+    line(this)->insert(qs(text));
+    return static_cast<int>(text.size());
+}
+int SingleLineEdit::SelectText(int start, int length) {
+    if (start < 1) return -1;
+    line(this)->setSelection(start - 1, length);
+    return length;
+}
+std::string SingleLineEdit::SelectedText() const { return line(this)->selectedText().toStdString(); }
+int SingleLineEdit::Paste() {
+    std::string t = Clipboard();
+    line(this)->insert(qs(t));
+    return static_cast<int>(t.size());
+}
+void SingleLineEdit::user_type(const std::string& text) {
+    if (!usable()) return;
+    SetFocus();
+    line(this)->setText(qs(text));
+    leaving();
+}
+void SingleLineEdit::leaving() {
+    std::string now = Text();
+    if (now == committed_) return;
+    committed_ = now;
+    TriggerEvent("modified");
+}
+void SingleLineEdit::attached() {
+    QObject::connect(line(this), &QLineEdit::editingFinished, widget(),
+                     [this] { run_action([this] { leaving(); }); });
+}
+
+// ---- MultiLineEdit
+
+MultiLineEdit::MultiLineEdit() : Control(new QPlainTextEdit()) {}
+
+static QPlainTextEdit* plain(const Control* c) { return static_cast<QPlainTextEdit*>(c->widget()); }
+
+std::string MultiLineEdit::Text() const { return plain(this)->toPlainText().toStdString(); }
+void MultiLineEdit::Text(const std::string& t) {
+    QSignalBlocker b(widget());
+    plain(this)->setPlainText(qs(t));
+    committed_ = Text();
+}
+int MultiLineEdit::Limit() const { return limit_; }
+void MultiLineEdit::Limit(int n) { limit_ = std::max(0, n); }
+int MultiLineEdit::ReplaceText(const std::string& text) {
+    QTextCursor c = plain(this)->textCursor();
+    c.insertText(qs(text));
+    plain(this)->setTextCursor(c);
+    return static_cast<int>(text.size());
+}
+int MultiLineEdit::SelectText(int start, int length) {
+    if (start < 1) return -1;
+    QTextCursor c = plain(this)->textCursor();
+    int end = static_cast<int>(plain(this)->toPlainText().size());
+    c.setPosition(std::min(start - 1, end));
+    c.setPosition(std::min(start - 1 + length, end), QTextCursor::KeepAnchor);
+    plain(this)->setTextCursor(c);
+    return length;
+}
+std::string MultiLineEdit::SelectedText() const {
+    return plain(this)->textCursor().selectedText().toStdString();
+}
+int MultiLineEdit::Paste() { return ReplaceText(Clipboard()); }
+void MultiLineEdit::user_type(const std::string& text) {
+    if (!usable()) return;
+    SetFocus();
+    std::string t = limit_ > 0 && static_cast<int>(text.size()) > limit_ ? text.substr(0, limit_) : text;
+    plain(this)->setPlainText(qs(t));
+    plain(this)->moveCursor(QTextCursor::End);
+    leaving();
+}
+void MultiLineEdit::leaving() {
+    std::string now = Text();
+    if (now == committed_) return;
+    committed_ = now;
+    TriggerEvent("modified");
+}
+void MultiLineEdit::attached() {}
+
+// ---- buttons
+
+CommandButton::CommandButton() : Control(new QPushButton()) {}
+void CommandButton::Default(bool d) {
+    default_ = d;
+    static_cast<QPushButton*>(widget())->setDefault(d);
+}
+void CommandButton::attached() {
+    auto* b = static_cast<QPushButton*>(widget());
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, b, [this] { run_action([this] { user_click(); }); });
+}
+
+PictureButton::PictureButton() {}
+void PictureButton::PictureName(const std::string& p) {
+    picture_ = p;
+    static_cast<QPushButton*>(widget())->setIcon(p.empty() ? QIcon() : stock_icon(p));
+}
+
+// ---- CheckBox
+
+CheckBox::CheckBox() : Control(new QCheckBox()) {}
+bool CheckBox::Checked() const { return static_cast<QCheckBox*>(widget())->isChecked(); }
+void CheckBox::Checked(bool c) {
+    QSignalBlocker b(widget());
+    static_cast<QCheckBox*>(widget())->setChecked(c);
+}
+void CheckBox::user_click() {
+    if (!usable()) return;
+    SetFocus();
+    Checked(!Checked());
+    TriggerEvent("clicked");
+}
+void CheckBox::attached() {
+    auto* b = static_cast<QCheckBox*>(widget());
+    QObject::connect(b, &QCheckBox::clicked, b,
+                     [this] { run_action([this] { TriggerEvent("clicked"); }); });
+}
+
+// ---- RadioButton
+
+RadioButton::RadioButton() : Control(new QRadioButton()) {
+    static_cast<QRadioButton*>(widget())->setAutoExclusive(false);
+}
+bool RadioButton::Checked() const { return static_cast<QRadioButton*>(widget())->isChecked(); }
+
+namespace {
+// The group a radio button belongs to: the group box set for it, else the
+// group box of its parent that contains it, else its parent.
+const void* radio_group(const RadioButton* r) {
+    if (r->group()) return r->group();
+    if (!r->window()) return r->widget()->parentWidget();
+    for (Control* c : r->window()->controls()) {
+        auto* g = dynamic_cast<GroupBox*>(c);
+        if (!g || g->widget()->parentWidget() != r->widget()->parentWidget()) continue;
+        if (r->X() >= g->X() && r->X() < g->X() + g->Width() && r->Y() >= g->Y() &&
+            r->Y() < g->Y() + g->Height())
+            return g;
+    }
+    return r->widget()->parentWidget();
+}
+}  // namespace
+
+void RadioButton::Checked(bool c) {
+    if (c && window()) {
+        const void* g = radio_group(this);
+        for (Control* other : window()->controls()) {
+            auto* r = dynamic_cast<RadioButton*>(other);
+            if (!r || r == this || radio_group(r) != g) continue;
+            QSignalBlocker b(r->widget());
+            static_cast<QRadioButton*>(r->widget())->setChecked(false);
+        }
+    }
+    QSignalBlocker b(widget());
+    static_cast<QRadioButton*>(widget())->setChecked(c);
+}
+void RadioButton::user_click() {
+    if (!usable()) return;
+    SetFocus();
+    Checked(true);
+    TriggerEvent("clicked");
+}
+void RadioButton::attached() {
+    auto* b = static_cast<QRadioButton*>(widget());
+    QObject::connect(b, &QRadioButton::clicked, b, [this] {
+        run_action([this] {
+            Checked(true);
+            TriggerEvent("clicked");
+        });
+    });
+}
+
+// ---- GroupBox, Line
+
+GroupBox::GroupBox() : Control(new QGroupBox()) {}
+
+Line::Line() : Control(new QFrame()) {
+    auto* f = static_cast<QFrame*>(widget());
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Plain);
+}
+void Line::set_line(int x1, int y1, int x2, int y2, int thickness) {
+    auto* f = static_cast<QFrame*>(widget());
+    bool vertical = x1 == x2;
+    f->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    if (vertical)
+        Move(x1, std::min(y1, y2)), Resize(thickness, std::abs(y2 - y1));
+    else
+        Move(std::min(x1, x2), y1), Resize(std::abs(x2 - x1), thickness);
+}
+
+// ---- ListControl
+
+ListControl::ListControl(QWidget* widget) : Control(widget) {}
+
+void ListControl::Sorted(bool s) {
+    sorted_ = s;
+    if (s) {
+        std::string sel = SelectedItem();
+        std::stable_sort(items_.begin(), items_.end(), sort_less);
+        if (selected_ > 0) {
+            auto it = std::find(items_.begin(), items_.end(), sel);
+            selected_ = static_cast<int>(it - items_.begin()) + 1;
+        }
+        sync_widget();
+    }
+}
+
+int ListControl::sorted_position(const std::string& item) const {
+    auto it = std::upper_bound(items_.begin(), items_.end(), item, sort_less);
+    return static_cast<int>(it - items_.begin()) + 1;
+}
+
+int ListControl::AddItem(const std::string& item) {
+    int pos = sorted_ ? sorted_position(item) : TotalItems() + 1;
+    items_.insert(items_.begin() + (pos - 1), item);
+    if (selected_ >= pos) ++selected_;
+    sync_widget();
+    return pos;
+}
+
+int ListControl::InsertItem(const std::string& item, int index) {
+    if (index < 1) return -1;
+    int pos = sorted_ ? sorted_position(item) : std::min(index, TotalItems() + 1);
+    items_.insert(items_.begin() + (pos - 1), item);
+    if (selected_ >= pos) ++selected_;
+    sync_widget();
+    return pos;
+}
+
+int ListControl::DeleteItem(int index) {
+    if (index < 1 || index > TotalItems()) return -1;
+    items_.erase(items_.begin() + (index - 1));
+    if (selected_ == index)
+        selected_ = 0;
+    else if (selected_ > index)
+        --selected_;
+    sync_widget();
+    return TotalItems();
+}
+
+int ListControl::Reset() {
+    items_.clear();
+    selected_ = 0;
+    sync_widget();
+    return 1;
+}
+
+int ListControl::FindItem(const std::string& text, int start) const {
+    if (start < 0) return -1;
+    for (int i = start + 1; i <= TotalItems(); ++i)
+        if (begins_with_nocase(items_[i - 1], text)) return i;
+    return -1;
+}
+
+int ListControl::SelectItem(const std::string& item, int start) {
+    if (start < 0) return -1;
+    int i = FindItem(item, start);
+    if (i < 1) return 0;
+    selected_ = i;
+    sync_selection();
+    return i;
+}
+
+int ListControl::SelectItem(int index) {
+    if (index < 0 || index > TotalItems()) return -1;
+    selected_ = index;
+    sync_selection();
+    return index;
+}
+
+std::string ListControl::SelectedItem() const {
+    return selected_ > 0 && selected_ <= TotalItems() ? items_[selected_ - 1] : std::string();
+}
+
+int ListControl::SelectedIndex() const { return selected_ > 0 ? selected_ : 0; }
+
+std::string ListControl::Text(int i) const {
+    return i >= 1 && i <= TotalItems() ? items_[i - 1] : std::string();
+}
+
+void ListControl::user_pick(int index) {
+    if (!usable() || index < 1 || index > TotalItems()) return;
+    SetFocus();
+    selected_ = index;
+    sync_selection();
+    TriggerEvent("selectionchanged", {Value(index)});
+}
+
+void ListControl::user_double_click_item(int index) {
+    if (!usable() || index < 1 || index > TotalItems()) return;
+    std::weak_ptr<Object*> life = this->life();
+    user_pick(index);
+    if (life.expired() || !usable()) return;
+    TriggerEvent("doubleclicked", {Value(index)});
+}
+
+// ---- ListBox
+
+ListBox::ListBox() : ListControl(new QListWidget()) {}
+
+QListWidget* ListBox::list() const { return static_cast<QListWidget*>(widget()); }
+
+void ListBox::MultiSelect(bool m) {
+    multi_ = m;
+    list()->setSelectionMode(m ? QAbstractItemView::MultiSelection
+                               : QAbstractItemView::SingleSelection);
+}
+
+int ListBox::SetState(int index, bool selected) {
+    if (index < 1 || index > TotalItems()) return -1;
+    if (!multi_) return SelectItem(selected ? index : 0) < 0 ? -1 : 1;
+    states_.resize(items_.size(), false);
+    states_[index - 1] = selected;
+    syncing_ = true;
+    if (auto* it = list()->item(index - 1)) it->setSelected(selected);
+    syncing_ = false;
+    return 1;
+}
+
+int ListBox::State(int index) const {
+    if (index < 1 || index > TotalItems()) return -1;
+    if (!multi_) return selected_ == index ? 1 : 0;
+    return index - 1 < static_cast<int>(states_.size()) && states_[index - 1] ? 1 : 0;
+}
+
+int ListBox::TotalSelected() const {
+    if (!multi_) return selected_ > 0 ? 1 : 0;
+    return static_cast<int>(std::count(states_.begin(), states_.end(), true));
+}
+
+void ListBox::sync_widget() {
+    syncing_ = true;
+    QSignalBlocker b(list());
+    list()->clear();
+    for (const std::string& s : items_) list()->addItem(qs(s));
+    if (multi_) states_.assign(items_.size(), false);
+    syncing_ = false;
+    sync_selection();
+}
+
+void ListBox::sync_selection() {
+    syncing_ = true;
+    QSignalBlocker b(list());
+    if (!multi_) {
+        list()->clearSelection();
+        list()->setCurrentRow(selected_ - 1);
+        if (selected_ > 0) list()->item(selected_ - 1)->setSelected(true);
+    }
+    syncing_ = false;
+}
+
+void ListBox::attached() {
+    QObject::connect(list(), &QListWidget::currentRowChanged, list(), [this](int row) {
+        if (syncing_ || row < 0) return;
+        run_action([this, row] {
+            selected_ = row + 1;
+            if (multi_) {
+                states_.resize(items_.size(), false);
+                states_[row] = list()->item(row)->isSelected();
+            }
+            TriggerEvent("selectionchanged", {Value(row + 1)});
+        });
+    });
+    QObject::connect(list(), &QListWidget::itemDoubleClicked, list(), [this](QListWidgetItem* it) {
+        int row = list()->row(it);
+        run_action([this, row] { TriggerEvent("doubleclicked", {Value(row + 1)}); });
+    });
+}
+
+// ---- DropDownListBox
+
+DropDownListBox::DropDownListBox() : ListControl(new QComboBox()) {}
+
+QComboBox* DropDownListBox::combo() const { return static_cast<QComboBox*>(widget()); }
+
+void DropDownListBox::AllowEdit(bool a) {
+    allow_edit_ = a;
+    combo()->setEditable(a);
+    if (a) {
+        combo()->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(combo()->lineEdit(), &QLineEdit::editingFinished, combo(),
+                         [this] { run_action([this] { leaving(); }); });
+    }
+}
+
+std::string DropDownListBox::Text() const {
+    if (allow_edit_) return combo()->currentText().toStdString();
+    return SelectedItem();
+}
+
+void DropDownListBox::Text(const std::string& t) {
+    if (allow_edit_) {
+        syncing_ = true;
+        QSignalBlocker b(combo());
+        combo()->setEditText(qs(t));
+        syncing_ = false;
+        committed_ = Text();
+        return;
+    }
+    auto it = std::find(items_.begin(), items_.end(), t);
+    if (it != items_.end()) {
+        selected_ = static_cast<int>(it - items_.begin()) + 1;
+        sync_selection();
+    }
+}
+
+void DropDownListBox::user_type(const std::string& text) {
+    if (!usable() || !allow_edit_) return;
+    SetFocus();
+    combo()->setEditText(qs(text));
+    leaving();
+}
+
+void DropDownListBox::leaving() {
+    std::string now = Text();
+    if (now == committed_) return;
+    committed_ = now;
+    TriggerEvent("modified");
+}
+
+void DropDownListBox::sync_widget() {
+    syncing_ = true;
+    {
+        QSignalBlocker b(combo());
+        std::string edit = allow_edit_ ? combo()->currentText().toStdString() : std::string();
+        combo()->clear();
+        for (const std::string& s : items_) combo()->addItem(qs(s));
+        combo()->setCurrentIndex(selected_ - 1);
+        if (allow_edit_ && selected_ == 0) combo()->setEditText(qs(edit));
+    }
+    syncing_ = false;
+    if (!allow_edit_) committed_ = Text();
+}
+
+void DropDownListBox::sync_selection() {
+    syncing_ = true;
+    {
+        QSignalBlocker b(combo());
+        combo()->setCurrentIndex(selected_ - 1);
+    }
+    syncing_ = false;
+    committed_ = Text();
+}
+
+void DropDownListBox::attached() {
+    QObject::connect(combo(), &QComboBox::activated, combo(), [this](int row) {
+        if (syncing_ || row < 0) return;
+        run_action([this, row] {
+            selected_ = row + 1;
+            TriggerEvent("selectionchanged", {Value(row + 1)});
+        });
+    });
+}
+
+// ---- Tab
+
+TabPage::TabPage() : Control(new QWidget()) {}
+
+void TabPage::add_control(std::unique_ptr<Control> c, std::string name) {
+    if (tab_ && tab_->window()) {
+        tab_->window()->adopt(std::move(c), widget(), std::move(name), path());
+        return;
+    }
+    pending_.emplace_back(std::move(c), std::move(name));
+}
+
+Tab::Tab() : Control(new QTabWidget()) {}
+
+QTabWidget* Tab::tabs() const { return static_cast<QTabWidget*>(widget()); }
+
+void Tab::add_tab_page(std::unique_ptr<TabPage> p, std::string name, const std::string& text) {
+    if (!window()) {
+        p->tab_ = this;
+        p->Control::Text(text);
+        pending_.emplace_back(std::move(p), std::move(name));
+        return;
+    }
+    TabPage* page = p.get();
+    page->tab_ = this;
+    page->Control::Text(text);
+    window()->adopt(std::move(p), tabs(), std::move(name), path());
+    syncing_ = true;
+    tabs()->addTab(page->widget(), qs(text));
+    syncing_ = false;
+    pages_.push_back(page);
+    auto pending = std::move(page->pending_);
+    page->pending_.clear();
+    for (auto& [c, n] : pending) page->add_control(std::move(c), std::move(n));
+}
+
+int Tab::SelectTab(int index) {
+    if (index < 1 || index > page_count()) return -1;
+    syncing_ = true;
+    tabs()->setCurrentIndex(index - 1);
+    syncing_ = false;
+    return index;
+}
+
+int Tab::SelectedTab() const { return page_count() ? tabs()->currentIndex() + 1 : 0; }
+
+TabPage* Tab::page(int index) const {
+    return index >= 1 && index <= page_count() ? pages_[index - 1] : nullptr;
+}
+
+void Tab::user_select_tab(int index) {
+    if (!usable() || index < 1 || index > page_count()) return;
+    int old = SelectedTab();
+    SelectTab(index);
+    if (old != index) TriggerEvent("selectionchanged", {Value(old), Value(index)});
+}
+
+void Tab::attached() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [p, n] : pending) {
+        std::string text = p->Control::Text();
+        add_tab_page(std::move(p), std::move(n), text);
+    }
+    int last = SelectedTab();
+    QObject::connect(tabs(), &QTabWidget::currentChanged, tabs(), [this, last](int i) mutable {
+        if (syncing_) {
+            last = i + 1;
+            return;
+        }
+        int old = last;
+        last = i + 1;
+        run_action([this, old, i] { TriggerEvent("selectionchanged", {Value(old), Value(i + 1)}); });
+    });
+}
+
+}  // namespace rt

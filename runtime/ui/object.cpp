@@ -1,0 +1,266 @@
+#include "runtime/ui/object.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cctype>
+#include <deque>
+#include <iostream>
+
+#include "runtime/base/error.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/detail.h"
+#include "runtime/ui/menu.h"
+#include "runtime/ui/window.h"
+
+namespace rt {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+struct Posted {
+    std::weak_ptr<Object*> target;
+    std::string event;
+    Args args;
+};
+
+int g_depth = 0;
+std::deque<Posted> g_posted;
+bool g_drain_scheduled = false;
+
+// Where the failing script was, taken from the innermost handler the error
+// passed through.
+struct ErrorSite {
+    bool captured = false;
+    std::string window_menu, object, event;
+} g_site;
+
+std::string owner_class(Object* o) {
+    if (auto* w = dynamic_cast<Window*>(o)) return w->class_name();
+    if (auto* c = dynamic_cast<Control*>(o)) return c->window() ? c->window()->class_name() : "";
+    if (auto* m = dynamic_cast<MenuItem*>(o)) return m->menu() ? m->menu()->class_name() : "";
+    if (auto* m = dynamic_cast<Menu*>(o)) return m->class_name();
+    if (auto* a = dynamic_cast<Application*>(o)) return a->AppName;
+    return {};
+}
+
+void report_error(int number, const std::string& text) {
+    ErrorObject& e = error();
+    e.Number = number;
+    e.Text = text;
+    e.WindowMenu = g_site.window_menu;
+    e.Object = g_site.object;
+    e.ObjectEvent = g_site.event;
+    e.Line = 0;
+    g_site = {};
+    detail::notify_system_error(e);
+    Application* app = application();
+    if (app && app->has_event("systemerror")) {
+        // An error inside systemerror itself must not loop.
+        try {
+            app->call_event("systemerror");
+        } catch (const std::exception& inner) {
+            std::cerr << "telvane: error in systemerror: " << inner.what() << "\n";
+        } catch (const detail::HaltSignal&) {
+        }
+    } else {
+        std::cerr << "telvane: runtime error " << number << ": " << text << " (" << e.Object
+                  << "." << e.ObjectEvent << ")\n";
+    }
+}
+
+void schedule_drain() {
+    if (g_drain_scheduled || !detail::posted_to_event_loop()) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    g_drain_scheduled = true;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            g_drain_scheduled = false;
+            run_posted_events();
+        },
+        Qt::QueuedConnection);
+}
+
+bool g_post_to_loop = true;
+
+}  // namespace
+
+namespace detail {
+bool posted_to_event_loop() { return g_post_to_loop; }
+void set_posted_to_event_loop(bool on) { g_post_to_loop = on; }
+}  // namespace detail
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// ---- Arg
+
+Arg Arg::ref(Value& v) {
+    Arg a;
+    a.v_ = &v;
+    return a;
+}
+Arg Arg::ref(std::string& s) {
+    Arg a;
+    a.v_ = &s;
+    return a;
+}
+Arg Arg::ref(std::vector<std::string>& strings) {
+    Arg a;
+    a.v_ = &strings;
+    return a;
+}
+
+Value Arg::value() const {
+    switch (v_.index()) {
+        case 0: return std::get<0>(v_);
+        case 1: return *std::get<1>(v_);
+        case 2: return Value(*std::get<2>(v_));
+        default: return Value();
+    }
+}
+
+void Arg::set(const Value& v) {
+    switch (v_.index()) {
+        case 0: std::get<0>(v_) = v; break;
+        case 1: *std::get<1>(v_) = v; break;
+        case 2: *std::get<2>(v_) = v.to_string(); break;
+        default: break;
+    }
+}
+
+Object* Arg::object() const {
+    if (auto p = std::get_if<Object*>(&v_)) return *p;
+    return nullptr;
+}
+
+std::vector<std::string>* Arg::strings() const {
+    if (auto p = std::get_if<std::vector<std::string>*>(&v_)) return *p;
+    return nullptr;
+}
+
+bool Arg::is_reference() const { return v_.index() == 1 || v_.index() == 2 || v_.index() == 4; }
+
+// ---- Object
+
+Object::Object(std::string name) : name_(std::move(name)), life_(std::make_shared<Object*>(this)) {}
+
+Object::~Object() { life_.reset(); }
+
+void Object::set_handler(std::string_view event, Handler h) {
+    std::string key = upper(event);
+    for (auto& [k, v] : handlers_)
+        if (k == key) {
+            v = std::move(h);
+            return;
+        }
+    handlers_.emplace_back(std::move(key), std::move(h));
+}
+
+bool Object::has_event(std::string_view event) const {
+    std::string key = upper(event);
+    for (auto& [k, v] : handlers_)
+        if (k == key) return true;
+    return false;
+}
+
+Value Object::call_event(std::string_view event, Args args, bool* found) {
+    std::string key = upper(event);
+    Handler h;
+    for (auto& [k, v] : handlers_)
+        if (k == key) h = v;  // a copy: the handler may replace itself
+    if (found) *found = static_cast<bool>(h);
+    if (!h) return Value();
+    Value result;
+    auto body = [&] {
+        ++g_depth;
+        try {
+            result = h(args);
+        } catch (...) {
+            --g_depth;
+            if (!g_site.captured) {
+                g_site.captured = true;
+                g_site.window_menu = owner_class(this);
+                g_site.object = name();
+                g_site.event = std::string(event);
+            }
+            throw;
+        }
+        --g_depth;
+    };
+    if (g_depth == 0)
+        run_action(body);
+    else
+        body();
+    return result;
+}
+
+Value Object::TriggerEvent(std::string_view event, Args args) {
+    bool found = false;
+    Value r = call_event(event, std::move(args), &found);
+    if (!found) return Value(-1);
+    if (r.is_null()) return Value(1);
+    return r;
+}
+
+int Object::PostEvent(std::string_view event, Args args) {
+    if (!has_event(event)) return -1;
+    g_posted.push_back(Posted{life_, std::string(event), std::move(args)});
+    schedule_drain();
+    return 1;
+}
+
+// ---- dispatch
+
+void run_action(const std::function<void()>& fn) {
+    if (g_depth > 0) {
+        fn();
+        return;
+    }
+    ++g_depth;
+    g_site = {};
+    try {
+        fn();
+    } catch (const RuntimeError& e) {
+        report_error(e.number(), e.what());
+    } catch (const detail::HaltSignal&) {
+        // The application halted: the script stops here.
+    } catch (const std::exception& e) {
+        report_error(1, e.what());
+    }
+    --g_depth;
+    if (g_depth == 0) detail::free_closed_windows();
+}
+
+bool in_action() { return g_depth > 0; }
+
+void run_posted_events() {
+    while (!g_posted.empty()) {
+        Posted p = std::move(g_posted.front());
+        g_posted.pop_front();
+        auto life = p.target.lock();
+        if (!life || !*life) continue;
+        Object* o = *life;
+        if (halted()) continue;
+        run_action([&] { o->call_event(p.event, std::move(p.args)); });
+    }
+}
+
+std::size_t posted_event_count() { return g_posted.size(); }
+
+void clear_posted_events() { g_posted.clear(); }
+
+}  // namespace rt
