@@ -362,14 +362,26 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
     return st;
 }
 
-// Opens the transaction that Oracle keeps implicitly, before a statement writes.
-static bool begin_if_writing(Transaction& t, Connection* conn, sqlite3_stmt* st) {
+// Opens the transaction that Oracle keeps implicitly, before a statement
+// writes. IMMEDIATE takes the write lock at once (waiting out the busy
+// timeout), so the read snapshot starts with the first write. `began` tells
+// whether this call opened it.
+static bool begin_if_writing(Transaction& t, Connection* conn, sqlite3_stmt* st, bool& began) {
+    began = false;
     if (t.AutoCommit || sqlite3_stmt_readonly(st) || !sqlite3_get_autocommit(conn->db)) return true;
-    if (sqlite3_exec(conn->db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(conn->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         set_fail_db(t, conn->db);
         return false;
     }
+    began = true;
     return true;
+}
+
+// A statement that failed in the transaction it opened leaves nothing
+// pending, so the lock goes too: a failed statement must not block others.
+static void end_empty_transaction(Connection* conn, bool began) {
+    if (began && !sqlite3_get_autocommit(conn->db))
+        sqlite3_exec(conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // ---- RowReader -----------------------------------------------------------------
@@ -546,7 +558,8 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
         sqlite3_finalize(st);
         return set_fail_db(*this, db);
     }
-    if (!ddl && !begin_if_writing(*this, conn_.get(), st)) {
+    bool began = false;
+    if (!ddl && !begin_if_writing(*this, conn_.get(), st, began)) {
         sqlite3_finalize(st);
         return SQLCode;
     }
@@ -559,6 +572,7 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
         set_fail_db(*this, db);
         sqlite3_finalize(st);
         if (wrapped) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        else if (began) end_empty_transaction(conn_.get(), began);
         else note_lost_transaction(*this, was_pending, db);
         return -1;
     }
@@ -589,7 +603,8 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::init
         sqlite3_finalize(st);
         return set_fail(*this, "ORA-01007: variable not in select list");
     }
-    if (!begin_if_writing(*this, conn_.get(), st)) {
+    bool began = false;
+    if (!begin_if_writing(*this, conn_.get(), st, began)) {
         sqlite3_finalize(st);
         return SQLCode;
     }
@@ -681,6 +696,7 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::init
         }
     }
     sqlite3_finalize(st);
+    if (result == -1) end_empty_transaction(conn_.get(), began);
     return result;
 }
 

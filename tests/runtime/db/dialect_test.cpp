@@ -1,0 +1,267 @@
+// Oracle statements and functions running unchanged on the engine.
+
+#include <ctime>
+
+#include "runtime/db/dialect.h"
+#include "tests/runtime/db/db_fixture.h"
+
+namespace rt::db::testing {
+namespace {
+
+using OracleDialect = DbTest;
+
+struct Case {
+    const char* expr;
+    const char* expected;  // "<null>" for null
+};
+
+TEST_F(OracleDialect, FunctionsFollowOracleSemantics) {
+    const Case cases[] = {
+        {"NVL(NULL, 'x')", "x"},
+        {"NVL('', 'x')", "x"},  // '' is null
+        {"NVL(5, 0)", "5"},
+        {"NVL2(NULL, 'a', 'b')", "b"},
+        {"NVL2(1, 'a', 'b')", "a"},
+        {"DECODE(2, 1, 'one', 2, 'two', 'other')", "two"},
+        {"DECODE(9, 1, 'one', 'other')", "other"},
+        {"DECODE(NULL, NULL, 'null matches')", "null matches"},
+        {"DECODE(3, 1, 'one')", "<null>"},
+        {"SUBSTR('ABCDEF', 2, 3)", "BCD"},
+        {"SUBSTR('ABCDEF', 0, 2)", "AB"},  // start 0 acts as 1
+        {"SUBSTR('ABCDEF', -2)", "EF"},
+        {"SUBSTR('ABCDEF', -3, 2)", "DE"},
+        {"SUBSTR('ABC', 5)", "<null>"},
+        {"SUBSTR('ABC', 1, 0)", "<null>"},
+        {"SUBSTR(12345, 2, 2)", "23"},
+        {"INSTR('CORPORATE FLOOR', 'OR')", "2"},
+        {"INSTR('CORPORATE FLOOR', 'OR', 3, 2)", "14"},
+        {"INSTR('CORPORATE FLOOR', 'OR', -3, 2)", "2"},
+        {"INSTR('ABC', 'Z')", "0"},
+        {"LENGTH('abc')", "3"},
+        {"LENGTH('')", "<null>"},
+        {"TRIM('  a b  ')", "a b"},
+        {"LTRIM('xxabcxx', 'x')", "abcxx"},
+        {"RTRIM('xxabcxx', 'x')", "xxabc"},
+        {"LTRIM('   ')", "<null>"},
+        {"RTRIM('abc  ')", "abc"},
+        {"UPPER('mixed Case')", "MIXED CASE"},
+        {"LOWER('MIXED Case')", "mixed case"},
+        {"INITCAP('the sOUTH-west district')", "The South-West District"},
+        {"LPAD('7', 3, '0')", "007"},
+        {"LPAD('abcdef', 3)", "abc"},
+        {"RPAD('ab', 5, '*-')", "ab*-*"},
+        {"CONCAT('a', NULL)", "a"},
+        {"'a' || NULL || 'b'", "ab"},
+        {"'n=' || (1 + 2) || '.'", "n=3."},
+        {"UPPER('x') || LOWER('Y')", "Xy"},
+        {"'it''s' || '|'", "it's|"},
+        {"TO_CHAR(1234.5, '9,999.99')", " 1,234.50"},
+        {"TO_CHAR(5, '000')", " 005"},
+        {"TO_CHAR(-3.14159, 'FM990.00')", "-3.14"},
+        {"TO_CHAR(0.5)", ".5"},
+        {"TO_CHAR(42)", "42"},
+        {"TO_CHAR(12345, '999')", "#####"},
+        {"TO_CHAR(TO_DATE('2001-03-09', 'YYYY-MM-DD'), 'DD/MM/YYYY')", "09/03/2001"},
+        {"TO_CHAR(TO_DATE('09-MAR-2001'), 'Mon DD, YYYY')", "Mar 09, 2001"},
+        {"TO_CHAR(TO_DATE('2001-03-09 14:05:00', 'YYYY-MM-DD HH24:MI:SS'), 'HH:MI AM')",
+         "02:05 PM"},
+        {"TO_DATE('15-AUG-1947', 'DD-MON-YYYY')", "1947-08-15 00:00:00"},
+        {"TO_NUMBER(' 12.5 ')", "12.5"},
+        {"TO_NUMBER('1,234', '9,999')", "1234"},
+        {"ROUND(2.5)", "3"},
+        {"ROUND(-2.5)", "-3"},
+        {"ROUND(1.005, 2)", "1.01"},
+        {"ROUND(1234.5678, -2)", "1200"},
+        {"TRUNC(-7.9)", "-7"},
+        {"TRUNC(7.987, 2)", "7.98"},
+        {"TRUNC(TO_DATE('2001-03-09 18:30', 'YYYY-MM-DD HH24:MI'))", "2001-03-09 00:00:00"},
+        {"TRUNC(TO_DATE('2001-03-09', 'YYYY-MM-DD'), 'MM')", "2001-03-01 00:00:00"},
+        {"ROUND(TO_DATE('2001-03-09 18:30', 'YYYY-MM-DD HH24:MI'))", "2001-03-10 00:00:00"},
+        {"MOD(11, 4)", "3"},
+        {"MOD(-11, 4)", "-3"},
+        {"MOD(5, 0)", "5"},
+        {"MOD(7.5, 2)", "1.5"},
+        {"ABS(-4)", "4"},
+        {"ABS('-2.5')", "2.5"},
+        {"POWER(2, 10)", "1024"},
+        {"POWER(9, 0.5)", "3"},
+        {"SQRT(16)", "4"},
+        {"SIGN(-0.1)", "-1"},
+        {"CEIL(2.1)", "3"},
+        {"FLOOR(-2.1)", "-3"},
+        {"GREATEST(3, 7, 5)", "7"},
+        {"LEAST('b', 'a', 'c')", "a"},
+        {"GREATEST(1, NULL)", "<null>"},
+        {"7 / 2", "3.5"},  // Oracle divides exactly
+        {"10 - 6 / 4 * 2", "7"},
+        {"(SELECT DUMMY FROM DUAL)", "X"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
+    }
+}
+
+TEST_F(OracleDialect, FunctionErrorsUseOracleTexts) {
+    const Case cases[] = {
+        {"SQRT(-1)", "ORA-01428"},
+        {"TO_NUMBER('12a')", "ORA-01722"},
+        {"ABS('abc')", "ORA-01722"},
+        {"TO_DATE('31-02-2001', 'DD-MM-YYYY')", "ORA-01847"},
+        {"TO_DATE('2001/13/01', 'YYYY/MM/DD')", "ORA-01843"},
+        {"TO_CHAR(5, 'XYZ')", "ORA-01481"},
+    };
+    for (const Case& c : cases) {
+        rt::NString v = "unchanged";
+        EXPECT_EQ(tran.SelectInto(std::string("SELECT ") + c.expr + " FROM DUAL", {}, {&v}), -1)
+            << c.expr;
+        EXPECT_EQ(tran.SQLErrText.substr(0, 9), c.expected) << c.expr << ": " << tran.SQLErrText;
+        EXPECT_EQ(v, "unchanged");
+    }
+}
+
+TEST_F(OracleDialect, SysdateIsTheLocalDateAndTime) {
+    exec("CREATE TABLE TBL (tab_name VARCHAR2(30), cre_date DATE)");
+    exec(" INSERT INTO tbl( tab_name, cre_date)  VALUES ( ' K7',   sysdate )  ");
+    rt::Value when;
+    ASSERT_EQ(tran.SelectInto("SELECT cre_date FROM TBL", {}, {&when}), 0) << tran.SQLErrText;
+    ASSERT_EQ(when.kind(), rt::ValueKind::Date);
+    std::time_t now = std::time(nullptr);
+    std::tm* lt = std::localtime(&now);
+    EXPECT_EQ(when.to_date().year, lt->tm_year + 1900);
+    EXPECT_EQ(when.to_date().month, lt->tm_mon + 1);
+    EXPECT_EQ(when.to_date().day, lt->tm_mday);
+    // Inside quotes SYSDATE stays a word.
+    EXPECT_EQ(scalar("SELECT 'SYSDATE' FROM DUAL"), "SYSDATE");
+    EXPECT_EQ(scalar("SELECT TO_CHAR(SYSDATE, 'YYYY') FROM DUAL"),
+              std::to_string(lt->tm_year + 1900));
+}
+
+TEST_F(OracleDialect, ComparisonAndLikeAreCaseSensitive) {
+    exec("CREATE TABLE names (n VARCHAR2(10))");
+    for (const char* n : {"Alpha", "alpha", "ALPHA", "beta"}) exec("INSERT INTO names VALUES (?)", {n});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n = 'alpha'"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n LIKE 'A%'"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n LIKE '_lpha'"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE UPPER(n) LIKE 'A%'"), "3");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n > 'Z'"), "2");  // lower case sorts after
+}
+
+TEST_F(OracleDialect, EmptyTextIsNull) {
+    exec("CREATE TABLE t (a VARCHAR2(5), b VARCHAR2(5) NOT NULL)");
+    exec("INSERT INTO t VALUES ('', 'x')");
+    exec("INSERT INTO t VALUES (?, 'y')", {std::string()});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE a IS NULL"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE a = ''"), "0");  // = null matches nothing
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO t VALUES ('a', '')"), -1);
+    EXPECT_NE(tran.SQLErrText.find("NOT NULL"), std::string::npos) << tran.SQLErrText;
+}
+
+TEST_F(OracleDialect, DeclaredSizesAreEnforced) {
+    exec("Create table K1 (Range VARCHAR2(15) NOT NULL ,AGE VARCHAR2(30) NOT NULL, Frequency "
+         "number(10) ) ");
+    exec("INSERT INTO K1 VALUES ('0-10', 'x', 12)");
+
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO K1 VALUES ('0123456789ABCDEF', 'x', 1)"), -1);
+    EXPECT_EQ(tran.SQLErrText,
+              "ORA-12899: value too large for column \"ANALYST\".\"K1\".\"RANGE\" (actual: 16, "
+              "maximum: 15)");
+    EXPECT_EQ(tran.SQLDBCode, 12899);
+
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO K1 VALUES ('a', 'x', 12345678901)"), -1);
+    EXPECT_EQ(tran.SQLErrText,
+              "ORA-01438: value larger than specified precision allowed for this column");
+    EXPECT_EQ(tran.ExecuteImmediate("UPDATE K1 SET Frequency = 99999999999"), -1);
+    EXPECT_EQ(tran.SQLDBCode, 1438);
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO K1 VALUES ('a', 'x', 'many')"), -1);
+    EXPECT_EQ(tran.SQLDBCode, 1722);
+    // Characters are counted, not bytes.
+    exec("INSERT INTO K1 VALUES (?, 'x', 1)", {"\u0926\u0947\u0935\u0928\u093e"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM K1"), "2");
+}
+
+TEST_F(OracleDialect, NumberScaleRoundsOnWrite) {
+    exec("CREATE TABLE m (id INTEGER, v NUMBER(6,2), w NUMBER(3))");
+    exec("INSERT INTO m VALUES (1, 3.14159, 2.5)");
+    EXPECT_EQ(scalar("SELECT v FROM m WHERE id = 1"), "3.14");
+    EXPECT_EQ(scalar("SELECT w FROM m WHERE id = 1"), "3");
+    exec("UPDATE m SET v = v * 2 + 0.004999, w = 998.6 WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT v FROM m WHERE id = 1"), "6.28");
+    EXPECT_EQ(scalar("SELECT w FROM m WHERE id = 1"), "999");
+    // Rounded first, then checked: 9999.995 becomes 10000.00, too large.
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO m VALUES (2, 9999.995, 1)"), -1);
+    EXPECT_EQ(tran.SQLDBCode, 1438);
+    exec("INSERT INTO m VALUES (3, 9999.994, 1)");
+    EXPECT_EQ(scalar("SELECT v FROM m WHERE id = 3"), "9999.99");
+}
+
+TEST_F(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
+    exec("CREATE TABLE b_gen_mast (DistCode VARCHAR2(4) NOT NULL, ac_year CHAR(7), Pupils "
+         "NUMBER(8), Ratio NUMBER(5,2), Reg DATE, Note LONG, N NUMBER)");
+    exec("CREATE VIEW v_mast AS SELECT DistCode, Pupils FROM b_gen_mast");
+
+    Cursor c = tran.Declare(
+        "SELECT OWNER, COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE, "
+        "COLUMN_ID FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = ? ORDER BY COLUMN_ID");
+    ASSERT_EQ(c.Open({"B_GEN_MAST"}), 0) << tran.SQLErrText;
+    std::string owner, column, type, nullable;
+    long length = 0, id = 0;
+    rt::Value precision, scale;
+    std::vector<std::string> rows;
+    while (c.Fetch({&owner, &column, &type, &length, &precision, &scale, &nullable, &id}) == 0)
+        rows.push_back(owner + " " + column + " " + type + " " + std::to_string(length) + " " +
+                       (precision.is_null() ? "-" : precision.to_string()) + " " +
+                       (scale.is_null() ? "-" : scale.to_string()) + " " + nullable + " " +
+                       std::to_string(id));
+    EXPECT_EQ(tran.SQLCode, 100);
+    c.Close();
+    const std::vector<std::string> expected = {
+        "ANALYST DISTCODE VARCHAR2 4 - - N 1", "ANALYST AC_YEAR CHAR 7 - - Y 2",
+        "ANALYST PUPILS NUMBER 22 8 0 Y 3",    "ANALYST RATIO NUMBER 22 5 2 Y 4",
+        "ANALYST REG DATE 7 - - Y 5",          "ANALYST NOTE LONG 0 - - Y 6",
+        "ANALYST N NUMBER 22 - - Y 7",
+    };
+    EXPECT_EQ(rows, expected);
+
+    EXPECT_EQ(scalar("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE (TABLE_NAME = ?) AND "
+                     "(COLUMN_NAME =?)",
+                     {"V_MAST", "PUPILS"}),
+              "NUMBER");
+    exec("DROP VIEW v_mast");
+    exec("DROP TABLE b_gen_mast");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ALL_TAB_COLUMNS"), "0");
+}
+
+TEST_F(OracleDialect, LongColumnsHoldText) {
+    exec("CREATE TABLE notes (body LONG)");
+    exec("INSERT INTO notes VALUES ('00123')");
+    EXPECT_EQ(scalar("SELECT body FROM notes"), "00123");
+}
+
+TEST_F(OracleDialect, MinusAndQuotedUpperCaseIdentifiers) {
+    exec("CREATE TABLE a (\"CODE\" VARCHAR2(4))");
+    exec("CREATE TABLE b (code VARCHAR2(4))");
+    exec("INSERT INTO a VALUES ('1')");
+    exec("INSERT INTO a VALUES ('2')");
+    exec("INSERT INTO b VALUES ('1')");
+    EXPECT_EQ(scalar("SELECT \"CODE\" FROM a MINUS SELECT code FROM b"), "2");
+    // A double-quoted word is a name, never a text: an unknown one fails.
+    EXPECT_EQ(tran.ExecuteImmediate("SELECT \"NO_SUCH\" FROM a"), -1);
+}
+
+TEST(DialectRewrite, LeavesQuotedTextAlone) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"SELECT 'a/b', \"x/y\" FROM t", "SELECT 'a/b', \"x/y\" FROM t"},
+        {"SELECT 'it''s ''''' FROM t -- a/b ''", "SELECT 'it''s ''''' FROM t -- a/b ''"},
+        {"SELECT a/b FROM t", "SELECT a* 1.0 /b FROM t"},
+        {"SELECT x FROM t WHERE y = ''", "SELECT x FROM t WHERE y = NULL"},
+        {"SELECT t.sysdate, SYSDATE FROM t", "SELECT t.sysdate, (datetime('now','localtime')) FROM t"},
+        {"SELECT f(a, b) || t.c FROM t", "SELECT ora_concat(f(a, b),t.c) FROM t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dialect::rewrite(c.in).sql, c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace rt::db::testing

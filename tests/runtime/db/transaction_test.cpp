@@ -1,0 +1,468 @@
+// Connection, statuses, embedded and dynamic SQL, transaction rules.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tests/runtime/db/db_fixture.h"
+
+namespace rt::db::testing {
+namespace {
+
+using TransactionTest = DbTest;
+
+// ---- connecting ----------------------------------------------------------------
+
+TEST(Connect, DsnNamesTheFileAndServerNameIsTheFallback) {
+    Transaction t;
+    t.DBParm = "Connectstring='DSN=/data/demo.db'";
+    t.ServerName = "/other.db";
+    EXPECT_EQ(t.database_path(), "/data/demo.db");
+    t.DBParm = "Connectstring='DSN='";
+    EXPECT_EQ(t.database_path(), "/other.db");
+    t.DBParm = "";
+    EXPECT_EQ(t.database_path(), "/other.db");
+}
+
+TEST(Connect, FailuresGiveAStatusAndATextAndCreateNothing) {
+    auto dir = std::filesystem::temp_directory_path() / ("telvane_conn_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string missing = (dir / "missing.db").string();
+    std::string corrupt = (dir / "corrupt.db").string();
+    std::ofstream(corrupt) << std::string(4096, 'z');
+
+    const struct {
+        std::string server;
+        std::string expected;
+    } cases[] = {
+        {"", "No database named"},
+        {missing, "Database file not found: " + missing},
+        {corrupt, "file is not a database"},
+        {dir.string(), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        Transaction t;
+        t.ServerName = c.server;
+        t.LogPass = "hunter2";
+        EXPECT_EQ(t.Connect(), -1) << c.server;
+        EXPECT_EQ(t.SQLCode, -1);
+        EXPECT_FALSE(t.IsConnected());
+        EXPECT_NE(t.SQLErrText.find(c.expected), std::string::npos) << t.SQLErrText;
+        EXPECT_EQ(t.SQLErrText.find("hunter2"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(TransactionTest, StatementsWithoutAConnectionFail) {
+    Transaction t;
+    long n = 7;
+    EXPECT_EQ(t.ExecuteImmediate("SELECT 1 FROM DUAL"), -1);
+    EXPECT_EQ(t.SQLErrText, "Not connected to the database.");
+    EXPECT_EQ(t.SelectInto("SELECT 1 FROM DUAL", {}, {&n}), -1);
+    EXPECT_EQ(n, 7);
+    Cursor c = t.Declare("SELECT 1 FROM DUAL");
+    EXPECT_EQ(c.Open(), -1);
+    EXPECT_EQ(c.Fetch({&n}), -1);
+    EXPECT_EQ(t.Commit(), -1);
+    EXPECT_EQ(t.Disconnect(), -1);
+}
+
+TEST_F(TransactionTest, ReadOnlyFileReadsButRefusesWrites) {
+    exec("CREATE TABLE t (a NUMBER)");
+    exec("INSERT INTO t VALUES (1)");
+    ASSERT_EQ(tran.Disconnect(), 0);
+    if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
+    ::chmod(path_.c_str(), 0444);
+    ::chmod(dir_.c_str(), 0555);
+    Transaction ro;
+    ro.DBParm = tran.DBParm;
+    long rc = ro.Connect();
+    if (rc == 0) {
+        long n = 0;
+        EXPECT_EQ(ro.SelectInto("SELECT a FROM t", {}, {&n}), 0) << ro.SQLErrText;
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(ro.ExecuteImmediate("INSERT INTO t VALUES (2)"), -1);
+        EXPECT_NE(ro.SQLErrText.find("readonly"), std::string::npos) << ro.SQLErrText;
+    } else {
+        EXPECT_FALSE(ro.SQLErrText.empty());
+    }
+    ::chmod(dir_.c_str(), 0755);
+    ::chmod(path_.c_str(), 0644);
+}
+
+TEST_F(TransactionTest, ReadOnlyFileRefusesWritesEvenForRoot) {
+    // Opening the engine read-only stands in for a write-protected file where
+    // the user (root) would otherwise pass the permission check.
+    exec("CREATE TABLE t (a NUMBER)");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_NE(sqlite3_exec(db, "INSERT INTO t VALUES (1)", nullptr, nullptr, &msg), SQLITE_OK);
+    EXPECT_NE(std::string(msg ? msg : "").find("readonly"), std::string::npos);
+    sqlite3_free(msg);
+    sqlite3_close(db);
+}
+
+TEST_F(TransactionTest, LockedDatabaseFailsAfterTheBusyTimeout) {
+    exec("CREATE TABLE t (a NUMBER)");
+    Transaction other;
+    other.DBParm = tran.DBParm;
+    other.busy_timeout_ms = 100;
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText;
+    exec("INSERT INTO t VALUES (1)");  // holds the write lock until commit
+    EXPECT_EQ(other.ExecuteImmediate("INSERT INTO t VALUES (2)"), -1);
+    EXPECT_NE(other.SQLErrText.find("locked"), std::string::npos) << other.SQLErrText;
+    // Readers are not blocked (WAL), and see only committed rows.
+    long n = -1;
+    EXPECT_EQ(other.SelectInto("SELECT COUNT(*) FROM t", {}, {&n}), 0) << other.SQLErrText;
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(tran.Commit(), 0);
+    EXPECT_EQ(other.ExecuteImmediate("INSERT INTO t VALUES (2)"), 0) << other.SQLErrText;
+    EXPECT_EQ(other.Commit(), 0);
+}
+
+// ---- statuses and embedded SQL ---------------------------------------------------
+
+TEST_F(TransactionTest, StatusesAfterEachKindOfStatement) {
+    exec("CREATE TABLE t (a NUMBER, b VARCHAR2(10))");
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO t SELECT 1, 'x' FROM DUAL UNION ALL SELECT 2, 'y' FROM DUAL"), 0);
+    EXPECT_EQ(tran.SQLNRows, 2);
+    EXPECT_EQ(tran.ExecuteImmediate("UPDATE t SET b = 'z' WHERE a = 9"), 0);
+    EXPECT_EQ(tran.SQLNRows, 0);
+
+    EXPECT_EQ(tran.ExecuteImmediate("SELEC a FROM t"), -1);
+    EXPECT_NE(tran.SQLErrText.find("syntax error"), std::string::npos) << tran.SQLErrText;
+    EXPECT_NE(tran.SQLDBCode, 0);
+    EXPECT_EQ(tran.ExecuteImmediate("SELECT a FROM no_such_table"), -1);
+    EXPECT_NE(tran.SQLErrText.find("no such table"), std::string::npos);
+    EXPECT_EQ(tran.ExecuteImmediate("DELETE FROM t; DROP TABLE t"), -1);
+    EXPECT_EQ(tran.SQLErrText, "ORA-00911: invalid character");
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO t VALUES (?, ?)", {1}), -1);
+    EXPECT_EQ(tran.SQLDBCode, 1008);
+    EXPECT_EQ(tran.ExecuteImmediate("DELETE FROM t WHERE a = 1;"), 0) << tran.SQLErrText;
+    EXPECT_EQ(tran.SQLErrText, "");
+}
+
+TEST_F(TransactionTest, SelectIntoNeedsExactlyOneRow) {
+    exec("CREATE TABLE q (id NUMBER(4), txt VARCHAR2(20))");
+    exec("INSERT INTO q VALUES (1, 'one')");
+    exec("INSERT INTO q VALUES (2, 'two')");
+    exec("INSERT INTO q VALUES (2, 'deux')");
+    const struct {
+        long id;
+        long code;
+        std::string txt;
+    } cases[] = {
+        {1, 0, "one"},
+        {9, 100, "keep"},
+        {2, -1, "keep"},
+    };
+    for (const auto& c : cases) {
+        std::string txt = "keep";
+        EXPECT_EQ(tran.SelectInto("SELECT txt FROM q WHERE id = ?", {c.id}, {&txt}), c.code) << c.id;
+        EXPECT_EQ(txt, c.txt);
+    }
+    std::string txt;
+    tran.SelectInto("SELECT txt FROM q WHERE id = 2", {}, {&txt});
+    EXPECT_EQ(tran.SQLErrText, "ORA-01422: exact fetch returns more than requested number of rows");
+}
+
+TEST_F(TransactionTest, FetchIntoEveryTargetType) {
+    exec("CREATE TABLE v (i NUMBER, r NUMBER, s VARCHAR2(10), d DATE, n VARCHAR2(5))");
+    exec("INSERT INTO v VALUES (42, 2.75, '17', TO_DATE('2001-03-09', 'YYYY-MM-DD'), NULL)");
+    std::string s;
+    long l = 0;
+    long long ll = 0;
+    int i = 0;
+    int16_t h = 0;
+    double d = 0;
+    float f = 0;
+    rt::Value v, vn = 1, vd;
+    rt::NString ns = "x", ni;
+    rt::DateTime dt;
+    ASSERT_EQ(tran.SelectInto("SELECT i, r, s, s, i, r, r, i, n, s, n, d, d, d FROM v", {},
+                              {&s, &l, &ll, &i, &h, &d, &f, &v, &vn, &ni, &ns, &dt, &vd, &i}),
+              -1);  // a date cannot go into a number: nothing changes
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(l, 0);
+    ASSERT_EQ(tran.SelectInto("SELECT i, r, s, s, i, r, r, i, n, s, n, d, d FROM v", {},
+                              {&s, &l, &ll, &i, &h, &d, &f, &v, &vn, &ni, &ns, &dt, &vd}),
+              0)
+        << tran.SQLErrText;
+    EXPECT_EQ(s, "42");
+    EXPECT_EQ(l, 3);  // 2.75 rounds
+    EXPECT_EQ(ll, 17);
+    EXPECT_EQ(i, 17);
+    EXPECT_EQ(h, 42);
+    EXPECT_DOUBLE_EQ(d, 2.75);
+    EXPECT_FLOAT_EQ(f, 2.75f);
+    EXPECT_EQ(v, rt::Value(42));
+    EXPECT_TRUE(vn.is_null());
+    EXPECT_EQ(ni, "17");
+    EXPECT_FALSE(ns.has_value());
+    EXPECT_EQ(dt, (rt::DateTime{2001, 3, 9, 0, 0, 0}));
+    EXPECT_EQ(vd.kind(), rt::ValueKind::Date);
+
+    // Null into plain targets gives 0 and empty.
+    s = "x";
+    l = 5;
+    d = 5;
+    ASSERT_EQ(tran.SelectInto("SELECT n, n, n FROM v", {}, {&s, &l, &d}), 0);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(d, 0);
+}
+
+TEST_F(TransactionTest, FailedFetchLeavesTargetsUnchanged) {
+    exec("CREATE TABLE f (a NUMBER, b VARCHAR2(10))");
+    exec("INSERT INTO f VALUES (1, 'ok')");
+    exec("INSERT INTO f VALUES (2, 'not a num')");
+    exec("INSERT INTO f VALUES (40000, '3')");
+    Cursor c = tran.Declare("SELECT a, b FROM f ORDER BY a");
+    ASSERT_EQ(c.Open(), 0);
+    long a = 0;
+    std::string b;
+    EXPECT_EQ(c.Fetch({&a, &b}), 0);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, "ok");
+
+    const struct {
+        long code;
+        const char* text;
+    } steps[] = {{-1, "ORA-01722: invalid number"},
+                 {-1, "ORA-01455: converting column overflows integer datatype"}};
+    for (const auto& step : steps) {
+        long a2 = -7;
+        int16_t small = -7;
+        EXPECT_EQ(c.Fetch({&small, &a2}), step.code);
+        EXPECT_EQ(tran.SQLErrText, step.text);
+        EXPECT_EQ(a2, -7);
+        EXPECT_EQ(small, -7);
+    }
+    // Past the end: 100, targets unchanged, and it stays at the end.
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(c.Fetch({&a, &b}), 100);
+        EXPECT_EQ(a, 1);
+    }
+    EXPECT_EQ(c.Close(), 0);
+    EXPECT_EQ(c.Fetch({&a}), -1);
+    EXPECT_EQ(tran.SQLErrText, "ORA-01001: invalid cursor");
+}
+
+TEST_F(TransactionTest, ValuesAreBoundNeverPasted) {
+    exec("CREATE TABLE b (txt VARCHAR2(40))");
+    const std::string tricky[] = {
+        "O'Brien",
+        "'); DROP TABLE b; --",
+        std::string("nul\0byte", 8),
+        "\"quoted\" and ? marker",
+    };
+    for (const auto& s : tricky) exec("INSERT INTO b VALUES (?)", {s});
+    for (const auto& s : tricky) {
+        long n = 0;
+        ASSERT_EQ(tran.SelectInto("SELECT COUNT(*) FROM b WHERE txt = ?", {s}, {&n}), 0);
+        EXPECT_EQ(n, 1) << s;
+    }
+    Cursor c = tran.Declare("SELECT txt FROM b WHERE txt LIKE :pat");
+    ASSERT_EQ(c.Open({std::string("nul%")}), 0);
+    std::string got;
+    ASSERT_EQ(c.Fetch({&got}), 0);
+    EXPECT_EQ(got, std::string("nul\0byte", 8));
+}
+
+// ---- transaction rules -------------------------------------------------------------
+
+TEST_F(TransactionTest, DdlCommitsPendingWork) {
+    exec("CREATE TABLE p (a NUMBER)");
+    exec("INSERT INTO p VALUES (1)");
+    exec("CREATE TABLE other (b NUMBER)");  // commits the insert
+    exec("INSERT INTO p VALUES (2)");
+    ASSERT_EQ(tran.Rollback(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM p"), "1");
+    // Even a failing DDL statement commits what was pending first.
+    exec("INSERT INTO p VALUES (3)");
+    EXPECT_EQ(tran.ExecuteImmediate("CREATE TABLE p (a NUMBER)"), -1);
+    ASSERT_EQ(tran.Rollback(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM p"), "2");
+}
+
+TEST_F(TransactionTest, FailedStatementUndoesOnlyItself) {
+    exec("CREATE TABLE s (id NUMBER(2) PRIMARY KEY, v VARCHAR2(3))");
+    exec("INSERT INTO s VALUES (1, 'a')");
+    // The second row of this statement fails; its first row goes too.
+    EXPECT_EQ(tran.ExecuteImmediate(
+                  "INSERT INTO s SELECT 2, 'b' FROM DUAL UNION ALL SELECT 3, 'toolong' FROM DUAL"),
+              -1);
+    EXPECT_EQ(tran.SQLDBCode, 12899);
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO s VALUES (1, 'dup')"), -1);
+    exec("INSERT INTO s VALUES (4, 'd')");
+    ASSERT_EQ(tran.Commit(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) || ':' || SUM(id) FROM s"), "2:5");
+}
+
+TEST_F(TransactionTest, WorkStaysPendingUntilCommit) {
+    exec("CREATE TABLE w (a NUMBER)");
+    Transaction reader;
+    reader.DBParm = tran.DBParm;
+    ASSERT_EQ(reader.Connect(), 0);
+    exec("INSERT INTO w VALUES (1)");
+    long n = -1;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM w"), "1");  // own pending work is visible
+    reader.SelectInto("SELECT COUNT(*) FROM w", {}, {&n});
+    EXPECT_EQ(n, 0);
+    exec("COMMIT");
+    reader.SelectInto("SELECT COUNT(*) FROM w", {}, {&n});
+    EXPECT_EQ(n, 1);
+
+    // Disconnect commits, as an Oracle session does when it logs off.
+    exec("INSERT INTO w VALUES (2)");
+    ASSERT_EQ(tran.Disconnect(), 0);
+    reader.SelectInto("SELECT COUNT(*) FROM w", {}, {&n});
+    EXPECT_EQ(n, 2);
+
+    // AutoCommit makes each statement its own transaction.
+    ASSERT_EQ(tran.Connect(), 0);
+    tran.AutoCommit = true;
+    exec("INSERT INTO w VALUES (3)");
+    reader.SelectInto("SELECT COUNT(*) FROM w", {}, {&n});
+    EXPECT_EQ(n, 3);
+}
+
+// ---- cursors and dynamic SQL --------------------------------------------------------
+
+TEST_F(TransactionTest, CursorLoopWithBoundValuesAndWritesInside) {
+    exec("CREATE TABLE src (code VARCHAR2(4), year VARCHAR2(7), n NUMBER)");
+    exec("CREATE TABLE dst (code VARCHAR2(4), n NUMBER)");
+    for (int i = 1; i <= 5; ++i)
+        exec("INSERT INTO src VALUES (?, ?, ?)", {"C" + std::to_string(i), i % 2 ? "2000-01" : "2001-02", i});
+    Cursor c = tran.Declare("SELECT code, n FROM src WHERE year = ? ORDER BY code");
+    ASSERT_EQ(c.Open({"2000-01"}), 0);
+    std::string code;
+    double n;
+    int rows = 0;
+    while (c.Fetch({&code, &n}) == 0) {
+        ++rows;
+        exec("INSERT INTO dst VALUES (?, ?)", {code, n * 10});
+    }
+    EXPECT_EQ(tran.SQLCode, 100);
+    EXPECT_EQ(rows, 3);
+    c.Close();
+    EXPECT_EQ(scalar("SELECT SUM(n) FROM dst"), "90");
+    // Reopening runs the query again with new values.
+    ASSERT_EQ(c.Open({"2001-02"}), 0);
+    ASSERT_EQ(c.Fetch({&code, &n}), 0);
+    EXPECT_EQ(code, "C2");
+}
+
+TEST_F(TransactionTest, DynamicCursorOverTheStagingArea) {
+    exec("CREATE TABLE QRYCOL (PBC_LABL VARCHAR2(30), PBC_CNAM VARCHAR2(30))");
+    exec("INSERT INTO QRYCOL VALUES ('Boys', 'BOYS_ENR')");
+    StagingArea sqlsa;
+    EXPECT_EQ(sqlsa.Prepare(tran, "SELECT PBC_CNAM FROM QRYCOL WHERE PBC_LABL = ?"), 0);
+    DynamicCursor dc(sqlsa);
+    ASSERT_EQ(dc.Open({"Boys"}), 0) << tran.SQLErrText;
+    std::string col;
+    EXPECT_EQ(dc.Fetch({&col}), 0);
+    EXPECT_EQ(col, "BOYS_ENR");
+    EXPECT_EQ(dc.Fetch({&col}), 100);
+    EXPECT_EQ(dc.Close(), 0);
+
+    // The cursor takes whatever the area holds when it opens.
+    EXPECT_EQ(sqlsa.Prepare(tran, "SELECT COUNT(*) FROM QRYCOL"), 0);
+    long n = 0;
+    ASSERT_EQ(dc.Open(), 0);
+    EXPECT_EQ(dc.Fetch({&n}), 0);
+    EXPECT_EQ(n, 1);
+    dc.Close();
+
+    EXPECT_EQ(sqlsa.Prepare(tran, "SELECT FROM"), -1);
+    EXPECT_NE(tran.SQLErrText.find("syntax error"), std::string::npos);
+    EXPECT_EQ(sqlsa.Prepare(tran, "INSERT INTO QRYCOL VALUES (?, ?)"), 0);
+    EXPECT_EQ(sqlsa.Execute({"Girls", "GIRLS_ENR"}), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM QRYCOL"), "2");
+}
+
+TEST_F(TransactionTest, DisconnectEndsOpenCursors) {
+    exec("CREATE TABLE t (a NUMBER)");
+    exec("INSERT INTO t VALUES (1)");
+    Cursor c = tran.Declare("SELECT a FROM t");
+    ASSERT_EQ(c.Open(), 0);
+    ASSERT_EQ(tran.Disconnect(), 0);
+    long a = 0;
+    EXPECT_EQ(c.Fetch({&a}), -1);
+    EXPECT_FALSE(c.IsOpen());
+    {
+        // A cursor that outlives its transaction is harmless.
+        auto t2 = std::make_unique<Transaction>();
+        t2->DBParm = tran.DBParm;
+        ASSERT_EQ(t2->Connect(), 0);
+        Cursor c2 = t2->Declare("SELECT a FROM t");
+        ASSERT_EQ(c2.Open(), 0);
+        t2.reset();
+        EXPECT_EQ(c2.Fetch({&a}), -1);
+    }
+}
+
+// ---- describe and bulk retrieval ------------------------------------------------------
+
+TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
+    exec("CREATE TABLE m (SchCode VARCHAR2(11), Boys NUMBER(6), Ratio NUMBER(5,2), N NUMBER, Reg "
+         "DATE)");
+    exec("INSERT INTO m VALUES ('09010100101', 10, 1.5, 2, SYSDATE)");
+    std::vector<ColumnInfo> cols;
+    std::string err;
+    ASSERT_TRUE(tran.describe_select("SELECT SchCode, Boys AS b, Ratio, N, Reg, substr(SchCode,1,4) "
+                                     "District_Code, COUNT(*) FROM m GROUP BY SchCode",
+                                     cols, err))
+        << err;
+    std::vector<std::string> got;
+    for (const auto& c : cols) got.push_back(c.name + ":" + c.type);
+    const std::vector<std::string> expected = {"SchCode:char(11)", "b:decimal(0)", "Ratio:decimal(2)",
+                                               "N:number",          "Reg:date",     "District_Code:char(255)",
+                                               "COUNT(*):number"};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(cols[1].size, 6);
+    EXPECT_EQ(cols[2].scale, 2);
+
+    EXPECT_FALSE(tran.describe_select("SELECT nope FROM m", cols, err));
+    EXPECT_NE(err.find("no such column"), std::string::npos) << err;
+    EXPECT_FALSE(tran.describe_select("DELETE FROM m", cols, err));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM m"), "1");  // describing ran nothing
+    EXPECT_FALSE(tran.describe_select("3dw_pivot", cols, err));
+}
+
+TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
+    exec("CREATE TABLE r (i NUMBER, d NUMBER, s VARCHAR2(10))");
+    exec("INSERT INTO r VALUES (1, 0.5, 'a')");
+    exec("INSERT INTO r VALUES (2, NULL, 'b')");
+    exec("INSERT INTO r VALUES (3, 1.5, 'c')");
+    std::vector<ColumnInfo> cols;
+    std::string seen;
+    long rc = tran.retrieve(
+        "SELECT i, d, s FROM r WHERE i >= ? ORDER BY i", {2},
+        [&](const RowReader& row) {
+            EXPECT_EQ(row.column_count(), 3);
+            seen += std::to_string(row.integer(0)) + ",";
+            seen += row.type(1) == CellType::Null ? "null" : std::to_string(row.real(1));
+            seen += "," + std::string(row.text(2)) + ";";
+            return true;
+        },
+        &cols);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(tran.SQLNRows, 2);
+    EXPECT_EQ(seen, "2,null,b;3,1.500000,c;");
+    ASSERT_EQ(cols.size(), 3u);
+    EXPECT_EQ(cols[2].type, "char(10)");
+
+    int calls = 0;
+    tran.retrieve("SELECT i FROM r", {}, [&](const RowReader&) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(tran.retrieve("SELECT x FROM r", {}, [](const RowReader&) { return true; }), -1);
+}
+
+}  // namespace
+}  // namespace rt::db::testing
