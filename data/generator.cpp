@@ -148,25 +148,26 @@ std::string cluster_code(const Shape& s, long cluster) {
 
 int year_start(const std::string& year) { return std::stoi(year.substr(0, 4)); }
 
-// One prepared INSERT, run once per row with the values of `row`.
+// An INSERT for one table. Rows are gathered and written several to a
+// statement: compiling the statement (with the checks of the declared sizes)
+// costs far more than binding a row, and the tier compiles every execution.
 class Inserter {
 public:
     Inserter(rt::db::Transaction& tran, std::string table, const std::vector<std::string>& columns)
         : tran_(tran), table_(std::move(table)), width_(columns.size()) {
-        std::string sql = "INSERT INTO " + table_ + " (";
-        std::string marks;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            sql += (i ? ", " : "") + columns[i];
-            marks += i ? ", ?" : "?";
-        }
-        sql_ = sql + ") VALUES (" + marks + ")";
+        head_ = "INSERT INTO " + table_ + " (";
+        for (size_t i = 0; i < columns.size(); ++i) head_ += (i ? ", " : "") + columns[i];
+        head_ += ") VALUES ";
+        tuple_ = "(";
+        for (size_t i = 0; i < columns.size(); ++i) tuple_ += i ? ", ?" : "?";
+        tuple_ += ")";
+        // Stay well below the engine's limit on bound values in one statement.
+        batch_ = std::max<size_t>(1, std::min<size_t>(64, 16000 / width_));
+        full_sql_ = sql_for(batch_);
         row.reserve(width_);
+        pending_.reserve(batch_ * width_);
     }
-    bool prepare(std::string* error) {
-        if (area_.Prepare(tran_, sql_) != 0) return fail(error);
-        return true;
-    }
-    // Runs the insert with `row` and empties it for the next one.
+    // Takes `row` as the next row and empties it for the one after.
     bool insert(std::string* error) {
         if (row.size() != width_) {
             if (error)
@@ -174,24 +175,40 @@ public:
                          std::to_string(width_) + " columns";
             return false;
         }
-        if (area_.Execute(row) != 0) return fail(error);
+        for (auto& v : row) pending_.push_back(std::move(v));
         row.clear();
         ++rows_;
+        return pending_.size() < batch_ * width_ || flush(error);
+    }
+    // Writes the rows gathered so far.
+    bool flush(std::string* error) {
+        if (pending_.empty()) return true;
+        const size_t n = pending_.size() / width_;
+        if (tran_.ExecuteImmediate(n == batch_ ? full_sql_ : sql_for(n), pending_) != 0) {
+            if (error) *error = table_ + ": " + tran_.SQLErrText;
+            return false;
+        }
+        pending_.clear();
         return true;
     }
     long rows() const { return rows_; }
     rt::db::Binds row;
 
 private:
-    bool fail(std::string* error) {
-        if (error) *error = table_ + ": " + tran_.SQLErrText;
-        return false;
+    std::string sql_for(size_t rows) const {
+        std::string sql = head_;
+        for (size_t i = 0; i < rows; ++i) {
+            if (i) sql += ", ";
+            sql += tuple_;
+        }
+        return sql;
     }
     rt::db::Transaction& tran_;
     std::string table_;
     size_t width_;
-    std::string sql_;
-    rt::db::StagingArea area_;
+    size_t batch_;
+    std::string head_, tuple_, full_sql_;
+    rt::db::Binds pending_;
     long rows_ = 0;
 };
 
@@ -259,7 +276,7 @@ public:
     bool run(std::string* error);
 
 private:
-    bool make_inserters(std::string* error);
+    void make_inserters();
     bool geography(std::string* error);
     bool school(long index, std::string* error);
     bool school_year(const School& s, long index, int y, std::string* error);
@@ -285,7 +302,7 @@ private:
     std::vector<long> district1_pupils_;
 };
 
-bool Generator::make_inserters(std::string* error) {
+void Generator::make_inserters() {
     auto add = [&](Inserter*& slot, const char* table, std::vector<std::string> cols) {
         all_.push_back(std::make_unique<Inserter>(tran_, table, cols));
         slot = all_.back().get();
@@ -354,10 +371,6 @@ bool Generator::make_inserters(std::string* error) {
     add(blkvar_, "KAVO2K_BLKVAR", dv_columns("BLKCD"));
     add(clsvar_, "KAVO2K_CLSVAR", dv_columns("CLCODE"));
     add(schvar_, "KAVO2K_SCHVAR", dv_columns("SCHCODE"));
-    for (auto& ins : all_) {
-        if (!ins->prepare(error)) return false;
-    }
-    return true;
 }
 
 bool Generator::geography(std::string* error) {
@@ -773,11 +786,16 @@ bool Generator::run(std::string* error) {
     cluster_schools_.assign(years, std::vector<long>(shape_.districts * 4, 0));
     block_pupils_.assign(years, std::vector<long>(shape_.blocks, 0));
     district1_pupils_.assign(years, 0);
-    if (!make_inserters(error) || !geography(error)) return false;
+    make_inserters();
+    if (!geography(error)) return false;
     for (long i = 0; i < shape_.schools; ++i) {
         if (!school(i, error)) return false;
     }
-    return population(error) && level_tables(error);
+    if (!population(error) || !level_tables(error)) return false;
+    for (auto& ins : all_) {
+        if (!ins->flush(error)) return false;
+    }
+    return true;
 }
 
 }  // namespace
