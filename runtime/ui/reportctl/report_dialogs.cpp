@@ -1,0 +1,154 @@
+#include "runtime/ui/reportctl/report_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "runtime/ui/dialogs.h"
+
+namespace rt {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string field(const AskRequest& r, const std::string& name) {
+    auto it = r.fields.find(name);
+    return it == r.fields.end() ? std::string() : it->second;
+}
+
+QDialogButtonBox* ok_cancel(QDialog& d) {
+    auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QObject::connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    return b;
+}
+
+// Sort: the columns on the left; double-click (or Add) moves one into the
+// sort list, where its check box says ascending.
+AskAnswer sort_dialog(const AskRequest& r) {
+    QDialog d;
+    d.setWindowTitle(q(r.title));
+    auto* columns = new QListWidget(&d);
+    for (const auto& c : r.choices) columns->addItem(q(c));
+    auto* keys = new QListWidget(&d);
+    auto add_key = [keys](const QString& name, bool ascending) {
+        auto* it = new QListWidgetItem(name, keys);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(ascending ? Qt::Checked : Qt::Unchecked);
+    };
+    // Pre-fill from the present criteria: "name A, name2 D".
+    for (const QString& part : q(field(r, "criteria")).split(',', Qt::SkipEmptyParts)) {
+        QStringList w = part.trimmed().split(' ', Qt::SkipEmptyParts);
+        if (!w.isEmpty()) add_key(w[0], w.size() < 2 || w[1].toUpper() != "D");
+    }
+    auto* add = new QPushButton("&Add >", &d);
+    auto* remove = new QPushButton("< &Remove", &d);
+    QObject::connect(add, &QPushButton::clicked, &d, [&] {
+        if (auto* it = columns->currentItem()) add_key(it->text(), true);
+    });
+    QObject::connect(columns, &QListWidget::itemDoubleClicked, &d,
+                     [&](QListWidgetItem* it) { add_key(it->text(), true); });
+    QObject::connect(remove, &QPushButton::clicked, &d, [&] { delete keys->currentItem(); });
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    auto* lists = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel("Columns:", &d));
+    left->addWidget(columns);
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("Sort by (checked: ascending):", &d));
+    right->addWidget(keys);
+    lists->addLayout(left);
+    lists->addLayout(buttons);
+    lists->addLayout(right);
+    auto* all = new QVBoxLayout(&d);
+    all->addLayout(lists);
+    all->addWidget(ok_cancel(d));
+    AskAnswer a;
+    if (d.exec() != QDialog::Accepted) return a;
+    QStringList parts;
+    for (int i = 0; i < keys->count(); ++i)
+        parts << keys->item(i)->text() + (keys->item(i)->checkState() == Qt::Checked ? " A" : " D");
+    a.result = 1;
+    a.fields["criteria"] = parts.join(", ").toStdString();
+    return a;
+}
+
+// Filter: the expression typed in full; a column double-clicked is inserted.
+AskAnswer filter_dialog(const AskRequest& r) {
+    QDialog d;
+    d.setWindowTitle(q(r.title));
+    auto* text = new QPlainTextEdit(q(field(r, "criteria")), &d);
+    auto* columns = new QListWidget(&d);
+    for (const auto& c : r.choices) columns->addItem(q(c));
+    QObject::connect(columns, &QListWidget::itemDoubleClicked, &d,
+                     [text](QListWidgetItem* it) { text->insertPlainText(it->text()); });
+    auto* all = new QVBoxLayout(&d);
+    all->addWidget(new QLabel("Filter expression:", &d));
+    all->addWidget(text);
+    all->addWidget(new QLabel("Columns (double-click to insert):", &d));
+    all->addWidget(columns);
+    all->addWidget(ok_cancel(d));
+    AskAnswer a;
+    if (d.exec() != QDialog::Accepted) return a;
+    a.result = 1;
+    a.fields["criteria"] = text->toPlainText().toStdString();
+    return a;
+}
+
+AskAnswer saveas_dialog(const AskRequest& r) {
+    QDialog d;
+    d.setWindowTitle(q(r.title));
+    auto* name = new QLineEdit(q(field(r, "filename")), &d);
+    auto* browse = new QPushButton("&Browse...", &d);
+    auto* format = new QComboBox(&d);
+    for (const auto& c : r.choices) format->addItem(q(c));
+    format->setCurrentText(q(field(r, "format")));
+    auto* headings = new QCheckBox("Include column &headings", &d);
+    headings->setChecked(field(r, "headings") != "no");
+    QObject::connect(browse, &QPushButton::clicked, &d, [&] {
+        QString f = QFileDialog::getSaveFileName(&d, q(r.title), name->text());
+        if (!f.isEmpty()) name->setText(f);
+    });
+    auto* file_row = new QHBoxLayout;
+    file_row->addWidget(name, 1);
+    file_row->addWidget(browse);
+    auto* form = new QFormLayout;
+    form->addRow("File &name:", file_row);
+    form->addRow("&Format:", format);
+    form->addRow(QString(), headings);
+    auto* all = new QVBoxLayout(&d);
+    all->addLayout(form);
+    all->addWidget(ok_cancel(d));
+    AskAnswer a;
+    if (d.exec() != QDialog::Accepted) return a;
+    a.result = 1;
+    a.fields["filename"] = name->text().toStdString();
+    a.fields["format"] = format->currentText().toStdString();
+    a.fields["headings"] = headings->isChecked() ? "yes" : "no";
+    return a;
+}
+
+}  // namespace
+
+void install_report_dialogs() {
+    set_ask_handler("sort", sort_dialog);
+    set_ask_handler("filter", filter_dialog);
+    set_ask_handler("saveas", saveas_dialog);
+}
+
+}  // namespace rt
