@@ -320,6 +320,60 @@ std::vector<std::string> rounding_triggers(const std::string& table,
                 cols + " ON " + t + body};
 }
 
+// UPDATE t SET t.col = ...: Oracle accepts a qualified target column, SQLite
+// only the bare name, so the qualifiers of each SET target are dropped.
+void unqualify_set_targets(std::vector<Token>& t, long first) {
+    long set = -1;
+    int depth = 0;
+    for (long i = first; i < long(t.size()); ++i) {
+        if (is_op(t[i], "(")) ++depth;
+        if (is_op(t[i], ")")) --depth;
+        if (depth == 0 && is_word(t[i], "SET")) {
+            set = i;
+            break;
+        }
+    }
+    if (set < 0) return;
+    // UPDATE t b SET ...: SQLite wants the alias after AS.
+    long name = next_sig(t, first);
+    long after = name < 0 ? -1 : next_sig(t, name);
+    if (after >= 0 && is_op(t[after], ".")) {
+        name = next_sig(t, after);
+        after = name < 0 ? -1 : next_sig(t, name);
+    }
+    if (after >= 0 && after < set && t[after].kind == TokenKind::Word && !is_word(t[after], "AS") &&
+        next_sig(t, after) == set)
+        t[after].text = "AS " + t[after].text;
+    long start = set;  // token before an assignment target: SET or ","
+    depth = 0;
+    for (long i = set + 1; i <= long(t.size()); ++i) {
+        bool at_end = i == long(t.size());
+        if (!at_end) {
+            if (is_op(t[i], "(")) ++depth;
+            if (is_op(t[i], ")")) --depth;
+        }
+        bool boundary = at_end || (depth == 0 && (is_op(t[i], ",") || is_word(t[i], "WHERE")));
+        if (!boundary) continue;
+        // Target: name (. name)* =
+        long a = next_sig(t, start);
+        long last_dot = -1;
+        for (long k = a; k >= 0 && k < i;) {
+            if (t[k].kind != TokenKind::Word && t[k].kind != TokenKind::Quoted) break;
+            long n = next_sig(t, k);
+            if (n >= 0 && is_op(t[n], ".")) {
+                last_dot = n;
+                k = next_sig(t, n);
+                continue;
+            }
+            break;
+        }
+        if (last_dot > 0)
+            for (long k = a; k <= last_dot; ++k) t[k] = {TokenKind::Space, ""};
+        if (at_end || is_word(t[i], "WHERE")) return;
+        start = i;
+    }
+}
+
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view s) {
@@ -437,6 +491,7 @@ Rewritten rewrite(std::string_view sql) {
         }
     }
     rewrite_concat(t);
+    if (first >= 0 && is_word(t[first], "UPDATE")) unqualify_set_targets(t, first);
 
     // CREATE [GLOBAL TEMPORARY] TABLE [IF NOT EXISTS] name ( columns )
     if (r.kind == StatementKind::Ddl && is_word(t[first], "CREATE")) {

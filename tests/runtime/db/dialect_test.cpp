@@ -248,6 +248,26 @@ TEST_F(OracleDialect, MinusAndQuotedUpperCaseIdentifiers) {
     EXPECT_EQ(tran.ExecuteImmediate("SELECT \"NO_SUCH\" FROM a"), -1);
 }
 
+TEST_F(OracleDialect, UpdateAcceptsQualifiedTargetColumns) {
+    exec("CREATE TABLE Kavo2k_BlkVar (BlkCd VARCHAR2(2), Ac_Year VARCHAR2(7), Dv3 NUMBER, Dv4 NUMBER)");
+    exec("CREATE TABLE KAVO2K_POPULATION (BlkCd VARCHAR2(6), Ac_Year VARCHAR2(7), TOT610B NUMBER)");
+    exec("INSERT INTO Kavo2k_BlkVar VALUES ('01', '2000-01', 0, 0)");
+    exec("INSERT INTO Kavo2k_BlkVar VALUES ('02', '2000-01', 0, 0)");
+    exec("INSERT INTO KAVO2K_POPULATION VALUES ('010203', '2000-01', 5)");
+    exec("INSERT INTO KAVO2K_POPULATION VALUES ('019999', '2000-01', 7)");
+    exec("Update Kavo2k_BlkVar Set Kavo2k_BlkVar.Dv3 = (Select Nvl( Sum( Nvl( "
+         "KAVO2K_POPULATION.TOT610B ,0 ) ), 0 ) From KAVO2K_POPULATION Where  Kavo2k_BlkVar.BlkCd "
+         "=  SubStr( KAVO2K_POPULATION.BlkCd, 1, 2 ) And  Kavo2k_BlkVar.Ac_Year = "
+         "KAVO2K_POPULATION.Ac_Year And KAVO2K_POPULATION.TOT610B Is Not Null And "
+         "KAVO2K_POPULATION.TOT610B <> 0 ) ");
+    EXPECT_EQ(tran.SQLNRows, 2);
+    EXPECT_EQ(scalar("SELECT Dv3 FROM Kavo2k_BlkVar WHERE BlkCd = '01'"), "12");
+    EXPECT_EQ(scalar("SELECT Dv3 FROM Kavo2k_BlkVar WHERE BlkCd = '02'"), "0");
+    exec("UPDATE Kavo2k_BlkVar b SET b.Dv3 = 1, b.\"DV4\" = b.Dv3 + 1 WHERE "
+         "b.BlkCd = '02'");
+    EXPECT_EQ(scalar("SELECT Dv3 || '/' || Dv4 FROM Kavo2k_BlkVar WHERE BlkCd = '02'"), "1/1");
+}
+
 TEST(DialectRewrite, LeavesQuotedTextAlone) {
     const struct {
         const char* in;
