@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,7 @@ public:
     // does nothing and still returns true, as on screen.
     rt::Window* open(std::string_view cls);
     rt::Window* open(std::string_view cls, const std::string& parm);
+    rt::Window* open_maybe(std::string_view cls, const std::optional<std::string>& parm);
     // Closes through the close box (closequery may keep it open).
     bool close(std::string_view target);
     bool menu(std::string_view window_target, std::string_view item);
@@ -73,6 +75,9 @@ public:
 
     void run_posted();
 
+    // The host's frame window, reached as the target "frame".
+    void set_frame(rt::Window* w) { frame_ = w; }
+
     // Every message box shown, oldest first.
     const std::vector<BoxRecord>& boxes() const { return dialogs_.boxes(); }
     // "open CLASS", "close CLASS", "box \"CAPTION\" \"TEXT\" -> N", "print PATH",
@@ -83,6 +88,7 @@ public:
     const std::vector<rt::ErrorObject>& errors() const { return errors_; }
 
     const std::string& last_error() const { return error_; }
+    void clear_error() { error_.clear(); }
 
 private:
     bool fail(std::string why);
@@ -98,6 +104,8 @@ private:
     std::vector<std::string> transcript_;
     std::vector<rt::ErrorObject> errors_;
     std::string error_;
+    rt::Window* frame_ = nullptr;
+    int opens_ = 0;  // windows opened so far
 };
 
 }  // namespace rt::testing

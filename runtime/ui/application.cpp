@@ -60,7 +60,7 @@ void Halt() {
     clear_posted_events();
     close_all_windows();
     if (QCoreApplication::instance()) QCoreApplication::exit(0);
-    if (in_action()) throw detail::HaltSignal{};
+    if (detail::in_handler()) throw detail::HaltSignal{};
 }
 
 bool halted() { return g_halted; }

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "runtime/ui/detail.h"
 #include "runtime/ui/print.h"
 
 namespace rt {
@@ -59,7 +60,10 @@ public:
         for (auto b : order) made.push_back(box.addButton(b));
         int def = r.default_button >= 1 && r.default_button <= int(made.size()) ? r.default_button : 1;
         box.setDefaultButton(static_cast<QPushButton*>(made[def - 1]));
-        box.exec();
+        {
+            detail::NestedLoop nested;
+            box.exec();
+        }
         for (size_t i = 0; i < made.size(); ++i)
             if (box.clickedButton() == made[i]) return int(i) + 1;
         // Closed without a button: the last one (Cancel or No), as Escape does.
@@ -69,6 +73,7 @@ public:
     FileAnswer file_dialog(const FileRequest& r) override {
         QString start = qs(r.pathname.empty() ? r.filename : r.pathname);
         QString filter = qs(qt_filter(r.filter));
+        detail::NestedLoop nested;
         QString chosen = r.save ? QFileDialog::getSaveFileName(nullptr, qs(r.title), start, filter)
                                 : QFileDialog::getOpenFileName(nullptr, qs(r.title), start, filter);
         FileAnswer a;
@@ -86,6 +91,7 @@ public:
 
     int printer_setup() override {
         QPrintDialog dlg(&shared_printer());
+        detail::NestedLoop nested;
         return dlg.exec() == QDialog::Accepted ? 1 : 0;
     }
 
@@ -113,7 +119,10 @@ public:
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
         AskAnswer a;
-        if (dlg.exec() != QDialog::Accepted) return a;
+        {
+            detail::NestedLoop nested;
+            if (dlg.exec() != QDialog::Accepted) return a;
+        }
         a.result = 1;
         for (auto& [k, e] : edits) a.fields[k] = e->text().toStdString();
         if (choice) a.fields["choice"] = choice->currentText().toStdString();

@@ -30,6 +30,7 @@ struct Posted {
 };
 
 int g_depth = 0;
+int g_loops = 0;  // nested loops running
 std::deque<Posted> g_posted;
 bool g_drain_scheduled = false;
 
@@ -93,7 +94,16 @@ bool g_post_to_loop = true;
 }  // namespace
 
 namespace detail {
+NestedLoop::NestedLoop() : saved_depth_(g_depth) {
+    g_depth = 0;
+    ++g_loops;
+}
+NestedLoop::~NestedLoop() {
+    g_depth = saved_depth_;
+    --g_loops;
+}
 bool posted_to_event_loop() { return g_post_to_loop; }
+bool in_handler() { return g_depth > 0; }
 void set_posted_to_event_loop(bool on) { g_post_to_loop = on; }
 }  // namespace detail
 
@@ -242,10 +252,10 @@ void run_action(const std::function<void()>& fn) {
         report_error(1, e.what());
     }
     --g_depth;
-    if (g_depth == 0) detail::free_closed_windows();
+    if (g_depth == 0 && g_loops == 0) detail::free_closed_windows();
 }
 
-bool in_action() { return g_depth > 0; }
+bool in_action() { return g_depth > 0 || g_loops > 0; }
 
 void run_posted_events() {
     while (!g_posted.empty()) {

@@ -554,6 +554,7 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
         }
         w->call_event("open");
         if (!response || life.expired() || !w->is_open()) return;
+        detail::NestedLoop nested;
         if (g_modal_runner) {
             g_modal_runner(*w);
         } else if (QApplication::instance()) {

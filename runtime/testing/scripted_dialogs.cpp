@@ -1,0 +1,69 @@
+#include "runtime/testing/scripted_dialogs.h"
+
+#include <filesystem>
+
+namespace rt::testing {
+
+void ScriptedDialogs::clear() {
+    answers_.clear();
+    files_.clear();
+    setups_.clear();
+    asks_.clear();
+    boxes_.clear();
+    file_requests_.clear();
+    ask_requests_.clear();
+}
+
+int ScriptedDialogs::message_box(const rt::MessageBoxRequest& r) {
+    int count = 1;
+    switch (r.buttons) {
+        case rt::Buttons::OK: count = 1; break;
+        case rt::Buttons::OKCancel:
+        case rt::Buttons::YesNo:
+        case rt::Buttons::RetryCancel: count = 2; break;
+        case rt::Buttons::YesNoCancel:
+        case rt::Buttons::AbortRetryIgnore: count = 3; break;
+    }
+    int button = r.default_button >= 1 && r.default_button <= count ? r.default_button : 1;
+    if (!answers_.empty()) {
+        int a = answers_.front();
+        answers_.pop_front();
+        // A box cannot be answered with a button it does not have.
+        button = a >= 1 && a <= count ? a : button;
+    }
+    boxes_.push_back(BoxRecord{r.caption, r.text, button});
+    if (on_box) on_box(boxes_.back());
+    return button;
+}
+
+rt::FileAnswer ScriptedDialogs::file_dialog(const rt::FileRequest& r) {
+    file_requests_.push_back(r);
+    rt::FileAnswer a;
+    if (files_.empty()) return a;  // nobody answered: cancelled
+    std::string path = files_.front();
+    files_.pop_front();
+    if (path.empty()) return a;
+    std::filesystem::path p(path);
+    if (r.save && !p.has_extension() && !r.extension.empty()) p += "." + r.extension;
+    a.result = 1;
+    a.pathname = p.string();
+    a.filename = p.filename().string();
+    return a;
+}
+
+int ScriptedDialogs::printer_setup() {
+    if (setups_.empty()) return 1;
+    int r = setups_.front();
+    setups_.pop_front();
+    return r;
+}
+
+rt::AskAnswer ScriptedDialogs::ask(const rt::AskRequest& r) {
+    ask_requests_.push_back(r);
+    if (asks_.empty()) return rt::AskAnswer{};
+    rt::AskAnswer a = std::move(asks_.front());
+    asks_.pop_front();
+    return a;
+}
+
+}  // namespace rt::testing
