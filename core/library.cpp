@@ -3,4 +3,13 @@
 // definitions known to the runtime by name.
 #include "core/application.h"
 
-extern "C" void telvane_init_telvane() { telvane::register_core(); }
+namespace telvane {
+void register_parse_obj_string();
+void register_dictionary_reports();
+}  // namespace telvane
+
+extern "C" void telvane_init_telvane() {
+    telvane::register_core();
+    telvane::register_parse_obj_string();
+    telvane::register_dictionary_reports();
+}
