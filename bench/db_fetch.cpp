@@ -73,19 +73,22 @@ int main(int argc, char** argv) {
         ddl += (i ? ", c" : "c") + std::to_string(i) + " " + type[i % 4];
     }
     must(tran.ExecuteImmediate(ddl + ")") == 0, tran.SQLErrText);
-    std::string gen = "INSERT INTO b WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                      std::to_string(rows) + ") SELECT ";
+    std::string gen =
+        "INSERT INTO b WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(rows) + ") SELECT ";
     for (int i = 0; i < 20; ++i) {
-        const char* expr[] = {"i * 7 % 100000", "i * 0.25", "'name ' || (i % 997)", "printf('%011d', i)"};
+        const char* expr[] = {"i * 7 % 100000", "i * 0.25", "'name ' || (i % 997)",
+                              "printf('%011d', i)"};
         gen += std::string(i ? ", " : "") + expr[i % 4];
     }
     gen += " FROM n";
     // Generated in the engine's own dialect, straight through the handle.
-    must(sqlite3_exec(tran.native_handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "begin");
-    must(sqlite3_exec(tran.native_handle(), gen.c_str(), nullptr, nullptr, nullptr) ==
-             SQLITE_OK,
+    must(sqlite3_exec(tran.native_handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK,
+         "begin");
+    must(sqlite3_exec(tran.native_handle(), gen.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK,
          sqlite3_errmsg(tran.native_handle()));
-    must(sqlite3_exec(tran.native_handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+    must(sqlite3_exec(tran.native_handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK,
+         "commit");
 
     // ---- 1. Cursor API against the sqlite3 shell, 10 columns
     std::string sql10 = "SELECT " + select_list(10) + " FROM b";
@@ -102,22 +105,31 @@ int main(int argc, char** argv) {
     });
     must(fetched == rows, "cursor fetched " + std::to_string(fetched) + " rows");
     std::string shell = "sqlite3 '" + path + "' '" + sql10 + "' > /dev/null";
-    double shell_s = best_of_three([&] { must(std::system(shell.c_str()) == 0, "sqlite3 shell failed"); });
+    double shell_s =
+        best_of_three([&] { must(std::system(shell.c_str()) == 0, "sqlite3 shell failed"); });
 
     // ---- 2. Bulk retrieval against a raw step loop, 20 columns
     std::string sql20 = "SELECT " + select_list(20) + " FROM b";
     volatile double sink = 0;
     double raw_s = best_of_three([&] {
         sqlite3_stmt* st = nullptr;
-        must(sqlite3_prepare_v2(tran.native_handle(), sql20.c_str(), -1, &st, nullptr) == SQLITE_OK, "prepare");
+        must(sqlite3_prepare_v2(tran.native_handle(), sql20.c_str(), -1, &st, nullptr) == SQLITE_OK,
+             "prepare");
         double acc = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < 20; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: acc += double(sqlite3_column_int64(st, c)); break;
-                    case SQLITE_FLOAT: acc += sqlite3_column_double(st, c); break;
-                    case SQLITE_TEXT: acc += sqlite3_column_bytes(st, c); break;
-                    default: break;
+                    case SQLITE_INTEGER:
+                        acc += double(sqlite3_column_int64(st, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        acc += sqlite3_column_double(st, c);
+                        break;
+                    case SQLITE_TEXT:
+                        acc += sqlite3_column_bytes(st, c);
+                        break;
+                    default:
+                        break;
                 }
             }
         }
@@ -130,10 +142,17 @@ int main(int argc, char** argv) {
                            [&](const rt::db::RowReader& r) {
                                for (int c = 0; c < 20; ++c) {
                                    switch (r.type(c)) {
-                                       case rt::db::CellType::Integer: acc += double(r.integer(c)); break;
-                                       case rt::db::CellType::Real: acc += r.real(c); break;
-                                       case rt::db::CellType::Text: acc += double(r.text(c).size()); break;
-                                       default: break;
+                                       case rt::db::CellType::Integer:
+                                           acc += double(r.integer(c));
+                                           break;
+                                       case rt::db::CellType::Real:
+                                           acc += r.real(c);
+                                           break;
+                                       case rt::db::CellType::Text:
+                                           acc += double(r.text(c).size());
+                                           break;
+                                       default:
+                                           break;
                                    }
                                }
                                return true;
@@ -143,10 +162,11 @@ int main(int argc, char** argv) {
     });
 
     std::printf("rows: %ld\n", rows);
-    std::printf("cursor fetch, 10 columns:   %.3f s   sqlite3 shell: %.3f s   ratio %.2f (goal <= 1.3)\n",
-                cursor_s, shell_s, cursor_s / shell_s);
-    std::printf("bulk retrieve, 20 columns:  %.3f s   raw step loop: %.3f s   ratio %.2f\n", bulk_s, raw_s,
-                bulk_s / raw_s);
+    std::printf(
+        "cursor fetch, 10 columns:   %.3f s   sqlite3 shell: %.3f s   ratio %.2f (goal <= 1.3)\n",
+        cursor_s, shell_s, cursor_s / shell_s);
+    std::printf("bulk retrieve, 20 columns:  %.3f s   raw step loop: %.3f s   ratio %.2f\n", bulk_s,
+                raw_s, bulk_s / raw_s);
     tran.Disconnect();
     std::filesystem::remove_all(dir);
     return 0;

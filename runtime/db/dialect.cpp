@@ -1,15 +1,17 @@
 #include "runtime/db/dialect.h"
 
-#include <cctype>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 
 namespace rt::db::dialect {
 
 namespace {
 
-bool is_word_start(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool is_word_start(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c >= 0x80;
+}
 bool is_word_char(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
 }
@@ -98,10 +100,11 @@ long match_backward(const std::vector<Token>& t, long i) {
 
 // Words that can stand before "(" without naming a function.
 bool is_clause_word(const Token& t) {
-    static const char* words[] = {"AND",  "OR",   "NOT",    "IN",     "WHERE", "SELECT", "ON",
-                                  "WHEN", "THEN", "ELSE",   "VALUES", "EXISTS", "BY",    "HAVING",
-                                  "AS",   "FROM", "LIKE",   "IS",     "BETWEEN", "SET",  "INTO",
-                                  "USING", "DISTINCT", "ALL", "UNION", "EXCEPT", "MINUS", "RETURN"};
+    static const char* words[] = {"AND",     "OR",     "NOT",   "IN",    "WHERE",    "SELECT",
+                                  "ON",      "WHEN",   "THEN",  "ELSE",  "VALUES",   "EXISTS",
+                                  "BY",      "HAVING", "AS",    "FROM",  "LIKE",     "IS",
+                                  "BETWEEN", "SET",    "INTO",  "USING", "DISTINCT", "ALL",
+                                  "UNION",   "EXCEPT", "MINUS", "RETURN"};
     if (t.kind != TokenKind::Word) return false;
     for (const char* w : words)
         if (iequals(t.text, w)) return true;
@@ -314,10 +317,10 @@ std::vector<std::string> rounding_triggers(const std::string& table,
     std::string t = quote_ident(table);
     std::string body = " FOR EACH ROW WHEN " + cond + " BEGIN UPDATE " + t + " SET " + set +
                        " WHERE rowid = NEW.rowid; END";
-    return {"CREATE TRIGGER IF NOT EXISTS " + quote_ident("telvane_round_" + table + "_ins") + " AFTER INSERT ON " +
-                t + body,
-            "CREATE TRIGGER IF NOT EXISTS " + quote_ident("telvane_round_" + table + "_upd") + " AFTER UPDATE OF " +
-                cols + " ON " + t + body};
+    return {"CREATE TRIGGER IF NOT EXISTS " + quote_ident("telvane_round_" + table + "_ins") +
+                " AFTER INSERT ON " + t + body,
+            "CREATE TRIGGER IF NOT EXISTS " + quote_ident("telvane_round_" + table + "_upd") +
+                " AFTER UPDATE OF " + cols + " ON " + t + body};
 }
 
 // UPDATE t SET t.col = ...: Oracle accepts a qualified target column, SQLite
@@ -379,7 +382,9 @@ void unqualify_set_targets(std::vector<Token>& t, long first) {
 std::vector<Token> tokenize(std::string_view s) {
     std::vector<Token> out;
     size_t i = 0, n = s.size();
-    auto push = [&](TokenKind k, size_t from) { out.push_back({k, std::string(s.substr(from, i - from))}); };
+    auto push = [&](TokenKind k, size_t from) {
+        out.push_back({k, std::string(s.substr(from, i - from))});
+    };
     while (i < n) {
         size_t b = i;
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -408,7 +413,8 @@ std::vector<Token> tokenize(std::string_view s) {
                 ++i;
             }
             push(c == '\'' ? TokenKind::String : TokenKind::Quoted, b);
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
+        } else if (std::isdigit(c) ||
+                   (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
             while (i < n && (std::isdigit((unsigned char)s[i]) || s[i] == '.')) ++i;
             if (i < n && (s[i] == 'e' || s[i] == 'E')) {
                 size_t k = i + 1;
@@ -474,7 +480,8 @@ Rewritten rewrite(std::string_view sql) {
         if (k.kind == TokenKind::String && k.text == "''") {
             // Oracle has no empty text: '' is null.
             k = {TokenKind::Word, "NULL"};
-        } else if (k.kind == TokenKind::Word && (iequals(k.text, "SYSDATE") || iequals(k.text, "MINUS"))) {
+        } else if (k.kind == TokenKind::Word &&
+                   (iequals(k.text, "SYSDATE") || iequals(k.text, "MINUS"))) {
             long p = prev_sig(t, i), n = next_sig(t, i);
             bool qualified = p >= 0 && is_op(t[p], ".");
             bool call = n >= 0 && is_op(t[n], "(");
@@ -496,12 +503,13 @@ Rewritten rewrite(std::string_view sql) {
     // CREATE [GLOBAL TEMPORARY] TABLE [IF NOT EXISTS] name ( columns )
     if (r.kind == StatementKind::Ddl && is_word(t[first], "CREATE")) {
         long k = next_sig(t, first);
-        while (k >= 0 && (is_word(t[k], "GLOBAL") || is_word(t[k], "TEMPORARY") || is_word(t[k], "TEMP")))
+        while (k >= 0 &&
+               (is_word(t[k], "GLOBAL") || is_word(t[k], "TEMPORARY") || is_word(t[k], "TEMP")))
             k = next_sig(t, k);
         if (k >= 0 && is_word(t[k], "TABLE")) {
             long nm = next_sig(t, k);
             if (nm >= 0 && is_word(t[nm], "IF")) {
-                nm = next_sig(t, nm);  // NOT
+                nm = next_sig(t, nm);                // NOT
                 nm = nm < 0 ? -1 : next_sig(t, nm);  // EXISTS
                 nm = nm < 0 ? -1 : next_sig(t, nm);
             }
@@ -563,7 +571,8 @@ OracleType oracle_type(std::string_view decl) {
         o.name = "NUMBER";
         o.length = 22;
         o.scale = 0;
-    } else if (word == "FLOAT" || word == "REAL" || word == "DOUBLE" || word == "DOUBLE PRECISION") {
+    } else if (word == "FLOAT" || word == "REAL" || word == "DOUBLE" ||
+               word == "DOUBLE PRECISION") {
         o.name = "FLOAT";
         o.length = 22;
         o.precision = 126;

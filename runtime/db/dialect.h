@@ -13,13 +13,13 @@ struct sqlite3;
 namespace rt::db::dialect {
 
 enum class TokenKind {
-    Space,       // blanks and comments
-    Word,        // unquoted identifier or keyword
-    Quoted,      // "quoted identifier"
-    String,      // 'text literal'
+    Space,   // blanks and comments
+    Word,    // unquoted identifier or keyword
+    Quoted,  // "quoted identifier"
+    String,  // 'text literal'
     Number,
-    Bind,        // ? or :name
-    Operator,    // punctuation and operators, ( ) , . || <= ...
+    Bind,      // ? or :name
+    Operator,  // punctuation and operators, ( ) , . || <= ...
 };
 
 struct Token {
@@ -35,9 +35,9 @@ std::vector<Token> tokenize(std::string_view sql);
 enum class StatementKind { Query, Dml, Ddl, Commit, Rollback, Other };
 
 struct Rewritten {
-    std::string sql;                  // the statement for SQLite
+    std::string sql;  // the statement for SQLite
     StatementKind kind = StatementKind::Other;
-    std::vector<std::string> after;   // statements to run with a CREATE TABLE (size rules)
+    std::vector<std::string> after;  // statements to run with a CREATE TABLE (size rules)
 };
 
 // Rewrites one Oracle statement: '' becomes NULL, SYSDATE the current local

@@ -25,9 +25,12 @@ namespace {
 
 std::string arg_text(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
-        case SQLITE_FLOAT: return rt::number_to_text(sqlite3_value_double(v));
-        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER:
+            return std::to_string(sqlite3_value_int64(v));
+        case SQLITE_FLOAT:
+            return rt::number_to_text(sqlite3_value_double(v));
+        case SQLITE_NULL:
+            return {};
         default: {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             return p ? std::string(p, sqlite3_value_bytes(v)) : std::string();
@@ -68,8 +71,12 @@ void invalid_number(sqlite3_context* ctx) {
 // Numeric value of an argument; text must be a number (blanks around allowed).
 bool arg_number(sqlite3_context* ctx, sqlite3_value* v, double& out) {
     switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: out = double(sqlite3_value_int64(v)); return true;
-        case SQLITE_FLOAT: out = sqlite3_value_double(v); return true;
+        case SQLITE_INTEGER:
+            out = double(sqlite3_value_int64(v));
+            return true;
+        case SQLITE_FLOAT:
+            out = sqlite3_value_double(v);
+            return true;
         default: {
             std::string s = rt::Trim(arg_text(v));
             char* end = nullptr;
@@ -83,7 +90,9 @@ bool arg_number(sqlite3_context* ctx, sqlite3_value* v, double& out) {
     }
 }
 
-bool is_integer_arg(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_INTEGER; }
+bool is_integer_arg(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_INTEGER;
+}
 
 // UTF-8 characters of a text, each as its byte range.
 std::vector<std::string> chars(const std::string& s) {
@@ -124,13 +133,15 @@ void fn_nvl2(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // Oracle compares a number with a text by the number; texts by their bytes.
 int compare_values(sqlite3_value* a, sqlite3_value* b) {
     int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
-    bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT,
+         nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
     if (na || nb) {
         std::string sa = arg_text(a), sb = arg_text(b);
         char *ea = nullptr, *eb = nullptr;
         double x = na ? sqlite3_value_double(a) : std::strtod(sa.c_str(), &ea);
         double y = nb ? sqlite3_value_double(b) : std::strtod(sb.c_str(), &eb);
-        bool ok = (na || (ea && *ea == 0 && !sa.empty())) && (nb || (eb && *eb == 0 && !sb.empty()));
+        bool ok =
+            (na || (ea && *ea == 0 && !sa.empty())) && (nb || (eb && *eb == 0 && !sb.empty()));
         if (ok) return x < y ? -1 : x > y ? 1 : 0;
     }
     return arg_text(a).compare(arg_text(b));
@@ -170,8 +181,12 @@ void fn_greatest_least(sqlite3_context* ctx, int argc, sqlite3_value** argv, boo
     }
     sqlite3_result_value(ctx, argv[best]);
 }
-void fn_greatest(sqlite3_context* c, int n, sqlite3_value** v) { fn_greatest_least(c, n, v, true); }
-void fn_least(sqlite3_context* c, int n, sqlite3_value** v) { fn_greatest_least(c, n, v, false); }
+void fn_greatest(sqlite3_context* c, int n, sqlite3_value** v) {
+    fn_greatest_least(c, n, v, true);
+}
+void fn_least(sqlite3_context* c, int n, sqlite3_value** v) {
+    fn_greatest_least(c, n, v, false);
+}
 
 // ---- text ------------------------------------------------------------------
 
@@ -236,7 +251,8 @@ void fn_length(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void trim_impl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, bool right) {
     if (any_null(argc, argv)) return sqlite3_result_null(ctx);
     std::vector<std::string> cs = chars(arg_text(argv[0]));
-    std::vector<std::string> set = argc > 1 ? chars(arg_text(argv[1])) : std::vector<std::string>{" "};
+    std::vector<std::string> set =
+        argc > 1 ? chars(arg_text(argv[1])) : std::vector<std::string>{" "};
     auto in_set = [&](const std::string& c) {
         for (const auto& x : set)
             if (x == c) return true;
@@ -249,9 +265,15 @@ void trim_impl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left, 
         while (e > b && in_set(cs[e - 1])) --e;
     result_text(ctx, join(cs, b, e));
 }
-void fn_trim(sqlite3_context* c, int n, sqlite3_value** v) { trim_impl(c, n, v, true, true); }
-void fn_ltrim(sqlite3_context* c, int n, sqlite3_value** v) { trim_impl(c, n, v, true, false); }
-void fn_rtrim(sqlite3_context* c, int n, sqlite3_value** v) { trim_impl(c, n, v, false, true); }
+void fn_trim(sqlite3_context* c, int n, sqlite3_value** v) {
+    trim_impl(c, n, v, true, true);
+}
+void fn_ltrim(sqlite3_context* c, int n, sqlite3_value** v) {
+    trim_impl(c, n, v, true, false);
+}
+void fn_rtrim(sqlite3_context* c, int n, sqlite3_value** v) {
+    trim_impl(c, n, v, false, true);
+}
 
 void fn_upper(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -281,15 +303,20 @@ void pad_impl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
     long n = long(std::trunc(n_d));
     if (n < 1) return sqlite3_result_null(ctx);
     std::vector<std::string> cs = chars(arg_text(argv[0]));
-    std::vector<std::string> pad = argc > 2 ? chars(arg_text(argv[2])) : std::vector<std::string>{" "};
+    std::vector<std::string> pad =
+        argc > 2 ? chars(arg_text(argv[2])) : std::vector<std::string>{" "};
     if (long(cs.size()) >= n) return result_text(ctx, join(cs, 0, size_t(n)));
     std::string fill;
     for (long i = 0, need = n - long(cs.size()); i < need; ++i) fill += pad[size_t(i) % pad.size()];
     std::string body = join(cs, 0, cs.size());
     result_text(ctx, left ? fill + body : body + fill);
 }
-void fn_lpad(sqlite3_context* c, int n, sqlite3_value** v) { pad_impl(c, n, v, true); }
-void fn_rpad(sqlite3_context* c, int n, sqlite3_value** v) { pad_impl(c, n, v, false); }
+void fn_lpad(sqlite3_context* c, int n, sqlite3_value** v) {
+    pad_impl(c, n, v, true);
+}
+void fn_rpad(sqlite3_context* c, int n, sqlite3_value** v) {
+    pad_impl(c, n, v, false);
+}
 
 void fn_replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -311,7 +338,9 @@ void fn_replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // ---- numbers ---------------------------------------------------------------
 
-double round_half_away(double v, int places) { return rt::Round(v, places); }
+double round_half_away(double v, int places) {
+    return rt::Round(v, places);
+}
 
 double trunc_places(double v, int places) {
     double f = std::pow(10.0, places);
@@ -323,10 +352,13 @@ bool arg_date(sqlite3_value* v, rt::DateTime& d) {
     return sqlite3_value_type(v) == SQLITE_TEXT && rt::DateTime::from_iso(arg_text(v), d);
 }
 
-void result_date(sqlite3_context* ctx, const rt::DateTime& d) { result_text(ctx, d.to_iso()); }
+void result_date(sqlite3_context* ctx, const rt::DateTime& d) {
+    result_text(ctx, d.to_iso());
+}
 
 // ROUND/TRUNC of a date: to the day by default, or 'MM' / 'YYYY'.
-void date_round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, rt::DateTime d, bool round) {
+void date_round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, rt::DateTime d,
+                      bool round) {
     std::string fmt = argc > 1 ? rt::Upper(rt::Trim(arg_text(argv[1]))) : "DD";
     rt::DateTime r = d;
     r.hour = r.minute = r.second = 0;
@@ -356,7 +388,8 @@ void date_round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, rt::
 }
 
 void round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool round) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL ||
+        (argc > 1 && sqlite3_value_type(argv[1]) == SQLITE_NULL))
         return sqlite3_result_null(ctx);
     rt::DateTime d;
     if (arg_date(argv[0], d)) return date_round_trunc(ctx, argc, argv, d, round);
@@ -367,8 +400,12 @@ void round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool roun
     int places = int(std::trunc(p));
     result_number(ctx, round ? round_half_away(v, places) : trunc_places(v, places));
 }
-void fn_round(sqlite3_context* c, int n, sqlite3_value** v) { round_trunc(c, n, v, true); }
-void fn_trunc(sqlite3_context* c, int n, sqlite3_value** v) { round_trunc(c, n, v, false); }
+void fn_round(sqlite3_context* c, int n, sqlite3_value** v) {
+    round_trunc(c, n, v, true);
+}
+void fn_trunc(sqlite3_context* c, int n, sqlite3_value** v) {
+    round_trunc(c, n, v, false);
+}
 
 // One-argument numeric function helper.
 template <double (*F)(double)>
@@ -378,10 +415,18 @@ void unary(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!arg_number(ctx, argv[0], v)) return;
     result_number(ctx, F(v));
 }
-double d_abs(double v) { return std::fabs(v); }
-double d_ceil(double v) { return std::ceil(v); }
-double d_floor(double v) { return std::floor(v); }
-double d_sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+double d_abs(double v) {
+    return std::fabs(v);
+}
+double d_ceil(double v) {
+    return std::ceil(v);
+}
+double d_floor(double v) {
+    return std::floor(v);
+}
+double d_sign(double v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 
 void fn_abs(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (is_integer_arg(argv[0]) && sqlite3_value_int64(argv[0]) != INT64_MIN) {
@@ -430,7 +475,8 @@ void fn_mod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 const char* kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                          "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-const char* kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
+const char* kDays[] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                       "THURSDAY", "FRIDAY", "SATURDAY"};
 
 int weekday(const rt::DateTime& d) {
     std::tm tm{};
@@ -449,11 +495,11 @@ std::string cased(std::string word, std::string_view pattern) {
     bool up2 = pattern.size() > 1 && std::isupper((unsigned char)pattern[1]);
     for (size_t i = 0; i < word.size(); ++i) {
         bool up = i == 0 ? up1 : up2;
-        word[i] = static_cast<char>(up ? std::toupper((unsigned char)word[i]) : std::tolower((unsigned char)word[i]));
+        word[i] = static_cast<char>(up ? std::toupper((unsigned char)word[i])
+                                       : std::tolower((unsigned char)word[i]));
     }
     return word;
 }
-
 
 // Date format elements shared by TO_CHAR and TO_DATE, longest first.
 const char* kDateElements[] = {"YYYY", "MONTH", "HH24", "HH12", "RRRR", "YYY", "MON", "DAY",
@@ -501,33 +547,48 @@ bool format_date(const rt::DateTime& d, std::string_view fmt, std::string& out, 
                 while (int(s.size()) < width) s = "0" + s;
             return s;
         };
-        if (el == "YYYY" || el == "RRRR") out += num(d.year, 4);
-        else if (el == "YYY") out += num(d.year % 1000, 3);
-        else if (el == "YY" || el == "RR") out += num(d.year % 100, 2);
-        else if (el == "Y") out += std::to_string(d.year % 10);
-        else if (el == "MM") out += num(d.month, 2);
-        else if (el == "MON") out += cased(std::string(kMonths[d.month - 1]).substr(0, 3), pat);
+        if (el == "YYYY" || el == "RRRR")
+            out += num(d.year, 4);
+        else if (el == "YYY")
+            out += num(d.year % 1000, 3);
+        else if (el == "YY" || el == "RR")
+            out += num(d.year % 100, 2);
+        else if (el == "Y")
+            out += std::to_string(d.year % 10);
+        else if (el == "MM")
+            out += num(d.month, 2);
+        else if (el == "MON")
+            out += cased(std::string(kMonths[d.month - 1]).substr(0, 3), pat);
         else if (el == "MONTH") {
             std::string m = cased(kMonths[d.month - 1], pat);
             if (!fm) m.resize(9, ' ');
             out += m;
-        } else if (el == "DD") out += num(d.day, 2);
-        else if (el == "DY") out += cased(std::string(kDays[weekday(d)]).substr(0, 3), pat);
+        } else if (el == "DD")
+            out += num(d.day, 2);
+        else if (el == "DY")
+            out += cased(std::string(kDays[weekday(d)]).substr(0, 3), pat);
         else if (el == "DAY") {
             std::string m = cased(kDays[weekday(d)], pat);
             if (!fm) m.resize(9, ' ');
             out += m;
-        } else if (el == "D") out += std::to_string(weekday(d) + 1);
+        } else if (el == "D")
+            out += std::to_string(weekday(d) + 1);
         else if (el == "DDD") {
             std::tm tm{};
-            tm.tm_year = d.year - 1900, tm.tm_mon = d.month - 1, tm.tm_mday = d.day, tm.tm_hour = 12;
+            tm.tm_year = d.year - 1900, tm.tm_mon = d.month - 1, tm.tm_mday = d.day,
+            tm.tm_hour = 12;
             std::mktime(&tm);
             out += num(tm.tm_yday + 1, 3);
-        } else if (el == "HH24") out += num(d.hour, 2);
-        else if (el == "HH" || el == "HH12") out += num(d.hour % 12 == 0 ? 12 : d.hour % 12, 2);
-        else if (el == "MI") out += num(d.minute, 2);
-        else if (el == "SS") out += num(d.second, 2);
-        else if (el == "AM" || el == "PM") out += cased(d.hour < 12 ? "AM" : "PM", pat);
+        } else if (el == "HH24")
+            out += num(d.hour, 2);
+        else if (el == "HH" || el == "HH12")
+            out += num(d.hour % 12 == 0 ? 12 : d.hour % 12, 2);
+        else if (el == "MI")
+            out += num(d.minute, 2);
+        else if (el == "SS")
+            out += num(d.second, 2);
+        else if (el == "AM" || el == "PM")
+            out += cased(d.hour < 12 ? "AM" : "PM", pat);
         else if (el == "J") {
             err = "ORA-01821: date format not recognized";
             return false;
@@ -590,8 +651,10 @@ bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, st
             for (int m = 0; m < 12 && found < 0; ++m) {
                 std::string full = kMonths[m];
                 size_t n = el == "MON" ? 3 : full.size();
-                if (text.size() - p >= n && strncasecmp(text.data() + p, full.c_str(), n) == 0) found = m, p += n;
-                else if (el == "MONTH" && text.size() - p >= 3 && strncasecmp(text.data() + p, full.c_str(), 3) == 0)
+                if (text.size() - p >= n && strncasecmp(text.data() + p, full.c_str(), n) == 0)
+                    found = m, p += n;
+                else if (el == "MONTH" && text.size() - p >= 3 &&
+                         strncasecmp(text.data() + p, full.c_str(), 3) == 0)
                     found = m, p += 3;
             }
             if (found < 0) {
@@ -661,7 +724,8 @@ bool format_number(double v, std::string_view fmt_in, std::string& out, std::str
     if (fmt.rfind("FM", 0) == 0) fm = true, fmt.erase(0, 2);
     if (!fmt.empty() && fmt[0] == '$') dollar = true, fmt.erase(0, 1);
     if (!fmt.empty() && fmt[0] == 'S') lead_s = true, fmt.erase(0, 1);
-    if (fmt.size() >= 2 && fmt.compare(fmt.size() - 2, 2, "MI") == 0) trail_mi = true, fmt.resize(fmt.size() - 2);
+    if (fmt.size() >= 2 && fmt.compare(fmt.size() - 2, 2, "MI") == 0)
+        trail_mi = true, fmt.resize(fmt.size() - 2);
     size_t dot = fmt.find_first_of(".D");
     std::string ip = fmt.substr(0, dot), fp = dot == std::string::npos ? "" : fmt.substr(dot + 1);
     for (char c : ip + fp)
@@ -698,7 +762,8 @@ bool format_number(double v, std::string_view fmt_in, std::string& out, std::str
             left.insert(left.begin(), k >= 0 ? ',' : ' ');
             continue;
         }
-        if (k >= 0) left.insert(left.begin(), int_digits[size_t(k--)]);
+        if (k >= 0)
+            left.insert(left.begin(), int_digits[size_t(k--)]);
         else {
             // A 0 in the format forces zeros from there on leftwards.
             bool force = ip.find('0') != std::string::npos && size_t(i) >= ip.find('0');
@@ -737,19 +802,23 @@ void fn_to_char(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (t == SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
         std::string s = arg_text(argv[0]);
         // Oracle writes 0.5 as .5.
-        if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-        else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+        if (s.rfind("0.", 0) == 0)
+            s.erase(0, 1);
+        else if (s.rfind("-0.", 0) == 0)
+            s.erase(1, 1);
         return result_text(ctx, s);
     }
     double v;
     if (!arg_number(ctx, argv[0], v)) return;
-    if (!format_number(v, arg_text(argv[1]), out, err)) return (void)sqlite3_result_error(ctx, err.c_str(), -1);
+    if (!format_number(v, arg_text(argv[1]), out, err))
+        return (void)sqlite3_result_error(ctx, err.c_str(), -1);
     result_text(ctx, out);
 }
 
 void fn_to_number(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER || sqlite3_value_type(argv[0]) == SQLITE_FLOAT)
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER ||
+        sqlite3_value_type(argv[0]) == SQLITE_FLOAT)
         return sqlite3_result_value(ctx, argv[0]);
     std::string s = rt::Trim(arg_text(argv[0]));
     if (argc > 1) {  // a format allows group separators and a currency sign
@@ -771,10 +840,12 @@ void fn_to_date(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc == 1) {
         // Without a format: the stored form, or Oracle's default DD-MON-YY(YY).
         if (rt::DateTime::from_iso(text, d)) return result_date(ctx, d);
-        if (parse_date(text, text.size() > 9 ? "DD-MON-YYYY" : "DD-MON-RR", d, err)) return result_date(ctx, d);
+        if (parse_date(text, text.size() > 9 ? "DD-MON-YYYY" : "DD-MON-RR", d, err))
+            return result_date(ctx, d);
         return (void)sqlite3_result_error(ctx, err.c_str(), -1);
     }
-    if (!parse_date(text, arg_text(argv[1]), d, err)) return (void)sqlite3_result_error(ctx, err.c_str(), -1);
+    if (!parse_date(text, arg_text(argv[1]), d, err))
+        return (void)sqlite3_result_error(ctx, err.c_str(), -1);
     result_date(ctx, d);
 }
 
@@ -794,8 +865,8 @@ void fn_fit_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
     std::string o = owner && owner->name ? rt::Upper(*owner->name) : std::string();
     std::string m = "ORA-12899: value too large for column ";
     if (!o.empty()) m += "\"" + o + "\".";
-    m += "\"" + arg_text(argv[2]) + "\".\"" + arg_text(argv[3]) + "\" (actual: " + std::to_string(len) +
-         ", maximum: " + std::to_string(max) + ")";
+    m += "\"" + arg_text(argv[2]) + "\".\"" + arg_text(argv[3]) +
+         "\" (actual: " + std::to_string(len) + ", maximum: " + std::to_string(max) + ")";
     sqlite3_result_error(ctx, m.c_str(), -1);
 }
 
@@ -814,7 +885,8 @@ void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** argv) {
     int p = int(sqlite3_value_int64(argv[1])), s = int(sqlite3_value_int64(argv[2]));
     double r = rt::Round(v, s);
     if (std::fabs(r) < std::pow(10.0, p - s)) return sqlite3_result_int(ctx, 1);
-    sqlite3_result_error(ctx, "ORA-01438: value larger than specified precision allowed for this column", -1);
+    sqlite3_result_error(
+        ctx, "ORA-01438: value larger than specified precision allowed for this column", -1);
 }
 
 // ---- ALL_TAB_COLUMNS ---------------------------------------------------------
@@ -841,10 +913,11 @@ struct CatalogCursor {
 };
 
 int cat_connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
-    int rc = sqlite3_declare_vtab(db,
-                                  "CREATE TABLE x(OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, DATA_TYPE TEXT, "
-                                  "DATA_LENGTH INTEGER, DATA_PRECISION INTEGER, DATA_SCALE INTEGER, "
-                                  "NULLABLE TEXT, COLUMN_ID INTEGER)");
+    int rc = sqlite3_declare_vtab(
+        db,
+        "CREATE TABLE x(OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, DATA_TYPE TEXT, "
+        "DATA_LENGTH INTEGER, DATA_PRECISION INTEGER, DATA_SCALE INTEGER, "
+        "NULLABLE TEXT, COLUMN_ID INTEGER)");
     if (rc != SQLITE_OK) return rc;
     auto* t = new CatalogTab{};
     t->db = db;
@@ -877,18 +950,20 @@ int cat_filter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**)
     c->rows.clear();
     c->pos = 0;
     sqlite3_stmt* names = nullptr;
-    int rc = sqlite3_prepare_v2(tab->db,
-                                "SELECT name FROM main.sqlite_schema WHERE type IN ('table','view') "
-                                "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name",
-                                -1, &names, nullptr);
+    int rc =
+        sqlite3_prepare_v2(tab->db,
+                           "SELECT name FROM main.sqlite_schema WHERE type IN ('table','view') "
+                           "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name",
+                           -1, &names, nullptr);
     if (rc != SQLITE_OK) return rc;
     std::vector<std::string> tables;
     while (sqlite3_step(names) == SQLITE_ROW)
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
     sqlite3_finalize(names);
     sqlite3_stmt* cols = nullptr;
-    rc = sqlite3_prepare_v2(tab->db, "SELECT cid, name, type, \"notnull\" FROM pragma_table_info(?1, 'main')", -1,
-                            &cols, nullptr);
+    rc = sqlite3_prepare_v2(
+        tab->db, "SELECT cid, name, type, \"notnull\" FROM pragma_table_info(?1, 'main')", -1,
+        &cols, nullptr);
     if (rc != SQLITE_OK) return rc;
     for (const auto& t : tables) {
         sqlite3_bind_text(cols, 1, t.c_str(), -1, SQLITE_TRANSIENT);
@@ -924,17 +999,38 @@ int cat_column(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     auto* c = reinterpret_cast<CatalogCursor*>(cur);
     auto* tab = reinterpret_cast<CatalogTab*>(cur->pVtab);
     const CatalogRow& r = c->rows[c->pos];
-    auto text = [&](const std::string& s) { sqlite3_result_text(ctx, s.c_str(), int(s.size()), SQLITE_TRANSIENT); };
+    auto text = [&](const std::string& s) {
+        sqlite3_result_text(ctx, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
+    };
     switch (col) {
-        case 0: text(tab->owner && tab->owner->name ? rt::Upper(*tab->owner->name) : std::string("TELVANE")); break;
-        case 1: text(r.table); break;
-        case 2: text(r.column); break;
-        case 3: text(r.type); break;
-        case 4: sqlite3_result_int(ctx, r.length); break;
-        case 5: r.precision < 0 ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, r.precision); break;
-        case 6: r.scale < 0 ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, r.scale); break;
-        case 7: text(r.nullable ? "Y" : "N"); break;
-        case 8: sqlite3_result_int(ctx, r.id); break;
+        case 0:
+            text(tab->owner && tab->owner->name ? rt::Upper(*tab->owner->name)
+                                                : std::string("TELVANE"));
+            break;
+        case 1:
+            text(r.table);
+            break;
+        case 2:
+            text(r.column);
+            break;
+        case 3:
+            text(r.type);
+            break;
+        case 4:
+            sqlite3_result_int(ctx, r.length);
+            break;
+        case 5:
+            r.precision < 0 ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, r.precision);
+            break;
+        case 6:
+            r.scale < 0 ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, r.scale);
+            break;
+        case 7:
+            text(r.nullable ? "Y" : "N");
+            break;
+        case 8:
+            sqlite3_result_int(ctx, r.id);
+            break;
     }
     return SQLITE_OK;
 }
@@ -972,26 +1068,56 @@ bool install(sqlite3* db, const std::string* owner, std::string& error) {
         void (*f)(sqlite3_context*, int, sqlite3_value**);
     };
     static const Fn fns[] = {
-        {"nvl", 2, fn_nvl},         {"nvl2", 3, fn_nvl2},       {"decode", -1, fn_decode},
-        {"greatest", -1, fn_greatest}, {"least", -1, fn_least}, {"concat", 2, fn_concat},
-        {"ora_concat", -1, fn_concat}, {"substr", 2, fn_substr}, {"substr", 3, fn_substr},
-        {"instr", 2, fn_instr},     {"instr", 3, fn_instr},     {"instr", 4, fn_instr},
-        {"length", 1, fn_length},   {"trim", 1, fn_trim},       {"trim", 2, fn_trim},
-        {"ltrim", 1, fn_ltrim},     {"ltrim", 2, fn_ltrim},     {"rtrim", 1, fn_rtrim},
-        {"rtrim", 2, fn_rtrim},     {"upper", 1, fn_upper},     {"lower", 1, fn_lower},
-        {"initcap", 1, fn_initcap}, {"lpad", 2, fn_lpad},       {"lpad", 3, fn_lpad},
-        {"rpad", 2, fn_rpad},       {"rpad", 3, fn_rpad},       {"replace", 2, fn_replace},
-        {"replace", 3, fn_replace}, {"round", 1, fn_round},     {"round", 2, fn_round},
-        {"trunc", 1, fn_trunc},     {"trunc", 2, fn_trunc},     {"mod", 2, fn_mod},
-        {"abs", 1, fn_abs},         {"power", 2, fn_power},     {"sqrt", 1, fn_sqrt},
-        {"sign", 1, unary<d_sign>}, {"ceil", 1, unary<d_ceil>}, {"floor", 1, unary<d_floor>},
-        {"to_char", 1, fn_to_char}, {"to_char", 2, fn_to_char}, {"to_number", 1, fn_to_number},
-        {"to_number", 2, fn_to_number}, {"to_date", 1, fn_to_date}, {"to_date", 2, fn_to_date},
+        {"nvl", 2, fn_nvl},
+        {"nvl2", 3, fn_nvl2},
+        {"decode", -1, fn_decode},
+        {"greatest", -1, fn_greatest},
+        {"least", -1, fn_least},
+        {"concat", 2, fn_concat},
+        {"ora_concat", -1, fn_concat},
+        {"substr", 2, fn_substr},
+        {"substr", 3, fn_substr},
+        {"instr", 2, fn_instr},
+        {"instr", 3, fn_instr},
+        {"instr", 4, fn_instr},
+        {"length", 1, fn_length},
+        {"trim", 1, fn_trim},
+        {"trim", 2, fn_trim},
+        {"ltrim", 1, fn_ltrim},
+        {"ltrim", 2, fn_ltrim},
+        {"rtrim", 1, fn_rtrim},
+        {"rtrim", 2, fn_rtrim},
+        {"upper", 1, fn_upper},
+        {"lower", 1, fn_lower},
+        {"initcap", 1, fn_initcap},
+        {"lpad", 2, fn_lpad},
+        {"lpad", 3, fn_lpad},
+        {"rpad", 2, fn_rpad},
+        {"rpad", 3, fn_rpad},
+        {"replace", 2, fn_replace},
+        {"replace", 3, fn_replace},
+        {"round", 1, fn_round},
+        {"round", 2, fn_round},
+        {"trunc", 1, fn_trunc},
+        {"trunc", 2, fn_trunc},
+        {"mod", 2, fn_mod},
+        {"abs", 1, fn_abs},
+        {"power", 2, fn_power},
+        {"sqrt", 1, fn_sqrt},
+        {"sign", 1, unary<d_sign>},
+        {"ceil", 1, unary<d_ceil>},
+        {"floor", 1, unary<d_floor>},
+        {"to_char", 1, fn_to_char},
+        {"to_char", 2, fn_to_char},
+        {"to_number", 1, fn_to_number},
+        {"to_number", 2, fn_to_number},
+        {"to_date", 1, fn_to_date},
+        {"to_date", 2, fn_to_date},
     };
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     for (const Fn& f : fns) {
-        if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.f, nullptr, nullptr, nullptr) !=
-            SQLITE_OK) {
+        if (sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.f, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK) {
             error = sqlite3_errmsg(db);
             return false;
         }
@@ -999,10 +1125,11 @@ bool install(sqlite3* db, const std::string* owner, std::string& error) {
     // The size checks sit in table definitions, so they must be usable from
     // the schema (innocuous) and know the owner for the error text.
     auto* own = new Owner{owner};
-    if (sqlite3_create_function_v2(db, "telvane_fit_text", 4, flags, own, fn_fit_text, nullptr, nullptr,
+    if (sqlite3_create_function_v2(db, "telvane_fit_text", 4, flags, own, fn_fit_text, nullptr,
+                                   nullptr,
                                    [](void* p) { delete static_cast<Owner*>(p); }) != SQLITE_OK ||
-        sqlite3_create_function_v2(db, "telvane_fit_number", 3, flags, nullptr, fn_fit_number, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK) {
+        sqlite3_create_function_v2(db, "telvane_fit_number", 3, flags, nullptr, fn_fit_number,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
         return false;
     }
@@ -1013,8 +1140,8 @@ bool install(sqlite3* db, const std::string* owner, std::string& error) {
         return false;
     }
     char* msg = nullptr;
-    if (sqlite3_exec(db, "CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY", nullptr, nullptr, &msg) !=
-        SQLITE_OK) {
+    if (sqlite3_exec(db, "CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY", nullptr,
+                     nullptr, &msg) != SQLITE_OK) {
         error = msg ? msg : "cannot create DUAL";
         sqlite3_free(msg);
         return false;

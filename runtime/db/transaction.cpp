@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "runtime/db/dialect.h"
 
@@ -19,6 +20,19 @@ struct Connection {
     std::string path;
     std::string owner;  // shown as OWNER in ALL_TAB_COLUMNS; address must stay put
     std::vector<CursorState*> cursors;
+    // Compiled statements of ExecuteImmediate/SelectInto by their text, so a
+    // script that runs one statement with new values many times compiles it once.
+    struct Cached {
+        sqlite3_stmt* stmt;
+        dialect::StatementKind kind;
+        bool in_use;
+    };
+    std::unordered_map<std::string, Cached> cache;
+
+    void clear_cache() {
+        for (auto& [text, c] : cache) sqlite3_finalize(c.stmt);
+        cache.clear();
+    }
 };
 
 // A cursor's statement. Owned by the Cursor through a pointer, so that the
@@ -28,9 +42,9 @@ struct CursorState {
     StagingArea* area = nullptr;
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
-    bool done = false;            // stepped past the last row
-    std::vector<char> is_date;    // per column: declared DATE
-    Connection* conn = nullptr;   // connection the statement belongs to
+    bool done = false;           // stepped past the last row
+    std::vector<char> is_date;   // per column: declared DATE
+    Connection* conn = nullptr;  // connection the statement belongs to
 
     void finish() {
         if (stmt) sqlite3_finalize(stmt);
@@ -103,9 +117,12 @@ bool text_to_number(std::string_view s, double& out) {
 
 std::string column_text(sqlite3_stmt* st, int col) {
     switch (sqlite3_column_type(st, col)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, col));
-        case SQLITE_FLOAT: return rt::number_to_text(sqlite3_column_double(st, col));
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return std::to_string(sqlite3_column_int64(st, col));
+        case SQLITE_FLOAT:
+            return rt::number_to_text(sqlite3_column_double(st, col));
         default: {
             const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
             return p ? std::string(p, size_t(sqlite3_column_bytes(st, col))) : std::string();
@@ -115,17 +132,22 @@ std::string column_text(sqlite3_stmt* st, int col) {
 
 // The column's value as a whole number within [lo, hi]; reals round half
 // away from zero.
-bool column_integer(sqlite3_stmt* st, int col, long long lo, long long hi, long long& out, std::string& err) {
+bool column_integer(sqlite3_stmt* st, int col, long long lo, long long hi, long long& out,
+                    std::string& err) {
     double d;
     switch (sqlite3_column_type(st, col)) {
-        case SQLITE_NULL: out = 0; return true;
+        case SQLITE_NULL:
+            out = 0;
+            return true;
         case SQLITE_INTEGER: {
             long long v = sqlite3_column_int64(st, col);
             if (v < lo || v > hi) break;
             out = v;
             return true;
         }
-        case SQLITE_FLOAT: d = sqlite3_column_double(st, col); goto real;
+        case SQLITE_FLOAT:
+            d = sqlite3_column_double(st, col);
+            goto real;
         default:
             if (!text_to_number(column_text(st, col), d)) {
                 err = "ORA-01722: invalid number";
@@ -143,9 +165,13 @@ bool column_integer(sqlite3_stmt* st, int col, long long lo, long long hi, long 
 
 bool column_real(sqlite3_stmt* st, int col, double& out, std::string& err) {
     switch (sqlite3_column_type(st, col)) {
-        case SQLITE_NULL: out = 0; return true;
+        case SQLITE_NULL:
+            out = 0;
+            return true;
         case SQLITE_INTEGER:
-        case SQLITE_FLOAT: out = sqlite3_column_double(st, col); return true;
+        case SQLITE_FLOAT:
+            out = sqlite3_column_double(st, col);
+            return true;
         default:
             if (text_to_number(column_text(st, col), out)) return true;
             err = "ORA-01722: invalid number";
@@ -155,7 +181,8 @@ bool column_real(sqlite3_stmt* st, int col, double& out, std::string& err) {
 
 // Converts column `col` for target `t`; writes only when `write` is set, so
 // that a first pass can prove every column converts before any target changes.
-bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool write, std::string& err) {
+bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool write,
+           std::string& err) {
     return std::visit(
         [&](auto* p) -> bool {
             using T = std::remove_pointer_t<decltype(p)>;
@@ -177,9 +204,15 @@ bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool w
             } else if constexpr (std::is_same_v<T, rt::Value>) {
                 if (!write) return true;
                 switch (sqlite3_column_type(st, col)) {
-                    case SQLITE_NULL: *p = rt::Value(); break;
-                    case SQLITE_INTEGER: *p = rt::Value(static_cast<long long>(sqlite3_column_int64(st, col))); break;
-                    case SQLITE_FLOAT: *p = rt::Value(sqlite3_column_double(st, col)); break;
+                    case SQLITE_NULL:
+                        *p = rt::Value();
+                        break;
+                    case SQLITE_INTEGER:
+                        *p = rt::Value(static_cast<long long>(sqlite3_column_int64(st, col)));
+                        break;
+                    case SQLITE_FLOAT:
+                        *p = rt::Value(sqlite3_column_double(st, col));
+                        break;
                     default: {
                         std::string s = column_text(st, col);
                         rt::DateTime d;
@@ -193,8 +226,10 @@ bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool w
             } else if constexpr (std::is_same_v<T, rt::DateTime>) {
                 rt::DateTime d;
                 int type = sqlite3_column_type(st, col);
-                if (type != SQLITE_NULL && !(type == SQLITE_TEXT && rt::DateTime::from_iso(column_text(st, col), d))) {
-                    err = "ORA-01858: a non-numeric character was found where a numeric was expected";
+                if (type != SQLITE_NULL &&
+                    !(type == SQLITE_TEXT && rt::DateTime::from_iso(column_text(st, col), d))) {
+                    err =
+                        "ORA-01858: a non-numeric character was found where a numeric was expected";
                     return false;
                 }
                 if (write) *p = d;
@@ -206,7 +241,8 @@ bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool w
                 return true;
             } else {
                 long long v;
-                if (!column_integer(st, col, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), v, err))
+                if (!column_integer(st, col, std::numeric_limits<T>::min(),
+                                    std::numeric_limits<T>::max(), v, err))
                     return false;
                 if (write) *p = static_cast<T>(v);
                 return true;
@@ -216,8 +252,8 @@ bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool w
 }
 
 // Delivers the current row into the targets, all or nothing.
-bool deliver(sqlite3_stmt* st, std::initializer_list<Target> targets, const std::vector<char>& is_date,
-             std::string& err) {
+bool deliver(sqlite3_stmt* st, std::initializer_list<Target> targets,
+             const std::vector<char>& is_date, std::string& err) {
     int col = 0;
     for (const Target& t : targets) {
         bool d = size_t(col) < is_date.size() && is_date[size_t(col)];
@@ -294,41 +330,71 @@ ColumnInfo column_info(sqlite3_stmt* st, int col, bool have_row) {
 
 // Compiles one statement of the Oracle dialect, with its values bound.
 // Returns null after setting the failure on `t`.
-static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view sql, const Binds& binds,
-                             dialect::Rewritten& rw) {
+// Hands a statement back: a cached one is reset for its next use.
+static void release(Connection* conn, sqlite3_stmt* st) {
+    if (!st) return;
+    for (auto& [text, c] : conn->cache)
+        if (c.stmt == st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            c.in_use = false;
+            return;
+        }
+    sqlite3_finalize(st);
+}
+
+static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view sql,
+                             const Binds& binds, dialect::Rewritten& rw, bool use_cache = false) {
     if (!conn || !conn->db) {
         set_fail(t, kNotConnected);
         return nullptr;
     }
-    rw = dialect::rewrite(sql);
     sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(conn->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) != SQLITE_OK) {
-        set_fail_db(t, conn->db);
-        return nullptr;
+    if (use_cache) {
+        auto it = conn->cache.find(std::string(sql));
+        if (it != conn->cache.end() && !it->second.in_use) {
+            st = it->second.stmt;
+            rw.kind = it->second.kind;
+            rw.after.clear();
+            it->second.in_use = true;
+        }
     }
     if (!st) {
-        set_fail(t, "ORA-00900: invalid SQL statement");
-        return nullptr;
-    }
-    // One statement per call, as Oracle takes them; a closing ";" is tolerated.
-    for (const char* p = tail; p && *p; ++p) {
-        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) continue;
-        std::string_view rest(p);
-        if (rest.rfind("--", 0) == 0 || rest.rfind("/*", 0) == 0) {
-            auto toks = dialect::tokenize(rest);
-            bool only_space = std::all_of(toks.begin(), toks.end(), [](const dialect::Token& k) {
-                return k.kind == dialect::TokenKind::Space || k.text == ";";
-            });
-            if (only_space) break;
+        rw = dialect::rewrite(sql);
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(conn->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) !=
+            SQLITE_OK) {
+            set_fail_db(t, conn->db);
+            return nullptr;
         }
-        sqlite3_finalize(st);
-        set_fail(t, "ORA-00911: invalid character");
-        return nullptr;
+        if (!st) {
+            set_fail(t, "ORA-00900: invalid SQL statement");
+            return nullptr;
+        }
+        // One statement per call, as Oracle takes them; a closing ";" is tolerated.
+        for (const char* p = tail; p && *p; ++p) {
+            if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) continue;
+            std::string_view rest(p);
+            if (rest.rfind("--", 0) == 0 || rest.rfind("/*", 0) == 0) {
+                auto toks = dialect::tokenize(rest);
+                bool only_space =
+                    std::all_of(toks.begin(), toks.end(), [](const dialect::Token& k) {
+                        return k.kind == dialect::TokenKind::Space || k.text == ";";
+                    });
+                if (only_space) break;
+            }
+            sqlite3_finalize(st);
+            set_fail(t, "ORA-00911: invalid character");
+            return nullptr;
+        }
+        if (use_cache && rw.kind != dialect::StatementKind::Ddl && rw.after.empty()) {
+            if (conn->cache.size() >= 64) conn->clear_cache();
+            conn->cache[std::string(sql)] = {st, rw.kind, true};
+        }
     }
     int count = sqlite3_bind_parameter_count(st);
     if (int(binds.size()) != count) {
-        sqlite3_finalize(st);
+        release(conn, st);
         set_fail(t, int(binds.size()) < count ? "ORA-01008: not all variables bound"
                                               : "ORA-01006: bind variable does not exist");
         return nullptr;
@@ -337,14 +403,21 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
         const rt::Value& v = binds[size_t(i)];
         int rc = SQLITE_OK;
         switch (v.kind()) {
-            case rt::ValueKind::Null: rc = sqlite3_bind_null(st, i + 1); break;
-            case rt::ValueKind::Integer: rc = sqlite3_bind_int64(st, i + 1, v.to_int()); break;
-            case rt::ValueKind::Real: rc = sqlite3_bind_double(st, i + 1, v.to_double()); break;
+            case rt::ValueKind::Null:
+                rc = sqlite3_bind_null(st, i + 1);
+                break;
+            case rt::ValueKind::Integer:
+                rc = sqlite3_bind_int64(st, i + 1, v.to_int());
+                break;
+            case rt::ValueKind::Real:
+                rc = sqlite3_bind_double(st, i + 1, v.to_double());
+                break;
             case rt::ValueKind::Text: {
                 const std::string* s = v.text_ptr();
                 // Oracle keeps no empty texts: '' binds as null.
                 rc = s->empty() ? sqlite3_bind_null(st, i + 1)
-                                : sqlite3_bind_text(st, i + 1, s->data(), int(s->size()), SQLITE_TRANSIENT);
+                                : sqlite3_bind_text(st, i + 1, s->data(), int(s->size()),
+                                                    SQLITE_TRANSIENT);
                 break;
             }
             case rt::ValueKind::Date: {
@@ -355,7 +428,7 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
         }
         if (rc != SQLITE_OK) {
             set_fail_db(t, conn->db);
-            sqlite3_finalize(st);
+            release(conn, st);
             return nullptr;
         }
     }
@@ -386,17 +459,27 @@ static void end_empty_transaction(Connection* conn, bool began) {
 
 // ---- RowReader -----------------------------------------------------------------
 
-int RowReader::column_count() const { return columns_; }
+int RowReader::column_count() const {
+    return columns_;
+}
 CellType RowReader::type(int col) const {
     switch (sqlite3_column_type(stmt_, col)) {
-        case SQLITE_INTEGER: return CellType::Integer;
-        case SQLITE_FLOAT: return CellType::Real;
-        case SQLITE_NULL: return CellType::Null;
-        default: return CellType::Text;
+        case SQLITE_INTEGER:
+            return CellType::Integer;
+        case SQLITE_FLOAT:
+            return CellType::Real;
+        case SQLITE_NULL:
+            return CellType::Null;
+        default:
+            return CellType::Text;
     }
 }
-int64_t RowReader::integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-double RowReader::real(int col) const { return sqlite3_column_double(stmt_, col); }
+int64_t RowReader::integer(int col) const {
+    return sqlite3_column_int64(stmt_, col);
+}
+double RowReader::real(int col) const {
+    return sqlite3_column_double(stmt_, col);
+}
 std::string_view RowReader::text(int col) const {
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string_view();
@@ -412,12 +495,17 @@ Transaction::~Transaction() {
         c->finish();
         c->tran = nullptr;
     }
+    conn_->clear_cache();
     // Closing without Disconnect is an abnormal end: the engine rolls back.
     if (conn_->db) sqlite3_close_v2(conn_->db);
 }
 
-sqlite3* Transaction::native_handle() const { return conn_ ? conn_->db : nullptr; }
-bool Transaction::IsConnected() const { return conn_ && conn_->db; }
+sqlite3* Transaction::native_handle() const {
+    return conn_ ? conn_->db : nullptr;
+}
+bool Transaction::IsConnected() const {
+    return conn_ && conn_->db;
+}
 
 std::string Transaction::database_path() const {
     // Connectstring='DSN=<file>'; the DSN may sit among other key=value pairs.
@@ -433,12 +521,15 @@ std::string Transaction::database_path() const {
         char q = k < p.size() && (p[k] == '\'' || p[k] == '"') ? p[k] : 0;
         if (q) ++k;
         size_t e = q ? p.find(q, k) : p.find(',', k);
-        std::string_view value = p.substr(k, e == std::string_view::npos ? std::string_view::npos : e - k);
+        std::string_view value =
+            p.substr(k, e == std::string_view::npos ? std::string_view::npos : e - k);
         for (size_t j = 0; j + 4 <= value.size(); ++j) {
-            if (!istarts(value.substr(j), "DSN=") || (j > 0 && value[j - 1] != ';' && value[j - 1] != ' '))
+            if (!istarts(value.substr(j), "DSN=") ||
+                (j > 0 && value[j - 1] != ';' && value[j - 1] != ' '))
                 continue;
             size_t s = j + 4, f = value.find(';', s);
-            dsn = rt::Trim(value.substr(s, f == std::string_view::npos ? std::string_view::npos : f - s));
+            dsn = rt::Trim(
+                value.substr(s, f == std::string_view::npos ? std::string_view::npos : f - s));
             break;
         }
         break;
@@ -454,8 +545,10 @@ bool Transaction::create_database(const std::string& path, std::string* error) {
     if (path.empty()) return fail("No database file named.");
     if (file_exists(path)) return fail("The database file exists already: " + path);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) return fail("Cannot create the database file " + path + ": " + msg);
@@ -465,16 +558,20 @@ bool Transaction::create_database(const std::string& path, std::string* error) {
 long Transaction::Connect() {
     if (IsConnected()) return set_fail(*this, "The transaction is connected already.");
     std::string path = database_path();
-    if (path.empty()) return set_fail(*this, "No database named: the DSN in DBParm and ServerName are empty.");
+    if (path.empty())
+        return set_fail(*this, "No database named: the DSN in DBParm and ServerName are empty.");
     bool is_dir = false;
-    if (!file_exists(path, &is_dir)) return set_fail(*this, "Database file not found: " + path, SQLITE_CANTOPEN);
-    if (is_dir) return set_fail(*this, "Not a database file: " + path + " is a folder.", SQLITE_CANTOPEN);
+    if (!file_exists(path, &is_dir))
+        return set_fail(*this, "Database file not found: " + path, SQLITE_CANTOPEN);
+    if (is_dir)
+        return set_fail(*this, "Not a database file: " + path + " is a folder.", SQLITE_CANTOPEN);
 
     auto conn = std::make_unique<Connection>();
     conn->path = path;
     conn->owner = rt::Upper(LogID.empty() ? UserID : LogID);
     // No URI names and no creation: the DSN is a plain file name.
-    int rc = sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
     auto fail_open = [&](const std::string& what) {
         std::string m = conn->db ? sqlite3_errmsg(conn->db) : "out of memory";
         long code = conn->db ? sqlite3_extended_errcode(conn->db) : SQLITE_NOMEM;
@@ -490,7 +587,8 @@ long Transaction::Connect() {
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Reading the schema proves the file is a database (a corrupt or foreign
     // file fails here rather than at the first statement).
-    if (sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
         return fail_open("Cannot use the database ");
     // WAL lets readers and one writer work side by side; a read-only file
     // keeps the mode it has.
@@ -512,6 +610,7 @@ long Transaction::Connect() {
 long Transaction::Disconnect() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
     for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) c->finish();
+    conn_->clear_cache();
     long result = 0;
     if (!sqlite3_get_autocommit(conn_->db) &&
         sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -542,25 +641,25 @@ long Transaction::Rollback() {
 long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     dialect::Rewritten rw;
     if (!IsConnected()) return set_fail(*this, kNotConnected);
-    {
+    if (!conn_->cache.count(std::string(sql))) {
         dialect::Rewritten peek = dialect::rewrite(sql);
         if (peek.kind == dialect::StatementKind::Commit) return Commit();
         if (peek.kind == dialect::StatementKind::Rollback) return Rollback();
         // DDL commits what is pending first, as Oracle does, even if it fails.
         if (peek.kind == dialect::StatementKind::Ddl && Commit() != 0) return SQLCode;
     }
-    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
+    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw, true);
     if (!st) return SQLCode;
     sqlite3* db = conn_->db;
     bool ddl = rw.kind == dialect::StatementKind::Ddl;
     bool wrapped = ddl && !rw.after.empty();
     if (wrapped && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+        release(conn_.get(), st);
         return set_fail_db(*this, db);
     }
     bool began = false;
     if (!ddl && !begin_if_writing(*this, conn_.get(), st, began)) {
-        sqlite3_finalize(st);
+        release(conn_.get(), st);
         return SQLCode;
     }
     bool was_pending = !sqlite3_get_autocommit(db);
@@ -570,13 +669,16 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     }
     if (rc != SQLITE_DONE) {
         set_fail_db(*this, db);
-        sqlite3_finalize(st);
-        if (wrapped) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        else if (began) end_empty_transaction(conn_.get(), began);
-        else note_lost_transaction(*this, was_pending, db);
+        release(conn_.get(), st);
+        if (wrapped)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        else if (began)
+            end_empty_transaction(conn_.get(), began);
+        else
+            note_lost_transaction(*this, was_pending, db);
         return -1;
     }
-    sqlite3_finalize(st);
+    release(conn_.get(), st);
     long rows = writes && !ddl ? long(sqlite3_changes(db)) : 0;
     if (wrapped) {
         for (const std::string& extra : rw.after) {
@@ -595,17 +697,18 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     return set_ok(*this, rows);
 }
 
-long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::initializer_list<Target> targets) {
+long Transaction::SelectInto(std::string_view sql, const Binds& binds,
+                             std::initializer_list<Target> targets) {
     dialect::Rewritten rw;
-    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
+    sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw, true);
     if (!st) return SQLCode;
     if (long(targets.size()) > sqlite3_column_count(st)) {
-        sqlite3_finalize(st);
+        release(conn_.get(), st);
         return set_fail(*this, "ORA-01007: variable not in select list");
     }
     bool began = false;
     if (!begin_if_writing(*this, conn_.get(), st, began)) {
-        sqlite3_finalize(st);
+        release(conn_.get(), st);
         return SQLCode;
     }
     long result;
@@ -653,23 +756,34 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::init
                 tmp.push_back(std::visit(
                     [&](auto* p) -> Target {
                         using T = std::remove_pointer_t<decltype(p)>;
-                        if constexpr (std::is_same_v<T, std::string>) return &s.s;
-                        else if constexpr (std::is_same_v<T, long>) return &s.l;
-                        else if constexpr (std::is_same_v<T, long long>) return &s.ll;
-                        else if constexpr (std::is_same_v<T, int>) return &s.i;
-                        else if constexpr (std::is_same_v<T, int16_t>) return &s.h;
-                        else if constexpr (std::is_same_v<T, double>) return &s.d;
-                        else if constexpr (std::is_same_v<T, float>) return &s.f;
-                        else if constexpr (std::is_same_v<T, rt::Value>) return &s.v;
-                        else if constexpr (std::is_same_v<T, rt::NString>) return &s.n;
-                        else return &s.t;
+                        if constexpr (std::is_same_v<T, std::string>)
+                            return &s.s;
+                        else if constexpr (std::is_same_v<T, long>)
+                            return &s.l;
+                        else if constexpr (std::is_same_v<T, long long>)
+                            return &s.ll;
+                        else if constexpr (std::is_same_v<T, int>)
+                            return &s.i;
+                        else if constexpr (std::is_same_v<T, int16_t>)
+                            return &s.h;
+                        else if constexpr (std::is_same_v<T, double>)
+                            return &s.d;
+                        else if constexpr (std::is_same_v<T, float>)
+                            return &s.f;
+                        else if constexpr (std::is_same_v<T, rt::Value>)
+                            return &s.v;
+                        else if constexpr (std::is_same_v<T, rt::NString>)
+                            return &s.n;
+                        else
+                            return &s.t;
                     },
                     tv[k]));
             }
             for (size_t k = 0; k < tmp.size(); ++k) store(tmp[k], st, int(k), dates[k], true, err);
             rc = sqlite3_step(st);
             if (rc == SQLITE_ROW) {
-                result = set_fail(*this, "ORA-01422: exact fetch returns more than requested number of rows");
+                result = set_fail(
+                    *this, "ORA-01422: exact fetch returns more than requested number of rows");
             } else if (rc != SQLITE_DONE) {
                 result = set_fail_db(*this, conn_->db);
             } else {
@@ -678,16 +792,26 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::init
                     std::visit(
                         [&](auto* p) {
                             using T = std::remove_pointer_t<decltype(p)>;
-                            if constexpr (std::is_same_v<T, std::string>) *p = std::move(s.s);
-                            else if constexpr (std::is_same_v<T, long>) *p = s.l;
-                            else if constexpr (std::is_same_v<T, long long>) *p = s.ll;
-                            else if constexpr (std::is_same_v<T, int>) *p = s.i;
-                            else if constexpr (std::is_same_v<T, int16_t>) *p = s.h;
-                            else if constexpr (std::is_same_v<T, double>) *p = s.d;
-                            else if constexpr (std::is_same_v<T, float>) *p = s.f;
-                            else if constexpr (std::is_same_v<T, rt::Value>) *p = std::move(s.v);
-                            else if constexpr (std::is_same_v<T, rt::NString>) *p = std::move(s.n);
-                            else *p = s.t;
+                            if constexpr (std::is_same_v<T, std::string>)
+                                *p = std::move(s.s);
+                            else if constexpr (std::is_same_v<T, long>)
+                                *p = s.l;
+                            else if constexpr (std::is_same_v<T, long long>)
+                                *p = s.ll;
+                            else if constexpr (std::is_same_v<T, int>)
+                                *p = s.i;
+                            else if constexpr (std::is_same_v<T, int16_t>)
+                                *p = s.h;
+                            else if constexpr (std::is_same_v<T, double>)
+                                *p = s.d;
+                            else if constexpr (std::is_same_v<T, float>)
+                                *p = s.f;
+                            else if constexpr (std::is_same_v<T, rt::Value>)
+                                *p = std::move(s.v);
+                            else if constexpr (std::is_same_v<T, rt::NString>)
+                                *p = std::move(s.n);
+                            else
+                                *p = s.t;
                         },
                         tv[k]);
                 }
@@ -695,7 +819,7 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds, std::init
             }
         }
     }
-    sqlite3_finalize(st);
+    release(conn_.get(), st);
     if (result == -1) end_empty_transaction(conn_.get(), began);
     return result;
 }
@@ -708,7 +832,8 @@ Cursor Transaction::Declare(std::string sql) {
     return Cursor(this, std::move(sql), nullptr);
 }
 
-bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>& columns, std::string& error) {
+bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>& columns,
+                                  std::string& error) {
     columns.clear();
     dialect::Rewritten rw;
     // Unbound markers read as null, so a statement with markers describes too.
@@ -718,7 +843,8 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
     } else {
         rw = dialect::rewrite(sql);
         const char* tail = nullptr;
-        if (sqlite3_prepare_v2(conn_->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) != SQLITE_OK)
+        if (sqlite3_prepare_v2(conn_->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) !=
+            SQLITE_OK)
             set_fail_db(*this, conn_->db);
         else if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st))
             set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
@@ -752,7 +878,8 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
 }
 
 long Transaction::retrieve(std::string_view sql, const Binds& binds,
-                           const std::function<bool(const RowReader&)>& on_row, std::vector<ColumnInfo>* columns) {
+                           const std::function<bool(const RowReader&)>& on_row,
+                           std::vector<ColumnInfo>* columns) {
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
     if (!st) return SQLCode;
@@ -783,14 +910,16 @@ long Transaction::retrieve(std::string_view sql, const Binds& binds,
     return set_ok(*this, count);
 }
 
-bool describe_select(Transaction& tran, std::string_view sql, std::vector<ColumnInfo>& columns, std::string& error) {
+bool describe_select(Transaction& tran, std::string_view sql, std::vector<ColumnInfo>& columns,
+                     std::string& error) {
     return tran.describe_select(sql, columns, error);
 }
 
 // ---- Cursor --------------------------------------------------------------------
 
 Cursor::Cursor() = default;
-Cursor::Cursor(Transaction* tran, std::string sql, StagingArea* area) : state_(std::make_unique<CursorState>()) {
+Cursor::Cursor(Transaction* tran, std::string sql, StagingArea* area)
+    : state_(std::make_unique<CursorState>()) {
     state_->tran = tran;
     state_->sql = std::move(sql);
     state_->area = area;
@@ -799,7 +928,9 @@ Cursor::Cursor(Cursor&&) noexcept = default;
 Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 Cursor::~Cursor() = default;
 
-bool Cursor::IsOpen() const { return state_ && state_->stmt; }
+bool Cursor::IsOpen() const {
+    return state_ && state_->stmt;
+}
 
 long Cursor::Open(const Binds& binds) {
     if (!state_) return -1;
@@ -866,7 +997,8 @@ long StagingArea::Prepare(Transaction& tran, std::string sql) {
     if (!tran.IsConnected()) return set_fail(tran, kNotConnected);
     dialect::Rewritten rw = dialect::rewrite(sql_);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(tran.native_handle(), rw.sql.c_str(), int(rw.sql.size()), &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(tran.native_handle(), rw.sql.c_str(), int(rw.sql.size()), &st,
+                           nullptr) != SQLITE_OK)
         return set_fail_db(tran, tran.native_handle());
     sqlite3_finalize(st);
     return set_ok(tran);

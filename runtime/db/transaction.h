@@ -45,10 +45,10 @@ using Binds = std::vector<rt::Value>;
 
 // One column of a described SELECT.
 struct ColumnInfo {
-    std::string name;  // as the SELECT names it (alias, or the column's own name)
-    std::string type;  // "char(n)", "number", "decimal(s)", "date", "long"
-    int size = 0;      // characters for char, precision for numbers (0: none declared)
-    int scale = 0;     // decimal places for number(p,s)
+    std::string name;       // as the SELECT names it (alias, or the column's own name)
+    std::string type;       // "char(n)", "number", "decimal(s)", "date", "long"
+    int size = 0;           // characters for char, precision for numbers (0: none declared)
+    int scale = 0;          // decimal places for number(p,s)
     std::string decl_type;  // the declared column type, "" for an expression
 };
 
@@ -58,14 +58,14 @@ enum class CellType { Null, Integer, Real, Text };
 // The current row of a bulk retrieval. Valid only inside the row callback;
 // text views point into the engine's buffers and die with the row.
 class RowReader {
-public:
+  public:
     int column_count() const;
     CellType type(int col) const;  // 0-based columns
     int64_t integer(int col) const;
     double real(int col) const;
     std::string_view text(int col) const;
 
-private:
+  private:
     friend class Transaction;
     explicit RowReader(sqlite3_stmt* stmt, int columns) : stmt_(stmt), columns_(columns) {}
     sqlite3_stmt* stmt_;
@@ -76,7 +76,7 @@ private:
 // while (c.Fetch({&a, &b}) == 0) ...; c.Close();`. Movable, not copyable.
 // The statement is compiled at Open; closing (or destroying) ends it.
 class Cursor {
-public:
+  public:
     Cursor();
     Cursor(Cursor&&) noexcept;
     Cursor& operator=(Cursor&&) noexcept;
@@ -91,7 +91,7 @@ public:
     long Close();
     bool IsOpen() const;
 
-protected:
+  protected:
     friend class Transaction;
     Cursor(Transaction* tran, std::string sql, StagingArea* area);
     std::unique_ptr<CursorState> state_;
@@ -100,7 +100,7 @@ protected:
 // The dynamic staging area (the global `sqlsa`): a statement text with `?`
 // markers prepared on a transaction, then run by a DynamicCursor or Execute.
 class StagingArea {
-public:
+  public:
     // Compiles the text to check it; SQLCode on `tran` tells the outcome.
     long Prepare(Transaction& tran, std::string sql);
     // Runs the prepared statement once with its values (no result set).
@@ -111,7 +111,7 @@ public:
     Transaction* transaction() const { return tran_; }
     const std::string& text() const { return sql_; }
 
-private:
+  private:
     Transaction* tran_ = nullptr;
     std::string sql_;
 };
@@ -119,12 +119,12 @@ private:
 // A cursor over the statement in a staging area, taken when it is opened:
 // `DynamicCursor c(sqlsa); c.Open({v1, v2}); c.Fetch(...); c.Close();`
 class DynamicCursor : public Cursor {
-public:
+  public:
     explicit DynamicCursor(StagingArea& area);
 };
 
 class Transaction {
-public:
+  public:
     // Connection properties, as scripts set them.
     std::string DBMS;
     std::string Database;
@@ -192,7 +192,7 @@ public:
     // The engine's handle, for the tier's own helpers; null when not connected.
     sqlite3* native_handle() const;
 
-private:
+  private:
     friend class Cursor;
     friend class StagingArea;
     friend struct CursorState;

@@ -11,7 +11,7 @@
 namespace rt::db::testing {
 
 class DbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("telvane_db_" + std::to_string(::getpid()) + "_" +

@@ -1,8 +1,9 @@
 // Oracle statements and functions running unchanged on the engine.
 
+#include "runtime/db/dialect.h"
+
 #include <ctime>
 
-#include "runtime/db/dialect.h"
 #include "tests/runtime/db/db_fixture.h"
 
 namespace rt::db::testing {
@@ -138,7 +139,8 @@ TEST_F(OracleDialect, SysdateIsTheLocalDateAndTime) {
 
 TEST_F(OracleDialect, ComparisonAndLikeAreCaseSensitive) {
     exec("CREATE TABLE names (n VARCHAR2(10))");
-    for (const char* n : {"Alpha", "alpha", "ALPHA", "beta"}) exec("INSERT INTO names VALUES (?)", {n});
+    for (const char* n : {"Alpha", "alpha", "ALPHA", "beta"})
+        exec("INSERT INTO names VALUES (?)", {n});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n = 'alpha'"), "1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n LIKE 'A%'"), "2");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n LIKE '_lpha'"), "2");
@@ -157,8 +159,9 @@ TEST_F(OracleDialect, EmptyTextIsNull) {
 }
 
 TEST_F(OracleDialect, DeclaredSizesAreEnforced) {
-    exec("Create table K1 (Range VARCHAR2(15) NOT NULL ,AGE VARCHAR2(30) NOT NULL, Frequency "
-         "number(10) ) ");
+    exec(
+        "Create table K1 (Range VARCHAR2(15) NOT NULL ,AGE VARCHAR2(30) NOT NULL, Frequency "
+        "number(10) ) ");
     exec("INSERT INTO K1 VALUES ('0-10', 'x', 12)");
 
     EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO K1 VALUES ('0123456789ABCDEF', 'x', 1)"), -1);
@@ -195,8 +198,9 @@ TEST_F(OracleDialect, NumberScaleRoundsOnWrite) {
 }
 
 TEST_F(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
-    exec("CREATE TABLE b_gen_mast (DistCode VARCHAR2(4) NOT NULL, ac_year CHAR(7), Pupils "
-         "NUMBER(8), Ratio NUMBER(5,2), Reg DATE, Note LONG, N NUMBER)");
+    exec(
+        "CREATE TABLE b_gen_mast (DistCode VARCHAR2(4) NOT NULL, ac_year CHAR(7), Pupils "
+        "NUMBER(8), Ratio NUMBER(5,2), Reg DATE, Note LONG, N NUMBER)");
     exec("CREATE VIEW v_mast AS SELECT DistCode, Pupils FROM b_gen_mast");
 
     Cursor c = tran.Declare(
@@ -249,22 +253,26 @@ TEST_F(OracleDialect, MinusAndQuotedUpperCaseIdentifiers) {
 }
 
 TEST_F(OracleDialect, UpdateAcceptsQualifiedTargetColumns) {
-    exec("CREATE TABLE Kavo2k_BlkVar (BlkCd VARCHAR2(2), Ac_Year VARCHAR2(7), Dv3 NUMBER, Dv4 NUMBER)");
+    exec(
+        "CREATE TABLE Kavo2k_BlkVar (BlkCd VARCHAR2(2), Ac_Year VARCHAR2(7), Dv3 NUMBER, Dv4 "
+        "NUMBER)");
     exec("CREATE TABLE KAVO2K_POPULATION (BlkCd VARCHAR2(6), Ac_Year VARCHAR2(7), TOT610B NUMBER)");
     exec("INSERT INTO Kavo2k_BlkVar VALUES ('01', '2000-01', 0, 0)");
     exec("INSERT INTO Kavo2k_BlkVar VALUES ('02', '2000-01', 0, 0)");
     exec("INSERT INTO KAVO2K_POPULATION VALUES ('010203', '2000-01', 5)");
     exec("INSERT INTO KAVO2K_POPULATION VALUES ('019999', '2000-01', 7)");
-    exec("Update Kavo2k_BlkVar Set Kavo2k_BlkVar.Dv3 = (Select Nvl( Sum( Nvl( "
-         "KAVO2K_POPULATION.TOT610B ,0 ) ), 0 ) From KAVO2K_POPULATION Where  Kavo2k_BlkVar.BlkCd "
-         "=  SubStr( KAVO2K_POPULATION.BlkCd, 1, 2 ) And  Kavo2k_BlkVar.Ac_Year = "
-         "KAVO2K_POPULATION.Ac_Year And KAVO2K_POPULATION.TOT610B Is Not Null And "
-         "KAVO2K_POPULATION.TOT610B <> 0 ) ");
+    exec(
+        "Update Kavo2k_BlkVar Set Kavo2k_BlkVar.Dv3 = (Select Nvl( Sum( Nvl( "
+        "KAVO2K_POPULATION.TOT610B ,0 ) ), 0 ) From KAVO2K_POPULATION Where  Kavo2k_BlkVar.BlkCd "
+        "=  SubStr( KAVO2K_POPULATION.BlkCd, 1, 2 ) And  Kavo2k_BlkVar.Ac_Year = "
+        "KAVO2K_POPULATION.Ac_Year And KAVO2K_POPULATION.TOT610B Is Not Null And "
+        "KAVO2K_POPULATION.TOT610B <> 0 ) ");
     EXPECT_EQ(tran.SQLNRows, 2);
     EXPECT_EQ(scalar("SELECT Dv3 FROM Kavo2k_BlkVar WHERE BlkCd = '01'"), "12");
     EXPECT_EQ(scalar("SELECT Dv3 FROM Kavo2k_BlkVar WHERE BlkCd = '02'"), "0");
-    exec("UPDATE Kavo2k_BlkVar b SET b.Dv3 = 1, b.\"DV4\" = b.Dv3 + 1 WHERE "
-         "b.BlkCd = '02'");
+    exec(
+        "UPDATE Kavo2k_BlkVar b SET b.Dv3 = 1, b.\"DV4\" = b.Dv3 + 1 WHERE "
+        "b.BlkCd = '02'");
     EXPECT_EQ(scalar("SELECT Dv3 || '/' || Dv4 FROM Kavo2k_BlkVar WHERE BlkCd = '02'"), "1/1");
 }
 
@@ -277,7 +285,8 @@ TEST(DialectRewrite, LeavesQuotedTextAlone) {
         {"SELECT 'it''s ''''' FROM t -- a/b ''", "SELECT 'it''s ''''' FROM t -- a/b ''"},
         {"SELECT a/b FROM t", "SELECT a* 1.0 /b FROM t"},
         {"SELECT x FROM t WHERE y = ''", "SELECT x FROM t WHERE y = NULL"},
-        {"SELECT t.sysdate, SYSDATE FROM t", "SELECT t.sysdate, (datetime('now','localtime')) FROM t"},
+        {"SELECT t.sysdate, SYSDATE FROM t",
+         "SELECT t.sysdate, (datetime('now','localtime')) FROM t"},
         {"SELECT f(a, b) || t.c FROM t", "SELECT ora_concat(f(a, b),t.c) FROM t"},
     };
     for (const auto& c : cases) EXPECT_EQ(dialect::rewrite(c.in).sql, c.out) << c.in;

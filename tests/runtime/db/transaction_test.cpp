@@ -27,7 +27,8 @@ TEST(Connect, DsnNamesTheFileAndServerNameIsTheFallback) {
 }
 
 TEST(Connect, FailuresGiveAStatusAndATextAndCreateNothing) {
-    auto dir = std::filesystem::temp_directory_path() / ("telvane_conn_" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("telvane_conn_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string missing = (dir / "missing.db").string();
@@ -129,7 +130,9 @@ TEST_F(TransactionTest, LockedDatabaseFailsAfterTheBusyTimeout) {
 
 TEST_F(TransactionTest, StatusesAfterEachKindOfStatement) {
     exec("CREATE TABLE t (a NUMBER, b VARCHAR2(10))");
-    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO t SELECT 1, 'x' FROM DUAL UNION ALL SELECT 2, 'y' FROM DUAL"), 0);
+    EXPECT_EQ(tran.ExecuteImmediate(
+                  "INSERT INTO t SELECT 1, 'x' FROM DUAL UNION ALL SELECT 2, 'y' FROM DUAL"),
+              0);
     EXPECT_EQ(tran.SQLNRows, 2);
     EXPECT_EQ(tran.ExecuteImmediate("UPDATE t SET b = 'z' WHERE a = 9"), 0);
     EXPECT_EQ(tran.SQLNRows, 0);
@@ -163,7 +166,8 @@ TEST_F(TransactionTest, SelectIntoNeedsExactlyOneRow) {
     };
     for (const auto& c : cases) {
         std::string txt = "keep";
-        EXPECT_EQ(tran.SelectInto("SELECT txt FROM q WHERE id = ?", {c.id}, {&txt}), c.code) << c.id;
+        EXPECT_EQ(tran.SelectInto("SELECT txt FROM q WHERE id = ?", {c.id}, {&txt}), c.code)
+            << c.id;
         EXPECT_EQ(txt, c.txt);
     }
     std::string txt;
@@ -274,6 +278,25 @@ TEST_F(TransactionTest, ValuesAreBoundNeverPasted) {
     EXPECT_EQ(got, std::string("nul\0byte", 8));
 }
 
+TEST_F(TransactionTest, RepeatedStatementRunsWithFreshValuesAcrossSchemaChanges) {
+    const std::string ins = "INSERT INTO r VALUES (?, ?)";
+    exec("CREATE TABLE r (a NUMBER(2), b VARCHAR2(3))");
+    exec(ins, {1, "x"});
+    EXPECT_EQ(tran.ExecuteImmediate(ins, {100, "y"}), -1);  // fails, and must not stick
+    EXPECT_EQ(tran.SQLDBCode, 1438);
+    EXPECT_EQ(tran.ExecuteImmediate(ins, {2}), -1);
+    EXPECT_EQ(tran.SQLDBCode, 1008);
+    exec(ins, {3, std::string()});
+    EXPECT_EQ(scalar("SELECT COUNT(*) || ':' || COUNT(b) FROM r"), "2:1");
+    exec("DROP TABLE r");
+    exec("CREATE TABLE r (b VARCHAR2(3), a NUMBER(2))");
+    exec(ins, {"z", 4});
+    EXPECT_EQ(scalar("SELECT a FROM r WHERE b = 'z'"), "4");
+    exec("DROP TABLE r");
+    EXPECT_EQ(tran.ExecuteImmediate(ins, {1, "x"}), -1);
+    EXPECT_NE(tran.SQLErrText.find("no such table"), std::string::npos) << tran.SQLErrText;
+}
+
 // ---- transaction rules -------------------------------------------------------------
 
 TEST_F(TransactionTest, DdlCommitsPendingWork) {
@@ -338,7 +361,8 @@ TEST_F(TransactionTest, CursorLoopWithBoundValuesAndWritesInside) {
     exec("CREATE TABLE src (code VARCHAR2(4), year VARCHAR2(7), n NUMBER)");
     exec("CREATE TABLE dst (code VARCHAR2(4), n NUMBER)");
     for (int i = 1; i <= 5; ++i)
-        exec("INSERT INTO src VALUES (?, ?, ?)", {"C" + std::to_string(i), i % 2 ? "2000-01" : "2001-02", i});
+        exec("INSERT INTO src VALUES (?, ?, ?)",
+             {"C" + std::to_string(i), i % 2 ? "2000-01" : "2001-02", i});
     Cursor c = tran.Declare("SELECT code, n FROM src WHERE year = ? ORDER BY code");
     ASSERT_EQ(c.Open({"2000-01"}), 0);
     std::string code;
@@ -410,20 +434,22 @@ TEST_F(TransactionTest, DisconnectEndsOpenCursors) {
 // ---- describe and bulk retrieval ------------------------------------------------------
 
 TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
-    exec("CREATE TABLE m (SchCode VARCHAR2(11), Boys NUMBER(6), Ratio NUMBER(5,2), N NUMBER, Reg "
-         "DATE)");
+    exec(
+        "CREATE TABLE m (SchCode VARCHAR2(11), Boys NUMBER(6), Ratio NUMBER(5,2), N NUMBER, Reg "
+        "DATE)");
     exec("INSERT INTO m VALUES ('09010100101', 10, 1.5, 2, SYSDATE)");
     std::vector<ColumnInfo> cols;
     std::string err;
-    ASSERT_TRUE(tran.describe_select("SELECT SchCode, Boys AS b, Ratio, N, Reg, substr(SchCode,1,4) "
-                                     "District_Code, COUNT(*) FROM m GROUP BY SchCode",
-                                     cols, err))
+    ASSERT_TRUE(
+        tran.describe_select("SELECT SchCode, Boys AS b, Ratio, N, Reg, substr(SchCode,1,4) "
+                             "District_Code, COUNT(*) FROM m GROUP BY SchCode",
+                             cols, err))
         << err;
     std::vector<std::string> got;
     for (const auto& c : cols) got.push_back(c.name + ":" + c.type);
-    const std::vector<std::string> expected = {"SchCode:char(11)", "b:decimal(0)", "Ratio:decimal(2)",
-                                               "N:number",          "Reg:date",     "District_Code:char(255)",
-                                               "COUNT(*):number"};
+    const std::vector<std::string> expected = {
+        "SchCode:char(11)",        "b:decimal(0)",   "Ratio:decimal(2)", "N:number", "Reg:date",
+        "District_Code:char(255)", "COUNT(*):number"};
     EXPECT_EQ(got, expected);
     EXPECT_EQ(cols[1].size, 6);
     EXPECT_EQ(cols[2].scale, 2);
