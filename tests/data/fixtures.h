@@ -1,0 +1,77 @@
+#pragma once
+// A demo database made once per test program and copied for every test that
+// changes it, so each test starts from the same rows.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "data/demo.h"
+#include "runtime/db/transaction.h"
+
+namespace telvane_data_test {
+
+// Removes the program's database files when the tests end.
+class TempDirCleanup : public ::testing::Environment {
+public:
+    explicit TempDirCleanup(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::filesystem::path dir_;
+};
+
+inline std::filesystem::path temp_dir() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() /
+                 ("telvane_data_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        ::testing::AddGlobalTestEnvironment(new TempDirCleanup(d));
+        return d;
+    }();
+    return dir;
+}
+
+// The shared demo database: 40 schools, seed 3.
+inline const std::string& template_db() {
+    static const std::string path = [] {
+        std::string p = (temp_dir() / "template.db").string();
+        std::string error;
+        telvane::data::DemoOptions opt;
+        opt.schools = 40;
+        opt.seed = 3;
+        std::filesystem::remove(p);
+        if (!telvane::data::make_demo_database(p, opt, &error)) ADD_FAILURE() << error;
+        return p;
+    }();
+    return path;
+}
+
+inline void connect(rt::db::Transaction& tran, const std::string& path) {
+    tran.DBParm = "Connectstring='DSN=" + path + "'";
+    ASSERT_EQ(tran.Connect(), 0) << tran.SQLErrText;
+}
+
+// A private copy of the demo database, connected.
+inline std::string copy_of_template(const std::string& name) {
+    std::string p = (temp_dir() / (name + ".db")).string();
+    std::filesystem::copy_file(template_db(), p, std::filesystem::copy_options::overwrite_existing);
+    return p;
+}
+
+// Number of rows a SELECT returns, or -1 when it fails.
+inline long count_rows(rt::db::Transaction& tran, const std::string& sql,
+                       const rt::db::Binds& binds = {}) {
+    long n = 0;
+    if (tran.retrieve(sql, binds, [&](const rt::db::RowReader&) { return ++n, true; }) != 0)
+        return -1;
+    return n;
+}
+
+}  // namespace telvane_data_test
