@@ -27,16 +27,23 @@ private:
     std::filesystem::path dir_;
 };
 
+inline std::filesystem::path temp_dir_name() {
+    return std::filesystem::temp_directory_path() /
+           ("telvane_data_test_" + std::to_string(::getpid()));
+}
+
 inline std::filesystem::path temp_dir() {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("telvane_data_test_" + std::to_string(::getpid()));
+        auto d = temp_dir_name();
         std::filesystem::create_directories(d);
-        ::testing::AddGlobalTestEnvironment(new TempDirCleanup(d));
         return d;
     }();
     return dir;
 }
+
+// Registered before main, as environments must be.
+inline const bool kTempDirCleanupRegistered =
+    (::testing::AddGlobalTestEnvironment(new TempDirCleanup(temp_dir_name())), true);
 
 // The shared demo database: 40 schools, seed 3.
 inline const std::string& template_db() {
