@@ -257,6 +257,7 @@ public:
     using Control::Text;
     // The text of entry i; empty outside 1..TotalItems.
     std::string Text(int i) const;
+    std::string Text(int i) { return static_cast<const ListControl*>(this)->Text(i); }
     const std::vector<std::string>& items() const { return items_; }
 
     // The user picks entry index: selects it and raises selectionchanged.
@@ -286,6 +287,7 @@ public:
     int SetState(int index, bool selected);
     int State(int index) const;
     int TotalSelected() const;
+    using ListControl::Text;
     std::string Text() const override { return SelectedItem(); }
     void Text(const std::string&) override {}
 
@@ -305,6 +307,7 @@ public:
     DropDownListBox();
     bool AllowEdit() const { return allow_edit_; }
     void AllowEdit(bool a);
+    using ListControl::Text;
     // The edit text (AllowEdit) or the chosen entry.
     std::string Text() const override;
     void Text(const std::string& t) override;

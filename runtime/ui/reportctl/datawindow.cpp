@@ -208,12 +208,15 @@ int DataWindow::ScrollToRow(long row) {
 long DataWindow::ScrollNextPage() {
     long n = report_->RowCount();
     if (n == 0) return -1;
+    const long before = view_->top_row();
     if (view_->preview()) {
         view_->show_page(view_->current_page() + 1);
     } else {
-        view_->set_top_row(view_->top_row() + view_->rows_per_screen());
+        view_->set_top_row(before + view_->rows_per_screen());
     }
     long top = view_->top_row();
+    // At the end (or the start) nothing moves, and the current row stays.
+    if (top == before) return top;
     long old = report_->GetRow();
     report_->SetRow(top);
     if (top != old) raise_row_focus(old);
@@ -223,12 +226,15 @@ long DataWindow::ScrollNextPage() {
 long DataWindow::ScrollPriorPage() {
     long n = report_->RowCount();
     if (n == 0) return -1;
+    const long before = view_->top_row();
     if (view_->preview()) {
         view_->show_page(view_->current_page() - 1);
     } else {
-        view_->set_top_row(view_->top_row() - view_->rows_per_screen());
+        view_->set_top_row(before - view_->rows_per_screen());
     }
     long top = view_->top_row();
+    // At the end (or the start) nothing moves, and the current row stays.
+    if (top == before) return top;
     long old = report_->GetRow();
     report_->SetRow(top);
     if (top != old) raise_row_focus(old);
