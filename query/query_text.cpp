@@ -1,0 +1,77 @@
+#include "query/query_text.h"
+
+#include "runtime/base/error.h"
+#include "runtime/base/text.h"
+#include "runtime/db/transaction.h"
+#include "runtime/ui/registry.h"
+
+namespace telv_qry {
+
+rt::db::Transaction& tran_orcl() {
+    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
+}
+
+std::string quote_literal(const std::string& value) {
+    std::string out = "'";
+    for (char c : value) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    out += '\'';
+    return out;
+}
+
+std::string condition_display_line(const std::string& label, const std::string& op,
+                                   const std::string& value) {
+    return rt::Trim(label) + "  " + op + "  " + value;
+}
+
+std::string condition_sql_line(const std::string& table, const std::string& column,
+                               const std::string& type, const std::string& op,
+                               const std::string& value) {
+    std::string line = rt::Trim(table) + "." + rt::Trim(column) + "  " + op + "  ";
+    line += rt::Trim(type) == "C" ? quote_literal(value) : value;
+    return line;
+}
+
+bool ends_in_connector(const std::string& last_sql_line) {
+    // The connector fragments are five characters long (" And ", "  Or ",
+    // " Not "), so the last five characters tell.
+    const std::string tail = rt::Trim(rt::Right(last_sql_line, 5));
+    return tail == "And" || tail == "Or" || tail == "Not";
+}
+
+std::string join_fragment(const std::string& table) {
+    const std::string key = rt::Upper(rt::Trim(table));
+    if (key == "KAVO2K_BLOCK")
+        return " SubStr( Kavo2k_VMstrSch.SchCode, 1, 2 ) = Kavo2k_Block.BlkCd And ";
+    if (key == "KAVO2K_VILLAGE")
+        return " SubStr( Kavo2k_VMstrSch.SchCode, 1, 5 ) = Kavo2k_Village.VilCode And ";
+    if (key == "KAVO2K_CLUSTER") return " Kavo2k_Master.ClCode = Kavo2k_Cluster.Cl_Code And ";
+    return " Kavo2k_VMstrSch.SchCode = " + table + "." + "SchCode And ";
+}
+
+bool year_filter_excludes(const std::string& table) {
+    const std::string key = rt::Upper(rt::Trim(table));
+    return key == "KAVO2K_BLOCK" || key == "KAVO2K_VILLAGE" || key == "KAVO2K_SCHOOL";
+}
+
+std::string year_filter_fragment(const std::string& table, const std::string& year) {
+    // The year is what the user typed: it stays one literal.
+    return " And " + table + "." + "Ac_Year = " + quote_literal(year) + " ";
+}
+
+QueryParts split_query(const std::string& text) {
+    const long where = rt::Pos(text, "Where");
+    const long order = rt::Pos(text, "Order");
+    if (where == 0) return {text, std::string()};  // nothing to split: keep it whole
+    QueryParts parts;
+    parts.statement = rt::Left(text, where - 1);
+    if (order == 0 || order < where)
+        parts.condition = rt::Mid(text, where);
+    else
+        parts.condition = rt::Mid(text, where, order - where - 1);
+    return parts;
+}
+
+}  // namespace telv_qry

@@ -1,0 +1,50 @@
+#pragma once
+// The texts the general query builds: condition lines, the pieces of the
+// assembled SELECT and the split of a query into its stored parts. Pure
+// functions, so the windows stay thin and the texts are easy to check.
+
+#include <string>
+
+namespace rt::db {
+class Transaction;
+}
+
+namespace telv_qry {
+
+// The shared transaction `tran_orcl`; a null-object runtime error when the
+// application has not created it.
+rt::db::Transaction& tran_orcl();
+
+// A value put between single quotes stays one literal: quotes inside it are
+// doubled.
+std::string quote_literal(const std::string& value);
+
+// Display line of a condition: trimmed label, two blanks, the operator as
+// held, two blanks, the value as typed.
+std::string condition_display_line(const std::string& label, const std::string& op,
+                                   const std::string& value);
+// SQL line of a condition. A value on a character ("C") field is quoted as
+// one literal; on any other field it is the user's own SQL and is pasted.
+std::string condition_sql_line(const std::string& table, const std::string& column,
+                               const std::string& type, const std::string& op,
+                               const std::string& value);
+
+// True when the last SQL line ends in a connector, so a condition is missing.
+bool ends_in_connector(const std::string& last_sql_line);
+
+// The WHERE fragment that ties a listed table to the school-master view.
+std::string join_fragment(const std::string& table);
+// True for the tables the academic-year filter leaves out.
+bool year_filter_excludes(const std::string& table);
+// " And <table>.Ac_Year = '<year>' ".
+std::string year_filter_fragment(const std::string& table, const std::string& year);
+
+// A query split at its first "Where" (statement part before it, condition
+// part from it) with the condition ending before the first "Order".
+struct QueryParts {
+    std::string statement;
+    std::string condition;
+};
+QueryParts split_query(const std::string& text);
+
+}  // namespace telv_qry
