@@ -48,6 +48,11 @@ struct DataSource {
 };
 
 struct ColumnDef {
+    ColumnDef() = default;
+    ColumnDef(std::string name_, std::string type_, std::string dbname_ = {}, bool key_ = false,
+              bool updatable_ = true)
+        : name(std::move(name_)), type(std::move(type_)), dbname(std::move(dbname_)), key(key_),
+          updatable(updatable_) {}
     std::string name;     // lower case, unique within the definition
     std::string type;     // database type text: char(10), decimal(0), number, long, date, ...
     std::string dbname;   // column of the update table it writes to; empty: the name

@@ -1,0 +1,242 @@
+#include "runtime/report/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QPageSize>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include "runtime/report/report.h"
+
+namespace rt::report {
+
+double inches_per_unit_x(Units u) {
+    switch (u) {
+        case Units::Layout: return 640.0 / 2926.0 / 96.0;  // a 2926-unit window is 640 pixels
+        case Units::Pixels: return 1.0 / 96.0;
+        case Units::ThousandthInch: return 0.001;
+        case Units::ThousandthCm: return 0.001 / 2.54;
+    }
+    return 0.001;
+}
+
+double inches_per_unit_y(Units u) {
+    if (u == Units::Layout) return 480.0 / 1917.0 / 96.0;
+    return inches_per_unit_x(u);
+}
+
+QSizeF paper_inches(const PrintSettings& p) {
+    QPageSize::PageSizeId id = QPageSize::A4;
+    switch (p.paper_size) {
+        case 1: id = QPageSize::Letter; break;
+        case 5: id = QPageSize::Legal; break;
+        case 8: id = QPageSize::A3; break;
+        case 11: id = QPageSize::A5; break;
+        default: id = QPageSize::A4; break;
+    }
+    QSizeF s = QPageSize(id).size(QPageSize::Inch);
+    if (p.orientation == 1) s.transpose();
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Paging
+
+PageLayout PageLayout::compute(const Report& report) {
+    PageLayout L;
+    const Definition& d = report.definition();
+    L.paper_ = paper_inches(d.print);
+    double unit_h = inches_per_unit_y(d.units);
+    L.body_h_ = L.paper_.height() / unit_h - d.print.margin_top - d.print.margin_bottom;
+    const double header = d.header.height, footer = d.footer.height, summary = d.summary.height;
+    // A band of no height would never fill a page; it still takes one unit.
+    const double detail = std::max(1, d.detail.height);
+    const double limit = L.body_h_ - footer;
+    const long rows = report.RowCount();
+
+    auto new_page = [&]() -> Page& {
+        L.pages_.emplace_back();
+        Page& p = L.pages_.back();
+        if (header > 0) p.items.push_back({BandKind::Header, 0, 0});
+        return p;
+    };
+    auto close_page = [&](Page& p) {
+        if (footer > 0) p.items.push_back({BandKind::Footer, 0, limit});
+    };
+    Page* page = &new_page();
+    double y = header;
+    for (long r = 1; r <= rows; ++r) {
+        // At least one row per page, however small the paper.
+        if (y + detail > limit && page->first_row != 0) {
+            close_page(*page);
+            page = &new_page();
+            y = header;
+        }
+        page->items.push_back({BandKind::Detail, r, y});
+        if (page->first_row == 0) page->first_row = r;
+        page->last_row = r;
+        y += detail;
+    }
+    if (summary > 0) {
+        if (y + summary > limit && page->first_row != 0) {
+            close_page(*page);
+            page = &new_page();
+            y = header;
+        }
+        page->items.push_back({BandKind::Summary, 0, y});
+    }
+    close_page(*page);
+    return L;
+}
+
+int PageLayout::page_of_row(long row) const {
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (row >= pages_[i].first_row && row <= pages_[i].last_row) return static_cast<int>(i);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+namespace {
+
+QColor qcolor(int64_t c) {
+    return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
+                  static_cast<int>((c >> 16) & 0xff));
+}
+
+struct Scale {
+    double x, y;  // device pixels per report unit
+};
+
+Scale scale_of(QPainter& p, Units u) {
+    QPaintDevice* dev = p.device();
+    double dx = dev ? dev->logicalDpiX() : 96, dy = dev ? dev->logicalDpiY() : 96;
+    return {dx * inches_per_unit_x(u), dy * inches_per_unit_y(u)};
+}
+
+void draw_border(QPainter& p, const QRectF& r, int border) {
+    if (border == 0) return;
+    QColor dark(128, 128, 128), light(255, 255, 255), black(0, 0, 0);
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    switch (border) {
+        case 1:  // shadow box
+            p.setPen(QPen(black, 0));
+            p.drawRect(r);
+            p.setPen(QPen(dark, 2));
+            p.drawLine(r.bottomLeft() + QPointF(2, 1), r.bottomRight() + QPointF(1, 1));
+            p.drawLine(r.topRight() + QPointF(1, 2), r.bottomRight() + QPointF(1, 1));
+            break;
+        case 2:
+        case 3:
+            p.setPen(QPen(black, 0));
+            p.drawRect(r);
+            break;
+        case 4:
+            p.setPen(QPen(black, 0));
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            break;
+        case 5:  // lowered
+        case 6: {  // raised
+            QColor tl = border == 5 ? dark : light, br = border == 5 ? light : dark;
+            p.setPen(QPen(tl, 0));
+            p.drawLine(r.topLeft(), r.topRight());
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.setPen(QPen(br, 0));
+            p.drawLine(r.bottomLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomRight());
+            break;
+        }
+        default: break;
+    }
+    p.restore();
+}
+
+int64_t prop_int(const Report& rep, int oi, const char* name, long row, int64_t fallback) {
+    Value v = rep.object_property(oi, name, row);
+    return v.is_null() ? fallback : v.to_int();
+}
+
+void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF origin, Scale s,
+               int page, int page_count) {
+    const Definition& d = rep.definition();
+    const double band_h = d.band(band).height * s.y;
+    for (int oi = 0; oi < static_cast<int>(d.objects.size()); ++oi) {
+        const ReportObject& o = d.objects[oi];
+        if (o.band != band) continue;
+        if (!prop_int(rep, oi, "visible", row, o.visible)) continue;
+        p.save();
+        if (o.kind == ObjectKind::Line) {
+            QPen pen(qcolor(prop_int(rep, oi, "color", row, o.color)), std::max(0.0, o.pen_width * s.x));
+            p.setPen(pen);
+            p.drawLine(origin + QPointF(o.x * s.x, o.y * s.y), origin + QPointF(o.x2 * s.x, o.y2 * s.y));
+            p.restore();
+            continue;
+        }
+        QRectF r(origin.x() + o.x * s.x, origin.y() + o.y * s.y, o.width * s.x, o.height * s.y);
+        if (o.kind == ObjectKind::Rectangle) {
+            p.setPen(QPen(qcolor(prop_int(rep, oi, "color", row, o.color)), std::max(0.0, o.pen_width * s.x)));
+            if (o.transparent) p.setBrush(Qt::NoBrush);
+            else p.setBrush(qcolor(prop_int(rep, oi, "background.color", row, o.background_color)));
+            p.drawRect(r);
+            p.restore();
+            continue;
+        }
+        if (!o.transparent)
+            p.fillRect(r, qcolor(prop_int(rep, oi, "background.color", row, o.background_color)));
+        if (d.style == Style::Grid && (band == BandKind::Header || band == BandKind::Detail)) {
+            // Grid lines: each cell spans its band's height.
+            p.setPen(QPen(QColor(160, 160, 160), 0));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(r.x(), origin.y(), r.width(), band_h));
+        }
+        QFont f(QString::fromStdString(o.font.face));
+        f.setPointSizeF(o.font.height > 0 ? o.font.height : 8);
+        f.setWeight(static_cast<QFont::Weight>(
+            std::clamp<int64_t>(prop_int(rep, oi, "font.weight", row, o.font.weight) / 1, 100, 900)));
+        f.setItalic(o.font.italic);
+        f.setUnderline(o.font.underline);
+        p.setFont(f);
+        p.setPen(qcolor(prop_int(rep, oi, "color", row, o.color)));
+        int align = Qt::AlignVCenter | Qt::TextSingleLine;
+        align |= o.alignment == Align::Right ? Qt::AlignRight
+                 : o.alignment == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        QString text = QString::fromStdString(rep.object_text(oi, row, page, page_count));
+        p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+        p.drawText(r.adjusted(2, 0, -2, 0), align, text);
+        p.setClipping(false);
+        draw_border(p, r, static_cast<int>(prop_int(rep, oi, "border", row, o.border)));
+        p.restore();
+    }
+}
+
+}  // namespace
+
+void render_band(QPainter& painter, const Report& report, BandKind band, long row, QPointF origin,
+                 int page, int page_count) {
+    if (!report.has_definition()) return;
+    draw_band(painter, report, band, row, origin, scale_of(painter, report.definition().units), page,
+              page_count);
+}
+
+void render_page(QPainter& painter, const Report& report, const PageLayout& layout, int page_index,
+                 const RenderOptions& options) {
+    if (page_index < 0 || page_index >= layout.page_count() || !report.has_definition()) return;
+    const Definition& d = report.definition();
+    Scale s = scale_of(painter, d.units);
+    QPaintDevice* dev = painter.device();
+    double dpx = dev ? dev->logicalDpiX() : 96, dpy = dev ? dev->logicalDpiY() : 96;
+    if (options.paint_paper)
+        painter.fillRect(QRectF(0, 0, layout.paper().width() * dpx, layout.paper().height() * dpy),
+                         qcolor(d.color));
+    const Page& page = layout.page(page_index);
+    QPointF top_left(d.print.margin_left * s.x, d.print.margin_top * s.y);
+    for (const PageItem& item : page.items)
+        draw_band(painter, report, item.band, item.row, top_left + QPointF(0, item.y * s.y), s,
+                  page_index + 1, layout.page_count());
+}
+
+}  // namespace rt::report

@@ -1,1 +1,0 @@
-// Placeholder until this tier has its first source file.

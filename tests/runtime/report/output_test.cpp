@@ -1,0 +1,364 @@
+// Paging, the page renderer (read back from PDF), the print job and every
+// save-as format read back by a real reader.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "fixture.h"
+#include "runtime/report/layout.h"
+#include "runtime/report/print_job.h"
+#include "runtime/report/writers.h"
+
+using namespace rt::report;
+using rt::report::testing::read_file;
+using rt::report::testing::run;
+using rt::report::testing::temp_path;
+using rt::Value;
+
+namespace {
+
+// Fonts and PDF output need a GUI application object (offscreen in tests).
+QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication a(argc, argv);
+    return a;
+}
+
+// A listing in thousandths of an inch on Letter paper: 10 inches between the
+// margins, header and footer 1 inch each, detail 1 inch: 8 rows a page.
+Definition listing() {
+    Definition d;
+    d.units = Units::ThousandthInch;
+    d.print.paper_size = 1;
+    d.print.margin_top = d.print.margin_bottom = 500;
+    d.print.margin_left = 500;
+    d.columns = {{"id", "decimal(0)"}, {"name", "char(20)"}};
+    d.header.height = d.detail.height = d.footer.height = 1000;
+    d.summary.height = 1000;
+    auto obj = [](ObjectKind k, const char* name, BandKind b, int x) {
+        ReportObject o;
+        o.kind = k;
+        o.name = name;
+        o.band = b;
+        o.x = x;
+        o.y = 100;
+        o.width = 3000;
+        o.height = 400;
+        o.font.height = 12;
+        return o;
+    };
+    ReportObject h = obj(ObjectKind::Text, "name_t", BandKind::Header, 0);
+    h.text = "Student Name";
+    ReportObject c1 = obj(ObjectKind::Column, "id", BandKind::Detail, 0);
+    c1.column = "id";
+    c1.width = 1000;
+    ReportObject c2 = obj(ObjectKind::Column, "name", BandKind::Detail, 1200);
+    c2.column = "name";
+    ReportObject f = obj(ObjectKind::Compute, "page_t", BandKind::Footer, 0);
+    f.expression = "'Page ' + page() + ' of ' + pageCount()";
+    ReportObject s = obj(ObjectKind::Compute, "count_t", BandKind::Summary, 0);
+    s.expression = "'Toral fields: ' + rowcount()";
+    d.objects = {h, c1, c2, f, s};
+    return d;
+}
+
+void fill(Report& r, const Definition& d, int rows) {
+    ColumnStore st({ColumnKind::Real, ColumnKind::Text});
+    std::vector<uint32_t> order;
+    for (int i = 1; i <= rows; ++i) {
+        uint32_t k = st.append_row();
+        st.set_int(k, 0, i);
+        st.set_text(k, 1, "Pupil" + std::to_string(i));
+        order.push_back(k);
+    }
+    r.load(d, std::move(st), order, {});
+}
+
+std::string pdf_text(const std::string& path, int page = 0) {
+    std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return run("pdftotext -layout" + range + " '" + path + "' - 2>/dev/null");
+}
+
+// Table rows of a file as a Python reader sees them, as one JSON text.
+std::string python(const std::string& script, const std::string& path) {
+    return run("python3 -c '" + script + "' '" + path + "'");
+}
+
+}  // namespace
+
+TEST(ReportPaging, HeaderFooterSummaryAndPageNumbers) {
+    app();
+    Report r;
+    fill(r, listing(), 20);
+    PageLayout L = PageLayout::compute(r);
+    ASSERT_EQ(L.page_count(), 3);
+    EXPECT_EQ(L.page(0).first_row, 1);
+    EXPECT_EQ(L.page(0).last_row, 8);
+    EXPECT_EQ(L.page(2).first_row, 17);
+    EXPECT_EQ(L.page(2).last_row, 20);
+    EXPECT_EQ(L.page_of_row(9), 1);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(L.page(p).items.front().band, BandKind::Header) << p;
+        EXPECT_EQ(L.page(p).items.back().band, BandKind::Footer) << p;
+        EXPECT_EQ(L.page(p).items.back().y, 9000) << p;
+    }
+    EXPECT_EQ(L.page(2).items[L.page(2).items.size() - 2].band, BandKind::Summary);
+
+    // 24 rows fill three pages exactly: the summary needs a fourth.
+    fill(r, listing(), 24);
+    EXPECT_EQ(PageLayout::compute(r).page_count(), 4);
+    // No rows: one page with header, summary and footer.
+    fill(r, listing(), 0);
+    L = PageLayout::compute(r);
+    ASSERT_EQ(L.page_count(), 1);
+    EXPECT_EQ(L.page(0).items.size(), 3u);
+    // Landscape A4 holds fewer rows.
+    Definition wide = listing();
+    wide.print.paper_size = 9;
+    wide.print.orientation = 1;
+    fill(r, wide, 20);
+    EXPECT_NEAR(PageLayout::compute(r).paper().width(), 11.69, 0.01);
+    EXPECT_EQ(PageLayout::compute(r).page(0).last_row, 5);
+}
+
+TEST(ReportRender, PdfShowsHeadersRowsAndPageLines) {
+    app();
+    Report r;
+    fill(r, listing(), 20);
+    std::string path = temp_path("listing.pdf");
+    std::string detail;
+    ASSERT_EQ(save_as(r, path, SaveAsType::PDF, true, &detail), SaveResult::Success) << detail;
+    EXPECT_EQ(run("pdfinfo '" + path + "' | grep Pages | tr -s ' '"), "Pages: 3\n");
+    std::string p1 = pdf_text(path, 1), p2 = pdf_text(path, 2), p3 = pdf_text(path, 3);
+    EXPECT_NE(p1.find("Student Name"), std::string::npos) << p1;
+    EXPECT_NE(p1.find("Pupil1"), std::string::npos);
+    EXPECT_NE(p1.find("Pupil8"), std::string::npos);
+    EXPECT_EQ(p1.find("Pupil9"), std::string::npos);
+    EXPECT_NE(p1.find("Page 1 of 3"), std::string::npos);
+    EXPECT_NE(p2.find("Student Name"), std::string::npos);
+    EXPECT_NE(p2.find("Page 2 of 3"), std::string::npos);
+    EXPECT_NE(p2.find("Pupil16"), std::string::npos);
+    EXPECT_NE(p3.find("Toral fields: 20"), std::string::npos) << p3;
+    EXPECT_EQ(p1.find("Toral fields"), std::string::npos);
+}
+
+TEST(ReportRender, ZoomIsThePaintersScale) {
+    app();
+    Report r;
+    fill(r, listing(), 3);
+    PageLayout L = PageLayout::compute(r);
+    auto ink_rows = [&](double zoom) {
+        QImage img(850, 1100, QImage::Format_RGB32);
+        img.setDotsPerMeterX(3780);  // 96 per inch
+        img.setDotsPerMeterY(3780);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(zoom, zoom);
+        render_page(p, r, L, 0);
+        p.end();
+        int last = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) last = y;
+        return last;
+    };
+    int full = ink_rows(1.0), half = ink_rows(0.5);
+    EXPECT_GT(full, 300);
+    EXPECT_NEAR(half, full / 2.0, 8);
+}
+
+TEST(ReportPrintJob, TextLinesThenTheReport) {
+    app();
+    Report r;
+    fill(r, listing(), 3);
+    PrintJob job;
+    EXPECT_EQ(job.PrintText("early", 0), -1);
+    std::string path = temp_path("job.pdf");
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    ASSERT_EQ(job.PrintOpen(&writer, "Frequency"), 1);
+    EXPECT_EQ(job.PrintOpen(&writer), -1);
+    EXPECT_EQ(job.PrintText("Left", 0), 1);
+    EXPECT_EQ(job.PrintText("Single Range Frequency...", 2000), 1);
+    EXPECT_EQ(job.PrintDataWindow(r), 1);
+    EXPECT_EQ(job.PrintText("after the report", 500), 1);
+    EXPECT_EQ(job.PrintClose(), 1);
+    EXPECT_EQ(job.PrintClose(), -1);
+    std::string p1 = pdf_text(path, 1), p2 = pdf_text(path, 2), p3 = pdf_text(path, 3);
+    EXPECT_NE(p1.find("Single Range Frequency..."), std::string::npos) << p1;
+    EXPECT_NE(p2.find("Pupil3"), std::string::npos) << p2;
+    EXPECT_NE(p3.find("after the report"), std::string::npos) << p3;
+    // The heading starts two inches to the right of the line printed at the edge.
+    size_t col = p1.find("Single") - p1.rfind('\n', p1.find("Single")) - 1;
+    size_t left = p1.find("Left") - (p1.rfind('\n', p1.find("Left")) + 1);
+    EXPECT_GE(col, left + 5) << p1;
+}
+
+namespace {
+
+// Rows with every awkward value a writer meets.
+class ReportExports : public ::testing::Test {
+protected:
+    ReportExports() {
+        app();
+        d.columns = {{"code", "char(20)"}, {"enrol", "decimal(0)"}, {"rate", "decimal(2)"}, {"taken", "date"}};
+        ReportObject h;
+        h.name = "code_t";
+        h.text = "Code";
+        h.width = 500;
+        h.height = 60;
+        d.objects = {h};
+        d.header.height = 80;
+        d.detail.height = 70;
+        ColumnStore st({ColumnKind::Text, ColumnKind::Real, ColumnKind::Real, ColumnKind::Date});
+        struct Row {
+            Value code, enrol, rate, taken;
+        } rows[] = {{"plain", 10, 1.5, rt::DateTime{2001, 5, 17}},
+                    {"comma, and \"quotes\"", Value(), -0.25, Value()},
+                    {"two\nlines\ttab", 1234567, Value(), rt::DateTime{2002, 1, 2, 10, 30, 0}},
+                    {Value(), 0, 3, Value()},
+                    {"<b>&amp;</b> ünïcode", -7, 1e-7, Value()}};
+        for (const auto& row : rows) {
+            uint32_t i = st.append_row();
+            st.set(i, 0, row.code);
+            st.set(i, 1, row.enrol);
+            st.set(i, 2, row.rate);
+            st.set(i, 3, row.taken);
+        }
+        uint32_t hidden = st.append_row();
+        st.set_text(hidden, 0, "filtered away");
+        r.load(d, std::move(st), {0, 1, 2, 3, 4}, {hidden});
+    }
+    Definition d;
+    Report r;
+};
+
+const char* kExpectedRows =
+    "[[\"code\", \"enrol\", \"rate\", \"taken\"], [\"plain\", \"10\", \"1.5\", \"2001-05-17\"], "
+    "[\"comma, and \\\"quotes\\\"\", \"\", \"-0.25\", \"\"], "
+    "[\"two\\nlines\\ttab\", \"1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", \"0\", \"3\", \"\"], "
+    "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"-7\", \"0.0000001\", \"\"]]\n";
+
+}  // namespace
+
+TEST_F(ReportExports, CsvReadByAStandardReader) {
+    std::string path = temp_path("rows.csv");
+    ASSERT_EQ(save_as(r, path, SaveAsType::CSV, true), SaveResult::Success);
+    EXPECT_EQ(python("import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))))", path),
+              kExpectedRows);
+    EXPECT_EQ(read_file(path), csv_text(r, true));
+    ASSERT_EQ(save_as(r, path, SaveAsType::CSV, false), SaveResult::Success);
+    EXPECT_EQ(read_file(path).substr(0, 18), "plain,10,1.5,2001-");
+}
+
+TEST_F(ReportExports, TabSeparatedText) {
+    std::string path = temp_path("rows.txt");
+    ASSERT_EQ(save_as(r, path, SaveAsType::Text, true), SaveResult::Success);
+    std::string text = read_file(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "code\tenrol\trate\ttaken");
+    EXPECT_NE(text.find("two lines tab\t1234567\t\t2002-01-02 10:30:00\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+}
+
+TEST_F(ReportExports, HtmlTable) {
+    std::string path = temp_path("rows.html");
+    ASSERT_EQ(save_as(r, path, SaveAsType::HTML, true), SaveResult::Success);
+    std::string script =
+        "import html.parser,json,sys\n"
+        "class P(html.parser.HTMLParser):\n"
+        "  rows=[]; cell=None\n"
+        "  def handle_starttag(s,t,a):\n"
+        "    if t==\"tr\": s.rows.append([])\n"
+        "    if t in (\"td\",\"th\"): s.cell=\"\"\n"
+        "  def handle_endtag(s,t):\n"
+        "    if t in (\"td\",\"th\"): s.rows[-1].append(s.cell); s.cell=None\n"
+        "  def handle_data(s,d):\n"
+        "    if s.cell is not None: s.cell+=d\n"
+        "p=P(); p.feed(open(sys.argv[1],encoding=\"utf-8\").read()); print(json.dumps(p.rows))";
+    EXPECT_EQ(python(script, path), kExpectedRows);
+}
+
+TEST_F(ReportExports, XlsxIsAZipWithTheSheet) {
+    std::string path = temp_path("rows.xlsx");
+    ASSERT_EQ(save_as(r, path, SaveAsType::Excel, true), SaveResult::Success);
+    std::string script =
+        "import zipfile,json,sys,xml.etree.ElementTree as E\n"
+        "z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None\n"
+        "names=sorted(z.namelist())\n"
+        "ns={\"m\":\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"}\n"
+        "wb=E.fromstring(z.read(\"xl/workbook.xml\")); assert wb.find(\"m:sheets/m:sheet\",ns) is not None\n"
+        "rows=[]\n"
+        "for row in E.fromstring(z.read(\"xl/worksheets/sheet1.xml\")).iter(\"{%s}row\" % ns[\"m\"]):\n"
+        "  cells={}\n"
+        "  for c in row:\n"
+        "    col=ord(c.get(\"r\")[0])-65\n"
+        "    v=c.find(\"m:v\",ns); t=c.find(\"m:is/m:t\",ns)\n"
+        "    cells[col]=(\"n:\"+v.text) if v is not None else t.text\n"
+        "  rows.append([cells.get(i,\"\") for i in range(4)])\n"
+        "print(json.dumps([names,rows]))";
+    EXPECT_EQ(python(script, path),
+              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"xl/_rels/workbook.xml.rels\", \"xl/styles.xml\", "
+              "\"xl/workbook.xml\", \"xl/worksheets/sheet1.xml\"], [[\"code\", \"enrol\", \"rate\", \"taken\"], "
+              "[\"plain\", \"n:10\", \"n:1.5\", \"2001-05-17\"], [\"comma, and \\\"quotes\\\"\", \"\", \"n:-0.25\", \"\"], "
+              "[\"two\\nlines\\ttab\", \"n:1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", \"n:0\", \"n:3\", \"\"], "
+              "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"n:-7\", \"n:0.0000001\", \"\"]]]\n");
+}
+
+TEST_F(ReportExports, ReportFileLoadsBackExactly) {
+    r.SetSort("enrol D");
+    std::string path = temp_path("rows.psr");
+    ASSERT_EQ(save_as(r, path, SaveAsType::ReportFile, true), SaveResult::Success);
+    Report back;
+    std::string err;
+    ASSERT_TRUE(load_report_file(path, back, err)) << err;
+    EXPECT_EQ(back.definition(), r.definition());
+    ASSERT_EQ(back.RowCount(), r.RowCount());
+    EXPECT_EQ(back.FilteredCount(), 1);
+    for (long row = 1; row <= r.RowCount(); ++row)
+        for (int c = 1; c <= 4; ++c) EXPECT_EQ(back.GetItem(row, c), r.GetItem(row, c)) << row << "," << c;
+    EXPECT_EQ(back.GetItemNumber(5, "rate"), 1e-7);
+
+    // Every truncation, a foreign file and a missing one fail with a message
+    // and leave the target as it was.
+    std::string full = read_file(path);
+    std::string cut = temp_path("cut.psr");
+    for (size_t n = 0; n < full.size(); n += 3) {
+        {
+            std::ofstream out(cut, std::ios::binary);
+            out << full.substr(0, n);
+        }
+        ASSERT_FALSE(load_report_file(cut, back, err)) << n;
+        ASSERT_EQ(err.rfind("The report file cannot be read: ", 0), 0u) << err;
+        ASSERT_EQ(back.RowCount(), 5);
+    }
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out << "PK\x03\x04 some zip";
+    }
+    EXPECT_FALSE(load_report_file(cut, back, err));
+    EXPECT_EQ(err, "The report file cannot be read: it is not a report file.");
+    EXPECT_FALSE(load_report_file(temp_path("missing.psr"), back, err));
+    EXPECT_EQ(err.rfind("The report file cannot be opened: ", 0), 0u);
+}
+
+TEST_F(ReportExports, AFileThatCannotBeWrittenIsAFileError) {
+    for (SaveAsType t : {SaveAsType::CSV, SaveAsType::Text, SaveAsType::HTML, SaveAsType::Excel,
+                         SaveAsType::PDF, SaveAsType::ReportFile}) {
+        std::string detail;
+        EXPECT_EQ(save_as(r, "/nonexistent-dir/x.out", t, true, &detail), SaveResult::FileError);
+        EXPECT_FALSE(detail.empty());
+    }
+    Report empty;
+    EXPECT_EQ(save_as(empty, temp_path("e.csv"), SaveAsType::CSV, true), SaveResult::NoReport);
+    SaveAsType t;
+    EXPECT_TRUE(save_type_from_extension("a/B.PSR", t));
+    EXPECT_EQ(t, SaveAsType::ReportFile);
+    EXPECT_FALSE(save_type_from_extension("noext", t));
+}

@@ -1,0 +1,143 @@
+// Sort and filter criteria as the user types them in the dialogs.
+
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+
+using namespace rt::report;
+using rt::report::testing::Db;
+
+namespace {
+
+class ReportSortFilter : public ::testing::Test {
+protected:
+    ReportSortFilter()
+        : db({"CREATE TABLE s (id NUMBER(4), name VARCHAR2(20), code VARCHAR2(5), score NUMBER(6,2))",
+              "INSERT INTO s VALUES (1, 'beta', '10', 5)",
+              "INSERT INTO s VALUES (2, 'Alpha', '9', NULL)",
+              "INSERT INTO s VALUES (3, NULL, '100', -2.5)",
+              "INSERT INTO s VALUES (4, 'O''Brien', '2', 5)",
+              "INSERT INTO s VALUES (5, 'alpha', NULL, 12)"}) {
+        db.load(r, "SELECT id, name, code, score FROM s ORDER BY id");
+    }
+    // The ids of the shown rows, in order.
+    std::string ids() const {
+        std::string out;
+        for (long row = 1; row <= r.RowCount(); ++row) {
+            if (row > 1) out += ",";
+            out += r.GetItemString(row, "id");
+        }
+        return out;
+    }
+    Db db;
+    Report r;
+};
+
+}  // namespace
+
+TEST_F(ReportSortFilter, SortCriteria) {
+    struct Case {
+        std::string criteria, ids;
+    } cases[] = {
+        {"name A", "3,2,4,5,1"},           // null first; upper case before lower (byte order)
+        {"name D", "1,5,4,2,3"},
+        {"code A", "5,1,3,4,2"},           // a text column sorts as text: "10" < "100" < "2" < "9"
+        {"score A, id D", "2,3,4,1,5"},    // null first, ties broken by the second key
+        {"score D, id A", "5,1,4,3,2"},
+        {"#4 A, #1 A", "2,3,1,4,5"},
+        {"Upper(name) A, id A", "3,2,5,1,4"},
+        {"number(code) D", "3,1,2,4,5"},   // an expression sorts by its value
+        {"len(name) A, id A", "3,1,2,5,4"},
+        {"  id   d  ", "5,4,3,2,1"},
+        {"", "5,4,3,2,1"},                 // no criteria: the order stays
+    };
+    r.SetSort("id D");
+    r.Sort();
+    for (const auto& c : cases) {
+        ASSERT_EQ(r.SetSort(c.criteria), 1) << c.criteria << ": " << r.criterion_error();
+        r.Sort();
+        EXPECT_EQ(ids(), c.ids) << c.criteria;
+    }
+}
+
+TEST_F(ReportSortFilter, FilterExpressions) {
+    struct Case {
+        std::string filter, ids;
+        long filtered;
+    } cases[] = {
+        {"score > 0", "1,4,5", 2},                      // a null score is not > 0
+        {"isnull(score) or score < 0", "2,3", 3},
+        {"name = 'O''Brien'", "4", 4},
+        {"name = \"O'Brien\"", "4", 4},
+        {"name = 'alpha'", "5", 4},                      // case counts
+        {"upper(name) = 'ALPHA'", "5,2", 3},
+        {"code > '5'", "2", 4},                          // texts compare as texts
+        {"number(code) > 5", "2,1,3", 2},
+        {"id >= 2 and id <= 4 and not (id = 3)", "2,4", 3},
+        {"mid(name, 2, 3) = 'lph'", "2,5", 3},
+        {"score = 5 or name = 'beta'", "1,4", 3},
+        {"id > rowcount() - 2", "4,5", 3},
+        {"score <= avg(score for all) + 1", "4,1,3", 2},  // returning rows follow in retrieval order
+        {"", "4,1,3,2,5", 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(r.SetFilter(c.filter), 1) << c.filter << ": " << r.criterion_error();
+        r.Filter();
+        EXPECT_EQ(ids(), c.ids) << c.filter;
+        EXPECT_EQ(r.FilteredCount(), c.filtered) << c.filter;
+    }
+}
+
+TEST_F(ReportSortFilter, ABadCriterionIsRefusedAndChangesNothing) {
+    r.SetSort("id D");
+    r.Sort();
+    r.SetFilter("id > 1");
+    r.Filter();
+    const std::string shown = ids();
+    for (const char* bad : {"id >", "nosuch = 1", "name = 'open", "upper(name", "len()", "frob(id) = 1",
+                            "#9 = 1", "id = 1 )"}) {
+        EXPECT_EQ(r.SetFilter(bad), -1) << bad;
+        EXPECT_NE(r.criterion_error().find("Filter is not valid"), std::string::npos) << bad;
+        r.Filter();
+        EXPECT_EQ(ids(), shown) << bad;
+        EXPECT_EQ(r.definition().source.filter, "id > 1");
+    }
+    for (const char* bad : {"nosuch A", "id A,", "id X Y", "(id A"}) {
+        EXPECT_EQ(r.SetSort(bad), -1) << bad;
+        r.Sort();
+        EXPECT_EQ(ids(), shown) << bad;
+        EXPECT_EQ(r.definition().source.sort, "id D");
+    }
+}
+
+TEST_F(ReportSortFilter, NullCriteriaAskTheUserThroughThePrompt) {
+    EXPECT_EQ(r.SetSort(std::nullopt), -1);  // no prompt: nothing happens
+    std::vector<CriterionKind> asked;
+    std::optional<std::string> answer = "id D";
+    r.set_criteria_prompt([&](CriterionKind k, const Report&) {
+        asked.push_back(k);
+        return answer;
+    });
+    ASSERT_EQ(r.SetSort(std::nullopt), 1);
+    r.Sort();
+    EXPECT_EQ(ids(), "5,4,3,2,1");
+    answer = "id < 3";
+    ASSERT_EQ(r.SetFilter(std::nullopt), 1);
+    r.Filter();
+    EXPECT_EQ(ids(), "2,1");
+    answer.reset();  // cancelled
+    EXPECT_EQ(r.SetFilter(std::nullopt), -1);
+    EXPECT_EQ(r.definition().source.filter, "id < 3");
+    EXPECT_EQ(asked, (std::vector<CriterionKind>{CriterionKind::Sort, CriterionKind::Filter,
+                                                 CriterionKind::Filter}));
+}
+
+TEST_F(ReportSortFilter, CriteriaSurviveARetrieve) {
+    r.SetFilter("score > 0");
+    r.Filter();
+    r.SetSort("score D, id A");
+    r.Sort();
+    ASSERT_EQ(r.Retrieve(), 3);
+    EXPECT_EQ(ids(), "5,1,4");
+    EXPECT_EQ(r.FilteredCount(), 2);
+}

@@ -1,0 +1,180 @@
+// The definition syntax: exact round trip, and clear errors for bad text.
+
+#include <gtest/gtest.h>
+
+#include "runtime/report/definition.h"
+#include "runtime/report/registry.h"
+#include "runtime/report/report.h"
+
+using namespace rt::report;
+
+namespace {
+
+// A definition that uses every part of the model, with awkward texts.
+Definition rich_definition() {
+    Definition d;
+    d.style = Style::Crosstab;
+    d.units = Units::ThousandthInch;
+    d.color = 12632256;
+    d.source.select = "SELECT a, \"B\" FROM t WHERE c = :tname AND d = 'x\\y'\n ORDER BY 1";
+    d.source.arguments = {{"tname", "string"}, {"n", "number"}};
+    d.source.update_table = "t";
+    d.source.sort = "a A, b D";
+    d.source.filter = "a > 1 and b = 'it''s'";
+    d.columns = {{"a", "char(10)", "t.a", true, true}, {"b", "decimal(2)", "", false, false},
+                 {"c", "date", "", false, true}};
+    d.header = {80, 255};
+    d.detail = {64, 16777215};
+    d.summary = {70, 0};
+    d.footer = {50, 65280};
+    GroupDef g;
+    g.by = {"a", "b"};
+    g.header = {40, 1};
+    g.trailer = {30, 2};
+    g.new_page = true;
+    d.groups.push_back(g);
+
+    ReportObject t;
+    t.kind = ObjectKind::Text;
+    t.name = "a_t";
+    t.text = "Quote \" back\\slash\ttab\nline \x01 end";
+    t.font = {"MS Sans Serif", 10, 700, true, true};
+    t.alignment = Align::Center;
+    t.border = 6;
+    ReportObject c;
+    c.kind = ObjectKind::Column;
+    c.name = "a";
+    c.column = "a";
+    c.band = BandKind::Detail;
+    c.x = -5;
+    c.y = 3;
+    c.width = 300;
+    c.height = 60;
+    c.tab_sequence = 10;
+    c.protect = true;
+    c.visible = false;
+    c.transparent = false;
+    c.format = "#,##0.00";
+    c.property_expressions = {{"border", "if(isrownew(), 5, 0)"}, {"color", "if(a = 'x', 255, 0)"}};
+    ReportObject k;
+    k.kind = ObjectKind::Compute;
+    k.name = "page_line";
+    k.band = BandKind::Footer;
+    k.expression = "'Page ' + page() + ' of ' + pageCount()";
+    ReportObject l;
+    l.kind = ObjectKind::Line;
+    l.name = "l_1";
+    l.band = BandKind::GroupHeader;
+    l.group = 1;
+    l.x2 = 900;
+    l.y2 = 4;
+    l.pen_width = 3;
+    ReportObject r;
+    r.kind = ObjectKind::Rectangle;
+    r.name = "r_1";
+    r.band = BandKind::GroupTrailer;
+    r.group = 1;
+    r.background_color = 8421504;
+    d.objects = {t, c, k, l, r};
+    d.crosstab.columns = {"ac_year"};
+    d.crosstab.rows = {"schmgt"};
+    d.crosstab.values = {"sum(totboys for crosstab)", "count(schcode for crosstab)"};
+    d.crosstab.sources = {"schcode", "ac_year", "schmgt", "totboys"};
+    d.print = {100, 200, 300, 400, 9, 1, true, 25, "Doc \"name\""};
+    return d;
+}
+
+}  // namespace
+
+TEST(ReportSyntax, RoundTripsEveryPartExactly) {
+    Definition d = rich_definition();
+    std::string text = write_definition(d);
+    Definition back;
+    std::string err;
+    ASSERT_TRUE(parse_definition(text, back, err)) << err << "\n" << text;
+    EXPECT_EQ(back, d);
+    EXPECT_EQ(write_definition(back), text);
+
+    Definition empty;
+    ASSERT_TRUE(parse_definition(write_definition(empty), back, err)) << err;
+    EXPECT_EQ(back, empty);
+}
+
+TEST(ReportSyntax, EveryTruncationFailsWithAPosition) {
+    std::string text = write_definition(rich_definition());
+    std::string complete = text.substr(0, text.size() - 1);  // "end" without its line break
+    for (size_t n = 0; n + 1 < text.size(); ++n) {
+        std::string prefix = text.substr(0, n);
+        if (prefix == complete) continue;
+        Definition d;
+        std::string err;
+        ASSERT_FALSE(parse_definition(prefix, d, err)) << "prefix of " << n << " bytes parsed";
+        ASSERT_EQ(err.rfind("Line ", 0), 0u) << err;
+        ASSERT_NE(err.find(" Column "), std::string::npos) << err;
+    }
+}
+
+TEST(ReportSyntax, GarbageIsRefusedWithLineAndColumn) {
+    struct Case {
+        std::string text, error_start;
+    } cases[] = {
+        {"", "Line 1 Column 1: not a report definition"},
+        {"hello world", "Line 1 Column 1: not a report definition"},
+        {"\x01\xff\xfe binary", "Line 1 Column 1: unexpected character"},
+        {"telvane-report", "Line 1 Column 15: version number expected"},
+        {"telvane-report 2\nend\n", "Line 1 Column 16: unsupported version 2"},
+        {"telvane-report 1\nreport(style=fancy)\nend\n", "Line 2 Column 8: unknown style 'fancy'"},
+        {"telvane-report 1\nreport(units=7)\nend\n", "Line 2 Column 8: units must be 0 to 3"},
+        {"telvane-report 1\nwidget(x=1)\nend\n", "Line 2 Column 1: unknown record 'widget'"},
+        {"telvane-report 1\nreport(colour=1)\nend\n", "Line 2 Column 8: unknown property 'colour'"},
+        {"telvane-report 1\nreport(color 1)\nend\n", "Line 2 Column 14: '=' expected after color"},
+        {"telvane-report 1\nreport(color=red)\nend\n", "Line 2 Column 8: 'color' needs a number"},
+        {"telvane-report 1\nsource(select=\"abc)\nend\n", "Line 2 Column 15: unterminated text"},
+        {"telvane-report 1\nsource(select=\"a\\qb\")\nend\n", "Line 2 Column 18: bad escape in text"},
+        {"telvane-report 1\ncolumn(name=\"a\" column=\"a\")\nend\n",
+         "Line 2 Column 17: no data column 'a'"},
+        {"telvane-report 1\ntext(name=\"a\")\ntext(name=\"A\")\nend\n",
+         "Line 3 Column 1: object 'A' defined twice"},
+        {"telvane-report 1\ntext(name=\"a\" band=middle)\nend\n", "Line 2 Column 15: unknown band 'middle'"},
+        {"telvane-report 1\nend\nreport()\n", "Line 3 Column 1: text after 'end'"},
+        {"telvane-report 1\nreport(style=grid)\n", "Line 3 Column 1: unexpected end of text ('end' missing)"},
+    };
+    for (const auto& c : cases) {
+        Definition d;
+        d.color = 42;
+        std::string err;
+        EXPECT_FALSE(parse_definition(c.text, d, err)) << c.text;
+        EXPECT_EQ(err.substr(0, c.error_start.size()), c.error_start) << "text: " << c.text;
+        EXPECT_EQ(d.color, 42) << "a failed parse must leave the target alone";
+    }
+}
+
+TEST(ReportSyntax, CreateRefusesBadTextAndLeavesTheReportEmpty) {
+    Report r;
+    std::string err;
+    ASSERT_EQ(r.Create(write_definition(rich_definition()), err), 1) << err;
+    EXPECT_TRUE(r.has_definition());
+    EXPECT_EQ(r.Create("telvane-report 1\nreport(", err), -1);
+    EXPECT_EQ(err, "Line 2 Column 8: unexpected end of text");
+    EXPECT_FALSE(r.has_definition());
+    EXPECT_EQ(r.Describe("DataWindow.Objects"), "");
+    EXPECT_EQ(r.Create("", err), -1);
+    EXPECT_FALSE(err.empty());
+}
+
+TEST(ReportRegistry, BindsByNameWithoutRegardToCase) {
+    Definition d;
+    d.columns = {{"pbc_tnam", "char(35)"}};
+    register_definition("d_table_list", write_definition(d));
+    register_definition("d_broken", "telvane-report 1\nreport(");
+    Report r;
+    EXPECT_EQ(r.SetDataObject("D_Table_List"), 1);
+    EXPECT_TRUE(r.has_definition());
+    EXPECT_EQ(r.Describe("#1.Name"), "pbc_tnam");
+    EXPECT_EQ(r.DataObject(), "D_Table_List");
+    for (const char* name : {" ", "", "d_no_such_report", "d_broken"}) {
+        EXPECT_EQ(r.SetDataObject(name), -1) << name;
+        EXPECT_FALSE(r.has_definition()) << name;
+        EXPECT_EQ(r.RowCount(), 0);
+    }
+}
