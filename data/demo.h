@@ -39,8 +39,8 @@ bool create_schema(rt::db::Transaction& tran, std::string* error);
 bool seed_system_rows(rt::db::Transaction& tran, std::string* error);
 
 struct DemoOptions {
-    uint64_t seed = 1;   // same seed, same rows
-    int schools = 400;   // number of schools, 1 to 10,000,000
+    uint64_t seed = 1;  // same seed, same rows
+    int schools = 400;  // number of schools, 1 to 10,000,000
 };
 
 // Fills the geography, school and analysis tables of an existing schema with
@@ -50,7 +50,6 @@ bool generate_demo(rt::db::Transaction& tran, const DemoOptions& options, std::s
 // Creates a new database file at `path` (refused when the file exists) with
 // the schema, the system rows and the demo data. On failure the half-made
 // file is removed.
-bool make_demo_database(const std::string& path, const DemoOptions& options,
-                        std::string* error);
+bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error);
 
 }  // namespace telvane::data

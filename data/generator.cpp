@@ -29,7 +29,7 @@ namespace {
 
 // splitmix64: small, fast and the same on every platform.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : s_(seed) {}
     Rng(uint64_t seed, uint64_t a, uint64_t b = 0) : s_(mix(mix(seed ^ mix(a + 1)) ^ (b + 7))) {}
     uint64_t next() {
@@ -61,7 +61,7 @@ public:
         return static_cast<int>(std::clamp<long>(v, 0, n));
     }
 
-private:
+  private:
     static uint64_t mix(uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -70,14 +70,14 @@ private:
     uint64_t s_;
 };
 
-const char* const kSyllables[] = {"ra", "ma", "pur", "ka", "li", "sa", "ni", "ta", "ba", "go",
-                                  "ha", "ri", "de", "vi", "na", "la", "sun", "dar", "bha", "wa",
-                                  "jai", "ko", "chan", "du", "mo", "shi", "an", "pa"};
+const char* const kSyllables[] = {"ra",  "ma", "pur",  "ka", "li", "sa",  "ni",  "ta",  "ba",  "go",
+                                  "ha",  "ri", "de",   "vi", "na", "la",  "sun", "dar", "bha", "wa",
+                                  "jai", "ko", "chan", "du", "mo", "shi", "an",  "pa"};
 const char* const kPlaceEnds[] = {"pur", "garh", "nagar", "gaon", "wadi", "khera", "palli", "abad"};
-const char* const kFirstNames[] = {"Ram",   "Sita",  "Mohan", "Geeta", "Suresh", "Anita",
-                                   "Vijay", "Kamla", "Ravi",  "Usha",  "Arun",   "Meena",
+const char* const kFirstNames[] = {"Ram",   "Sita",   "Mohan", "Geeta", "Suresh", "Anita",
+                                   "Vijay", "Kamla",  "Ravi",  "Usha",  "Arun",   "Meena",
                                    "Prem",  "Savita", "Ashok", "Lata",  "Dinesh", "Rekha"};
-const char* const kLastNames[] = {"Sharma", "Verma", "Yadav", "Singh", "Patel", "Gupta",
+const char* const kLastNames[] = {"Sharma", "Verma", "Yadav", "Singh", "Patel",   "Gupta",
                                   "Meena",  "Das",   "Rao",   "Nair",  "D'Souza", "Khan"};
 
 template <size_t N>
@@ -130,7 +130,9 @@ Shape make_shape(long schools) {
     return s;
 }
 
-std::string block_code(const Shape& s, long district) { return digits(district / s.per_block, 2); }
+std::string block_code(const Shape& s, long district) {
+    return digits(district / s.per_block, 2);
+}
 std::string district_code(const Shape& s, long district) {
     return block_code(s, district) + digits(district % s.per_block + 1, 2);
 }
@@ -146,13 +148,15 @@ std::string cluster_code(const Shape& s, long cluster) {
     return district_code(s, cluster / 4) + digits(cluster % 4 + 1, 2);
 }
 
-int year_start(const std::string& year) { return std::stoi(year.substr(0, 4)); }
+int year_start(const std::string& year) {
+    return std::stoi(year.substr(0, 4));
+}
 
 // An INSERT for one table. Rows are gathered and written several to a
 // statement: compiling the statement (with the checks of the declared sizes)
 // costs far more than binding a row, and the tier compiles every execution.
 class Inserter {
-public:
+  public:
     Inserter(rt::db::Transaction& tran, std::string table, const std::vector<std::string>& columns)
         : tran_(tran), table_(std::move(table)), width_(columns.size()) {
         head_ = "INSERT INTO " + table_ + " (";
@@ -194,7 +198,7 @@ public:
     long rows() const { return rows_; }
     rt::db::Binds row;
 
-private:
+  private:
     std::string sql_for(size_t rows) const {
         std::string sql = head_;
         for (size_t i = 0; i < rows; ++i) {
@@ -234,24 +238,23 @@ std::vector<std::string> dv_columns(const std::string& key) {
 }
 
 const std::vector<std::string> kMasterColumns = {
-    "SCHCODE",    "AC_YEAR",    "SCHNAME",     "RURURB",      "BLKCD",       "VILCODE",
-    "CLCODE",     "YEARESTD",   "SCHCAT",      "SCHTYPE",     "SCHMGT",      "RESITYPE",
-    "NOINSPECT",  "TCHPOSN",    "PARAPOSN",    "NTSANCT",     "NTPOSN",      "MEDINSTR1",
-    "MEDINSTR2",  "MEDINSTR3",  "MEDINSTR4",   "BLDTYPE",     "BLDSTATUS",   "CLROOMS",
-    "CLGOOD",     "CLMAJOR",    "CLMINOR",     "OTHROOM",     "VERANDAH",    "TOILETC",
-    "TOILETG",    "ELECTRICYN", "BOUNDWALL",   "BOOKBANK",    "NUMBBOARD",   "NUMALMIRAH",
-    "WATER",      "MEDCHECK",   "RAMPSYN",     "TOTCOMP",     "CHKBIT",      "BLDPUCCA",
-    "BLDPPUCCA",  "BLDKUCCHA",  "BLDTENT",     "CLSPUCCA",    "CLSPPUCCA",   "CLSKUCCHA",
-    "CLSTENT",    "ROOMSPUCCA", "ROOMSPPUCCA", "ROOMSKUCCHA", "ROOMSTENT",   "ANANDCLASS",
-    "SCHRESI",    "WORKDAYS",   "SHIFTSCH",    "TCHSANCT"};
+    "SCHCODE",   "AC_YEAR",    "SCHNAME",     "RURURB",      "BLKCD",     "VILCODE",
+    "CLCODE",    "YEARESTD",   "SCHCAT",      "SCHTYPE",     "SCHMGT",    "RESITYPE",
+    "NOINSPECT", "TCHPOSN",    "PARAPOSN",    "NTSANCT",     "NTPOSN",    "MEDINSTR1",
+    "MEDINSTR2", "MEDINSTR3",  "MEDINSTR4",   "BLDTYPE",     "BLDSTATUS", "CLROOMS",
+    "CLGOOD",    "CLMAJOR",    "CLMINOR",     "OTHROOM",     "VERANDAH",  "TOILETC",
+    "TOILETG",   "ELECTRICYN", "BOUNDWALL",   "BOOKBANK",    "NUMBBOARD", "NUMALMIRAH",
+    "WATER",     "MEDCHECK",   "RAMPSYN",     "TOTCOMP",     "CHKBIT",    "BLDPUCCA",
+    "BLDPPUCCA", "BLDKUCCHA",  "BLDTENT",     "CLSPUCCA",    "CLSPPUCCA", "CLSKUCCHA",
+    "CLSTENT",   "ROOMSPUCCA", "ROOMSPPUCCA", "ROOMSKUCCHA", "ROOMSTENT", "ANANDCLASS",
+    "SCHRESI",   "WORKDAYS",   "SHIFTSCH",    "TCHSANCT"};
 
 const std::vector<std::string> kTeacherColumns = {
-    "SCHCODE",   "AC_YEAR",    "SLNO",     "SCHMGT",   "SCHCAT",    "RURURB",     "CLCODE",
-    "TCHCODE",   "TCHNAME",    "SEX",      "DOB",      "CASTE",     "CATEGORY",   "YOJ",
-    "QUALACAD",  "QUALPROF",   "CLSTAUGHT", "MAINTAUGHT", "MATHUPTO", "ENGUPTO",  "TRNBRC",
-    "TRNCRC",    "TRNDIET",    "TRNOTHER", "NONTCHASS", "MAINTAUGHT1", "UDV1",    "UDV2",
-    "UDV3",      "UDV4",       "UDV5",     "UDV6",     "UDV7",      "UDV8",       "UDV9",
-    "UDV10"};
+    "SCHCODE",   "AC_YEAR",     "SLNO",     "SCHMGT",  "SCHCAT",   "RURURB", "CLCODE",   "TCHCODE",
+    "TCHNAME",   "SEX",         "DOB",      "CASTE",   "CATEGORY", "YOJ",    "QUALACAD", "QUALPROF",
+    "CLSTAUGHT", "MAINTAUGHT",  "MATHUPTO", "ENGUPTO", "TRNBRC",   "TRNCRC", "TRNDIET",  "TRNOTHER",
+    "NONTCHASS", "MAINTAUGHT1", "UDV1",     "UDV2",    "UDV3",     "UDV4",   "UDV5",     "UDV6",
+    "UDV7",      "UDV8",        "UDV9",     "UDV10"};
 
 // What stays the same for a school from year to year.
 struct School {
@@ -269,13 +272,13 @@ struct Enrolment {
 };
 
 class Generator {
-public:
+  public:
     Generator(rt::db::Transaction& tran, const DemoOptions& options)
         : tran_(tran), opt_(options), shape_(make_shape(options.schools)) {}
 
     bool run(std::string* error);
 
-private:
+  private:
     void make_inserters();
     bool geography(std::string* error);
     bool school(long index, std::string* error);
@@ -309,7 +312,8 @@ void Generator::make_inserters() {
     };
     const std::vector<std::string> bg{"B", "G"};
     add(block_, "KAVO2K_BLOCK", {"BLKCD", "BLKNAME"});
-    add(cluster_, "KAVO2K_CLUSTER", {"CL_CODE", "AC_YEAR", "CL_NAME", "BLKCD", "CRCNAME", "NOSCHOOL"});
+    add(cluster_, "KAVO2K_CLUSTER",
+        {"CL_CODE", "AC_YEAR", "CL_NAME", "BLKCD", "CRCNAME", "NOSCHOOL"});
     add(village_, "KAVO2K_VILLAGE", {"VILCODE", "VILNAME", "BLKCD", "RURURB", "HABNO"});
     add(district_, "MARLS_DISTRICT", {"DISTCD", "DISTNAME"});
     add(school_, "KAVO2K_SCHOOL",
@@ -350,8 +354,7 @@ void Generator::make_inserters() {
                 for (const char* s : {"B", "G"}) u.push_back(std::string(k) + "_" + cat + s);
         add(incent_, "KAVO2K_INCENTIVES", u);
     }
-    add(totenr_, "MARLS_TOTENROLMENT",
-        numbered({"SCHCD", "AC_YEAR"}, "C%d_TOT%s", 1, 8, bg));
+    add(totenr_, "MARLS_TOTENROLMENT", numbered({"SCHCD", "AC_YEAR"}, "C%d_TOT%s", 1, 8, bg));
     add(gen_, "B_GEN_MAST",
         {"SCHCODE", "AC_YEAR", "SCHMGT", "SCHCAT", "RURURB", "YEARESTD", "CLROOMS", "TCHSANCT",
          "TCHPOSN", "WORKDAYS", "TOTBOYS", "TOTGIRLS", "TOTSTUD", "TOTTCH"});
@@ -360,10 +363,10 @@ void Generator::make_inserters() {
     add(stud_sc_, "B_STUD_SC", stud);
     add(stud_st_, "B_STUD_ST", stud);
     add(pop_, "KAVO2K_POPULATION",
-        {"BVHCODE", "AC_YEAR", "CODEID", "BLKCD", "TOT610B", "TOT610G", "TOT1113B", "TOT1113G",
-         "SC610B", "SC610G", "SC1113B", "SC1113G", "ST610B", "ST610G", "ST1113B", "ST1113G",
-         "OBC610B", "OBC610G", "OBC1113B", "OBC1113G", "GEN610B", "GEN610G", "GEN1113B",
-         "GEN1113G"});
+        {"BVHCODE",  "AC_YEAR",  "CODEID",  "BLKCD",   "TOT610B",  "TOT610G",
+         "TOT1113B", "TOT1113G", "SC610B",  "SC610G",  "SC1113B",  "SC1113G",
+         "ST610B",   "ST610G",   "ST1113B", "ST1113G", "OBC610B",  "OBC610G",
+         "OBC1113B", "OBC1113G", "GEN610B", "GEN610G", "GEN1113B", "GEN1113G"});
     add(dpopul_, "B_DPOPUL",
         {"BLKCD", "AC_YEAR", "TOT610B", "TOT610G", "TOT1113B", "TOT1113G", "SC610B", "SC610G",
          "ST610B", "ST610G"});
@@ -398,9 +401,9 @@ bool Generator::geography(std::string* error) {
 }
 
 bool Generator::school(long i, std::string* error) {
-    static const char* const kKinds[] = {"Govt. Primary School", "Govt. Middle School",
+    static const char* const kKinds[] = {"Govt. Primary School",     "Govt. Middle School",
                                          "Municipal Primary School", "Saraswati Shishu Mandir",
-                                         "Adarsh Vidyalaya", "St. Mary's Convent School",
+                                         "Adarsh Vidyalaya",         "St. Mary's Convent School",
                                          "Rashtriya Prathmik Shala", "Kanya Pathshala"};
     Rng r(opt_.seed, 0x5C400L, i);
     School s;
@@ -418,14 +421,15 @@ bool Generator::school(long i, std::string* error) {
     s.rururb = r.chance(85) ? 1 : 2;
     s.yearestd = r.chance(92) ? r.range(1950, 1995) : r.range(1996, 2000);
     s.schtype = 1 + r.pick(std::array<int, 3>{5, 10, 85});
-    s.schmgt = kind == 5 || kind == 4 ? 4 + r.range(0, 1) : 1 + r.pick(std::array<int, 3>{70, 10, 20});
+    s.schmgt =
+        kind == 5 || kind == 4 ? 4 + r.range(0, 1) : 1 + r.pick(std::array<int, 3>{70, 10, 20});
     s.resitype = r.chance(5) ? r.range(1, 2) : 0;
     s.size = r.range(8, 60);
     s.sc_pct = r.range(8, 25);
     s.st_pct = r.range(2, 20);
     s.obc_pct = r.range(20, 40);
 
-    school_->row = {s.code, s.name, s.block, s.village, s.cluster, 300000 + r.range(1, 99999),
+    school_->row = {s.code,    s.name, s.block, s.village, s.cluster, 300000 + r.range(1, 99999),
                     s.yearestd};
     if (!school_->insert(error)) return false;
     const auto& years = academic_years();
@@ -647,9 +651,9 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
         const int stb = r.share(b, s.st_pct), stg = r.share(g, s.st_pct);
         const int ob = std::min(b - scb - stb, r.share(b, s.obc_pct));
         const int og = std::min(g - scg - stg, r.share(g, s.obc_pct));
-        caste_->row.insert(caste_->row.end(), {Value(scb), Value(scg), Value(stb), Value(stg),
-                                                Value(ob), Value(og), Value(b - scb - stb - ob),
-                                                Value(g - scg - stg - og)});
+        caste_->row.insert(caste_->row.end(),
+                           {Value(scb), Value(scg), Value(stb), Value(stg), Value(ob), Value(og),
+                            Value(b - scb - stb - ob), Value(g - scg - stg - og)});
     }
     if (!caste_->insert(error)) return false;
 
@@ -681,9 +685,8 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
     if (!incent_->insert(error)) return false;
 
     // The general analysis table and the school's derived variable.
-    gen_->row = {s.code,   year,         s.schmgt,      s.schcat, s.rururb,
-                 s.yearestd, clrooms,     tchsanct,      tchposn,  workdays,
-                 e.total_boys, e.total_girls, pupils,    tchposn};
+    gen_->row = {s.code,   year,    s.schmgt, s.schcat,     s.rururb,      s.yearestd, clrooms,
+                 tchsanct, tchposn, workdays, e.total_boys, e.total_girls, pupils,     tchposn};
     if (!gen_->insert(error)) return false;
     schvar_->row = {s.code, year, pupils};
     for (int k = 2; k <= 20; ++k) schvar_->row.push_back(0);
@@ -732,7 +735,8 @@ bool Generator::population(std::string* error) {
             }
             if (!put(vcode, 2, village)) return false;
             dpopul_->row = {vcode, years[y]};
-            for (int j : {0, 1, 2, 3, 4, 5, 8, 9}) dpopul_->row.push_back(static_cast<long long>(village[j]));
+            for (int j : {0, 1, 2, 3, 4, 5, 8, 9})
+                dpopul_->row.push_back(static_cast<long long>(village[j]));
             if (!dpopul_->insert(error)) return false;
             const long d = vi / shape_.per_district;
             for (int j = 0; j < groups; ++j) district[d][j] += village[j];
@@ -764,13 +768,16 @@ bool Generator::level_tables(std::string* error) {
         }
         for (long c = 0; c < static_cast<long>(cluster_pupils_[y].size()); ++c) {
             const long first_village = (c / 4) * shape_.per_district + (c % 4) * 3;
-            if (first_village >= shape_.villages ||
-                first_village / shape_.per_district != c / 4)
+            if (first_village >= shape_.villages || first_village / shape_.per_district != c / 4)
                 continue;  // a cluster number that the district does not have
             const std::string code = cluster_code(shape_, c);
             const std::string& name = village_names_[first_village];
-            cluster_->row = {code, years[y], name + " Cluster", code.substr(0, 2),
-                             "CRC " + name, static_cast<long long>(cluster_schools_[y][c])};
+            cluster_->row = {code,
+                             years[y],
+                             name + " Cluster",
+                             code.substr(0, 2),
+                             "CRC " + name,
+                             static_cast<long long>(cluster_schools_[y][c])};
             if (!cluster_->insert(error)) return false;
             clsvar_->row = {code, years[y], static_cast<long long>(cluster_pupils_[y][c])};
             zeros(clsvar_);
@@ -823,8 +830,7 @@ bool generate_demo(rt::db::Transaction& tran, const DemoOptions& options, std::s
     return true;
 }
 
-bool make_demo_database(const std::string& path, const DemoOptions& options,
-                        std::string* error) {
+bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error) {
     if (!rt::db::Transaction::create_database(path, error)) return false;
     bool ok = false;
     {
@@ -834,8 +840,8 @@ bool make_demo_database(const std::string& path, const DemoOptions& options,
             if (error) *error = "cannot open " + path + ": " + tran.SQLErrText;
         } else {
             // Indexes come last: loading into unindexed tables is much faster.
-            ok = run_script(tran, embedded::schema_sql, error) &&
-                 seed_system_rows(tran, error) && generate_demo(tran, options, error) &&
+            ok = run_script(tran, embedded::schema_sql, error) && seed_system_rows(tran, error) &&
+                 generate_demo(tran, options, error) &&
                  run_script(tran, embedded::indexes_sql, error);
             tran.Disconnect();
         }

@@ -69,22 +69,34 @@ int main(int argc, char** argv) {
     if (path.empty()) return usage("no PATH given");
 
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        if (!force) {
-            std::fprintf(stderr, "telvane-demo-db: %s exists; use --force to replace it\n",
-                         path.c_str());
-            return 1;
-        }
-        if (std::filesystem::is_directory(path, ec) || !std::filesystem::remove(path, ec)) {
-            std::fprintf(stderr, "telvane-demo-db: cannot replace %s\n", path.c_str());
-            return 1;
-        }
+    const bool replace = std::filesystem::exists(path, ec);
+    if (replace && !force) {
+        std::fprintf(stderr, "telvane-demo-db: %s exists; use --force to replace it\n",
+                     path.c_str());
+        return 1;
     }
+    if (replace && std::filesystem::is_directory(path, ec)) {
+        std::fprintf(stderr, "telvane-demo-db: %s is a directory\n", path.c_str());
+        return 1;
+    }
+    // A replaced file is made beside the old one and moved over it only when
+    // complete, so a failure leaves the old file as it was.
+    const std::string target = replace ? path + ".new" : path;
+    if (replace) std::filesystem::remove(target, ec);  // left by an earlier failed run
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    if (!telvane::data::make_demo_database(path, options, &error)) {
+    if (!telvane::data::make_demo_database(target, options, &error)) {
         std::fprintf(stderr, "telvane-demo-db: %s\n", error.c_str());
         return 1;
+    }
+    if (replace) {
+        std::filesystem::rename(target, path, ec);
+        if (ec) {
+            std::fprintf(stderr, "telvane-demo-db: cannot replace %s: %s\n", path.c_str(),
+                         ec.message().c_str());
+            std::filesystem::remove(target, ec);
+            return 1;
+        }
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,6 +2,8 @@
 // statements join them, that its own stored statements run, and that the
 // same seed gives the same rows.
 
+#include "data/demo.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "data/demo.h"
 #include "tests/data/fixtures.h"
 
 namespace telvane_data_test {
@@ -19,16 +20,41 @@ namespace {
 
 using telvane::data::DemoOptions;
 
-const char* const kTables[] = {
-    "KAVO2K_QUERY",      "MARL_QUERY",         "QRYCOL",            "KAVO2K_GENBDICT",
-    "TEMPVARFILE",       "KAVO2K_BLOCK",       "KAVO2K_CLUSTER",    "KAVO2K_VILLAGE",
-    "KAVO2K_SCHOOL",     "KAVO2K_MASTER",      "KAVO2K_VMSTRSCH",   "KAVO2K_TEACHER",
-    "KAVO2K_POPULATION", "KAVO2KV_ENROLAGE",   "KAVO2KV_ENROLAGE2", "KAVO2KV_DISABILITY",
-    "KAVO2K_ENRCASTE",   "KAVO2K_ENRCENTXAM",  "KAVO2K_INCENTIVES", "MARLS_TOTENROLMENT",
-    "MARLS_DISTRICT",    "KAVO2K_DISTVAR",     "KAVO2K_BLKVAR",     "KAVO2K_CLSVAR",
-    "KAVO2K_SCHVAR",     "KAVO2K_TMPVAR",      "KAVO2K_CUSTOMQRY",  "KAVO2K_SUPREPORTS",
-    "MARLS_PIVOT",       "KAVO2K_PIVOT",       "B_GEN_MAST",        "B_STUD_ALL",
-    "B_STUD_SC",         "B_STUD_ST",          "B_DPOPUL"};
+const char* const kTables[] = {"KAVO2K_QUERY",
+                               "MARL_QUERY",
+                               "QRYCOL",
+                               "KAVO2K_GENBDICT",
+                               "TEMPVARFILE",
+                               "KAVO2K_BLOCK",
+                               "KAVO2K_CLUSTER",
+                               "KAVO2K_VILLAGE",
+                               "KAVO2K_SCHOOL",
+                               "KAVO2K_MASTER",
+                               "KAVO2K_VMSTRSCH",
+                               "KAVO2K_TEACHER",
+                               "KAVO2K_POPULATION",
+                               "KAVO2KV_ENROLAGE",
+                               "KAVO2KV_ENROLAGE2",
+                               "KAVO2KV_DISABILITY",
+                               "KAVO2K_ENRCASTE",
+                               "KAVO2K_ENRCENTXAM",
+                               "KAVO2K_INCENTIVES",
+                               "MARLS_TOTENROLMENT",
+                               "MARLS_DISTRICT",
+                               "KAVO2K_DISTVAR",
+                               "KAVO2K_BLKVAR",
+                               "KAVO2K_CLSVAR",
+                               "KAVO2K_SCHVAR",
+                               "KAVO2K_TMPVAR",
+                               "KAVO2K_CUSTOMQRY",
+                               "KAVO2K_SUPREPORTS",
+                               "MARLS_PIVOT",
+                               "KAVO2K_PIVOT",
+                               "B_GEN_MAST",
+                               "B_STUD_ALL",
+                               "B_STUD_SC",
+                               "B_STUD_ST",
+                               "B_DPOPUL"};
 
 long scalar(rt::db::Transaction& tran, const std::string& sql, const rt::db::Binds& binds = {}) {
     long n = -1;
@@ -89,8 +115,9 @@ TEST(DemoDatabase, CodesJoinAsTheSystemsStatementsJoinThem) {
     EXPECT_EQ(scalar(tran, "SELECT COUNT(DISTINCT CODEID) FROM KAVO2K_POPULATION"), 4);
     // The district total of derived variable 1 is the enrolment of district '0001'.
     EXPECT_EQ(scalar(tran, "SELECT SUM(DV1) FROM KAVO2K_DISTVAR"),
-              scalar(tran, "SELECT SUM(TOTBOYS + TOTGIRLS) FROM KAVO2KV_ENROLAGE "
-                           "WHERE SUBSTR(SCHCODE, 1, 4) = '0001'"));
+              scalar(tran,
+                     "SELECT SUM(TOTBOYS + TOTGIRLS) FROM KAVO2KV_ENROLAGE "
+                     "WHERE SUBSTR(SCHCODE, 1, 4) = '0001'"));
 }
 
 TEST(DemoDatabase, DictionaryNamesRealColumnsUnderUniqueLabels) {
@@ -100,7 +127,8 @@ TEST(DemoDatabase, DictionaryNamesRealColumnsUnderUniqueLabels) {
         std::vector<std::array<std::string, 3>> rows;  // table, column, type
         std::vector<std::string> labels;
         rt::db::Cursor c = tran.Declare(std::string("SELECT PBC_TNAM, PBC_CNAM, PBC_TYPE, "
-                                                    "PBC_LABL FROM ") + dict);
+                                                    "PBC_LABL FROM ") +
+                                        dict);
         ASSERT_EQ(c.Open(), 0) << tran.SQLErrText;
         std::string t, col, type, label;
         while (c.Fetch({&t, &col, &type, &label}) == 0) {
@@ -121,8 +149,9 @@ TEST(DemoDatabase, DictionaryNamesRealColumnsUnderUniqueLabels) {
         }
         if (std::string(dict) == "QRYCOL") {
             // The frequency windows look a column up by its label alone.
-            EXPECT_EQ(scalar(tran, "SELECT COUNT(*) FROM (SELECT PBC_LABL FROM QRYCOL GROUP BY "
-                                   "PBC_LABL HAVING COUNT(DISTINCT PBC_CNAM) > 1)"),
+            EXPECT_EQ(scalar(tran,
+                             "SELECT COUNT(*) FROM (SELECT PBC_LABL FROM QRYCOL GROUP BY "
+                             "PBC_LABL HAVING COUNT(DISTINCT PBC_CNAM) > 1)"),
                       0);
             continue;
         }
@@ -165,13 +194,11 @@ TEST(DemoDatabase, PivotDefinitionsNameEveryCrosstabReport) {
     rt::db::Transaction tran;
     connect(tran, template_db());
     const std::set<std::string> expected = {
-        "dw_mstrpivot",        "dw_pivottable",        "dw_mstrenrpivot",
-        "dw_mstrrptrpivot",    "dw_mstrdisablepivot",  "dw_mstrmediumpivot",
-        "dw_mstrexampivot",    "dw_mstrincntprpivot",  "dw_mstrincntuprpivot",
-        "dw_mstrdistvarpivot", "dw_mstrblkvarpivot",   "dw_mstrclsvarpivot",
-        "dw_mstrschvarpivot",  "dw_popdistpivot",      "dw_popblkpivot",
-        "dw_popvilpivot",      "dw_pophabpivot",       "dw_tchpivot",
-        "dw_cross_enrolment"};
+        "dw_mstrpivot",         "dw_pivottable",       "dw_mstrenrpivot",    "dw_mstrrptrpivot",
+        "dw_mstrdisablepivot",  "dw_mstrmediumpivot",  "dw_mstrexampivot",   "dw_mstrincntprpivot",
+        "dw_mstrincntuprpivot", "dw_mstrdistvarpivot", "dw_mstrblkvarpivot", "dw_mstrclsvarpivot",
+        "dw_mstrschvarpivot",   "dw_popdistpivot",     "dw_popblkpivot",     "dw_popvilpivot",
+        "dw_pophabpivot",       "dw_tchpivot",         "dw_cross_enrolment"};
     std::set<std::string> named;
     rt::db::Cursor c = tran.Declare("SELECT PIVOT_ID, PIVOT_DW FROM KAVO2K_PIVOT");
     ASSERT_EQ(c.Open(), 0) << tran.SQLErrText;
@@ -182,8 +209,8 @@ TEST(DemoDatabase, PivotDefinitionsNameEveryCrosstabReport) {
         named.insert(dw);
     }
     EXPECT_EQ(named, expected);
-    EXPECT_GT(scalar(tran, "SELECT COUNT(*) FROM MARLS_PIVOT WHERE PIVOT_DW = 'dw_cross_enrolment'"),
-              0);
+    EXPECT_GT(
+        scalar(tran, "SELECT COUNT(*) FROM MARLS_PIVOT WHERE PIVOT_DW = 'dw_cross_enrolment'"), 0);
     for (int i = 1; i <= 20; ++i) {
         EXPECT_EQ(scalar(tran, "SELECT COUNT(*) FROM KAVO2K_TMPVAR WHERE UPPER(VARNAM) = ?",
                          {"DV" + std::to_string(i)}),
@@ -235,7 +262,11 @@ TEST(DemoDatabase, SameSeedSameRowsOtherSeedOtherRows) {
 TEST(DemoDatabase, RefusesAnExistingFileAndBadSizes) {
     const std::string p = (temp_dir() / "exists.db").string();
     std::filesystem::remove(p);
-    { std::FILE* f = std::fopen(p.c_str(), "w"); std::fputs("keep", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(p.c_str(), "w");
+        std::fputs("keep", f);
+        std::fclose(f);
+    }
     std::string error;
     EXPECT_FALSE(telvane::data::make_demo_database(p, DemoOptions{}, &error));
     EXPECT_FALSE(error.empty());

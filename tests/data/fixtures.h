@@ -3,7 +3,6 @@
 // changes it, so each test starts from the same rows.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,14 +15,14 @@ namespace telvane_data_test {
 
 // Removes the program's database files when the tests end.
 class TempDirCleanup : public ::testing::Environment {
-public:
+  public:
     explicit TempDirCleanup(std::filesystem::path dir) : dir_(std::move(dir)) {}
     void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 
