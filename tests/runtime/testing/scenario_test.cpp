@@ -1,0 +1,285 @@
+// The scenario language: parsing, steps acting on real windows, modal
+// windows that do not stop the scenario, expectations, transcript and the
+// program's exit status.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/testing/scenario.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/environment.h"
+#include "runtime/ui/menu.h"
+#include "runtime/ui/registry.h"
+#include "runtime/ui/window.h"
+#include "tests/runtime/ui/qt_app.h"
+
+namespace {
+
+using rt::testing::parse_scenario;
+
+TEST(ScenarioParse, WordsQuotesAndEscapes) {
+    std::vector<std::string> errors;
+    auto steps = parse_scenario(
+        "# a comment\n"
+        "\n"
+        "   # an indented comment\n"
+        "type w_a.sle_1 \"Range for Field1 \"\n"
+        "expect box \"Say \\\"hi\\\"\" \"a\\\\b\\tc\\nd\"\n"
+        "pick  w_a.lb_1   #3\r\n"
+        "expect w_a.lb_1 items\n"
+        "expect w_a.st_1 text \"\"\n"
+        "type w_a.sle_1 \"C:\\path\"\n"
+        "key w_a \"unclosed\n",
+        &errors);
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[0].line, 4);
+    EXPECT_EQ(steps[0].words, (std::vector<std::string>{"type", "w_a.sle_1", "Range for Field1 "}));
+    EXPECT_EQ(steps[1].words[2], "Say \"hi\"");
+    EXPECT_EQ(steps[1].words[3], "a\\b\tc\nd");
+    EXPECT_EQ(steps[2].words, (std::vector<std::string>{"pick", "w_a.lb_1", "#3"}));
+    EXPECT_FALSE(steps[2].quoted[2]);
+    EXPECT_EQ(steps[3].words.size(), 3u);
+    EXPECT_EQ(steps[4].words[3], "");
+    EXPECT_TRUE(steps[4].quoted[3]);
+    EXPECT_EQ(steps[5].words[2], "C:\\path");  // no escape: the backslash stays
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("line 10"), std::string::npos);
+}
+
+// Stand-in windows: a form that asks for a name in a response window.
+class w_form : public rt::Window {
+public:
+    w_form() {
+        Title("Form");
+        Move(380, 225);
+        MenuName("m_form");
+        lb_1 = add<rt::ListBox>("lb_1");
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        cb_ask = add<rt::CommandButton>("cb_ask");
+        cb_warn = add<rt::CommandButton>("cb_warn");
+        on("open", [this] { PostEvent("ue_postopen"); });
+        on("ue_postopen", [this] {
+            lb_1->AddItem("Girls");
+            lb_1->AddItem("Boys");
+        });
+        lb_1->on("selectionchanged", [this] { sle_1->Text(lb_1->SelectedItem()); });
+        cb_ask->on("clicked", [this] {
+            rt::OpenWithParm("w_name", "name?");
+            answer = rt::message().StringParm;
+            lb_1->AddItem(answer);
+        });
+        cb_warn->on("clicked", [this] {
+            if (rt::MessageBox("Caution...", "Delete \"" + sle_1->Text() + "\"?",
+                               rt::Icon::Question, rt::Buttons::YesNo, 2) == 1)
+                lb_1->DeleteItem(lb_1->SelectedIndex());
+        });
+        expose("answer", [this] { return rt::Value(answer); });
+    }
+    rt::ListBox* lb_1;
+    rt::SingleLineEdit* sle_1;
+    rt::CommandButton *cb_ask, *cb_warn;
+    std::string answer;
+};
+
+class w_name : public rt::Window {
+public:
+    w_name() {
+        set_window_type(rt::WindowType::Response);
+        sle_name = add<rt::SingleLineEdit>("sle_name");
+        cb_ok = add<rt::CommandButton>("cb_ok");
+        cb_ok->on("clicked", [this] { rt::CloseWithReturn(this, sle_name->Text()); });
+    }
+    rt::SingleLineEdit* sle_name;
+    rt::CommandButton* cb_ok;
+};
+
+class m_form : public rt::Menu {
+public:
+    m_form() {
+        auto* m_file = add("m_file", "&File");
+        auto* m_mark = m_file->add("m_mark", "&Mark\tCtrl+M");
+        m_mark->Shortcut(333).MicroHelp("Marks it...");
+        m_mark->on("clicked", [m_mark] { m_mark->Checked(!m_mark->Checked()); });
+        m_file->add("m_close", "&Close")->on("clicked", [this] { rt::Close(ParentWindow()); });
+    }
+};
+
+class ScenarioRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        telvane_test::qt_app();
+        rt::register_window<w_form>("w_form");
+        rt::register_window<w_name>("w_name");
+        rt::register_menu<m_form>("m_form");
+    }
+    std::string run(const std::string& text, rt::testing::ScenarioResult* result = nullptr) {
+        std::ostringstream out;
+        rt::testing::ScenarioRunner runner(out);
+        auto r = runner.run_text(text);
+        if (result) *result = r;
+        return out.str();
+    }
+};
+
+TEST_F(ScenarioRun, StepsActAndExpectationsPassOrFailWithTranscript) {
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "open w_form\n"                                      // 1
+        "expect w_form open\n"                               // 2
+        "expect w_form title \"Form\"\n"                     // 3
+        "expect w_form.lb_1 items \"Boys\" \"Girls\"\n"      // 4 (sorted? no: plain)
+        "pick w_form.lb_1 \"Boys\"\n"                        // 5
+        "expect w_form.sle_1 text \"Boys\"\n"                // 6
+        "expect w_form.lb_1 selected \"Boys\"\n"             // 7
+        "expect w_form position 380 225\n"                   // 8
+        "menu w_form m_mark\n"                               // 9
+        "expect w_form menu m_mark checked\n"                // 10
+        "key w_form \"Ctrl+M\"\n"                            // 11
+        "expect w_form menu m_mark unchecked\n"              // 12
+        "highlight w_form m_mark\n"                          // 13
+        "expect w_form microhelp \"Marks it...\"\n"          // 14
+        "expect w_form.lb_1 count 3\n"                       // 15 fails: 2
+        "frobnicate w_form\n"                                // 16 fails: no such step
+        "click w_form.cb_none\n"                             // 17 fails: no control
+        "menu w_form m_close\n"                              // 18
+        "expect w_form closed\n",                            // 19
+        &r);
+    EXPECT_EQ(out,
+              "open w_form\n"
+              "ok 2\n"
+              "ok 3\n"
+              "FAIL 4: expected \"Boys\" \"Girls\", found \"Girls\" \"Boys\"\n"
+              "ok 6\n"
+              "ok 7\n"
+              "ok 8\n"
+              "ok 10\n"
+              "ok 12\n"
+              "ok 14\n"
+              "FAIL 15: expected 3 entries, found 2\n"
+              "FAIL 16: expected a step, found \"frobnicate\"\n"
+              "FAIL 17: expected to click w_form.cb_none, found w_form has no control cb_none\n"
+              "close w_form\n"
+              "ok 19\n"
+              "9 passed, 4 failed\n");
+    EXPECT_EQ(r.passed, 9);
+    EXPECT_EQ(r.failed, 4);
+}
+
+TEST_F(ScenarioRun, AModalWindowDoesNotStopTheScenario) {
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "open w_form\n"
+        "click w_form.cb_ask\n"
+        "expect w_name open\n"
+        "click w_form.cb_ask\n"  // the waiting opener takes no input
+        "expect w_name instances 1\n"
+        "type w_name.sle_name \"Tab \\\"One\\\"\"\n"
+        "click w_name.cb_ok\n"
+        "expect w_name closed\n"
+        "expect w_form var answer \"Tab \\\"One\\\"\"\n"
+        "expect w_form.lb_1 count 3\n",
+        &r);
+    EXPECT_EQ(r.failed, 0) << out;
+    EXPECT_EQ(r.passed, 5) << out;
+    EXPECT_NE(out.find("open w_name\n"), std::string::npos);
+    EXPECT_NE(out.find("close w_name\n"), std::string::npos);
+}
+
+TEST_F(ScenarioRun, MessageBoxesAreAnsweredAndExpectedInOrder) {
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "open w_form\n"
+        "pick w_form.lb_1 #1\n"
+        "click w_form.cb_warn\n"  // no answer queued: the default, No
+        "answer 1\n"
+        "click w_form.cb_warn\n"
+        "expect box \"Caution...\" \"Delete \\\"Girls\\\"?\"\n"
+        "expect no-box\n"
+        "expect w_form.lb_1 items \"Boys\"\n"
+        "expect box \"Caution...\" \"other\"\n",
+        &r);
+    EXPECT_NE(out.find("box \"Caution...\" \"Delete \\\"Girls\\\"?\" -> 2\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("box \"Caution...\" \"Delete \\\"Girls\\\"?\" -> 1\n"), std::string::npos);
+    // The second box was not expected yet when no-box was asked.
+    EXPECT_NE(out.find("FAIL 7: expected no box, found box \"Caution...\""), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAIL 9: expected box \"Caution...\" \"other\", found no box"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(r.passed, 2);
+    EXPECT_EQ(r.failed, 2);
+}
+
+TEST_F(ScenarioRun, GlobalsScreenAndStepsWithoutTheirTier) {
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "global gmodname \"Mod \"\n"
+        "expect global GMODNAME \"Mod \"\n"
+        "expect global cnt_string \"\"\n"
+        "screen 1024 768\n"
+        "frame\n",
+        &r);
+    EXPECT_EQ(r.passed, 2) << out;
+    EXPECT_NE(out.find("FAIL 5: expected the frame, found not available"), std::string::npos);
+    rt::Environment env;
+    // Each run starts afresh; the screen size of the last run is forgotten.
+    run("");
+    EXPECT_TRUE(rt::globals().text("gmodname").empty());
+}
+
+TEST_F(ScenarioRun, DatabaseStepsRunOnTheTransaction) {
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "db empty\n"
+        "sql \"CREATE TABLE TBL (tab_name VARCHAR2(30), n NUMBER)\"\n"
+        "sql \"INSERT INTO TBL VALUES (' K1', 3)\"\n"
+        "expect query \"SELECT tab_name FROM TBL\" \" K1\"\n"
+        "expect query \"SELECT n FROM TBL\" \"3\"\n"
+        "expect query \"SELECT n FROM TBL WHERE n > 5\" none\n"
+        "expect query \"SELECT n FROM TBL\" none\n"
+        "sql \"INSERT INTO NO_SUCH_TABLE VALUES (1)\"\n"
+        "expect global cnt_string \"never reached\"\n",
+        &r);
+    EXPECT_EQ(r.passed, 3) << out;
+    EXPECT_EQ(r.failed, 2) << out;
+    EXPECT_NE(out.find("FAIL 7: expected no row, found \"3\""), std::string::npos) << out;
+    EXPECT_NE(out.find("FAIL 8: expected the statement to run"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\n9"), std::string::npos);  // the file stopped at the failed statement
+}
+
+TEST_F(ScenarioRun, ProgramExitStatusAndFileExpectation) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "telvane-scenario-test";
+    fs::create_directories(dir);
+    fs::path pass = dir / "pass.scn", failing = dir / "fail.scn", data = dir / "data.txt";
+    std::ofstream(data) << "hello report";
+    std::ofstream(pass) << "expect file \"" << data.string() << "\" contains \"report\"\n";
+    std::ofstream(failing) << "expect w_form open\n";
+    std::string p = pass.string(), f = failing.string();
+    char prog[] = "telvane-scenario";
+    {
+        char* argv[] = {prog, p.data(), nullptr};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(rt::testing::run_scenarios(2, argv), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("1 passed, 0 failed"), std::string::npos) << out;
+    }
+    {
+        char* argv[] = {prog, p.data(), f.data(), nullptr};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(rt::testing::run_scenarios(3, argv), 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("FAIL 1: expected w_form open, found it is not open"),
+                  std::string::npos)
+            << out;
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
