@@ -41,8 +41,9 @@ rt::Window* start_frame() {
     rt::start_application(*s.app);
     if (s.db_path.empty()) {
         // No database in this scenario: the frame comes up unconnected.
+        rt::Window* frame = show_frame();
         if (rt::Window* splash = rt::instance("w_splash")) rt::Close(splash);
-        return show_frame();
+        return frame;
     }
     rt::run_posted_events();  // the start window's connect
     return rt::instance("w_frame");

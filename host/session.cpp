@@ -4,6 +4,7 @@
 
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
 
@@ -92,7 +93,10 @@ rt::Window* show_frame() {
     if (frame && !options().open_name.empty()) {
         const std::string name = options().open_name;
         options().open_name.clear();  // once, at start-up
-        if (options().open_parm)
+        if (!rt::window_registered(name))
+            rt::MessageBox("Telvane", "There is no window named " + name + ".",
+                           rt::Icon::Exclamation);
+        else if (options().open_parm)
             rt::OpenWithParm(name, *options().open_parm);
         else
             rt::Open(name);

@@ -65,6 +65,11 @@ public:
             }
         });
         on("ue_connect", [this] { connect(); });
+        // Closed without a connection (its close box): nothing is left to
+        // show, so the program ends.
+        on("close", [] {
+            if (!rt::halted() && !rt::instance("w_frame")) rt::Halt();
+        });
         cb_connect->on("clicked", [this] { connect(); });
         cb_exit->on("clicked", [] { rt::Halt(); });
         cb_browse->on("clicked", [this] {
@@ -118,7 +123,7 @@ public:
         set_window_type(rt::WindowType::MdiHelp);
         Resize(3660, 2400);
         MenuName("m_rerarozi");
-        place<rt::StaticText>(*this, "st_windows", "&Analysis windows:", 40, 40, 1400, 80);
+        st_windows = place<rt::StaticText>(*this, "st_windows", "&Analysis windows:", 40, 40, 1400, 80);
         lb_windows = place<rt::ListBox>(*this, "lb_windows", "", 40, 130, 1400, 1100);
         cb_open = place<rt::CommandButton>(*this, "cb_open", "&Open", 1040, 1260, 400, 110);
         on("open", [this] {
@@ -144,6 +149,8 @@ private:
             shown_.push_back(&l);
         }
         cb_open->Enabled(!shown_.empty());
+        st_windows->Text(shown_.empty() ? "&Analysis windows: none installed"
+                                        : "&Analysis windows:");
     }
     void open_selected() {
         const int i = lb_windows->SelectedIndex();
@@ -151,6 +158,7 @@ private:
         launch(*shown_[i - 1]);
     }
 
+    rt::StaticText* st_windows;
     rt::ListBox* lb_windows;
     rt::CommandButton* cb_open;
     std::vector<const Launchable*> shown_;

@@ -247,3 +247,20 @@ TEST_F(HostFixture, PleaseWaitWindowShowsItsParameter) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->control("st_message")->Text(), "Re-generating query...");
 }
+
+TEST_F(HostFixture, ClosingTheStartWindowWithoutConnectingEndsTheProgram) {
+    start();
+    ASSERT_NE(rt::instance("w_splash"), nullptr);
+    driver->close("w_splash");
+    EXPECT_TRUE(rt::halted());
+    EXPECT_EQ(tran(), nullptr);
+}
+
+TEST_F(HostFixture, OpenOptionNamingNoWindowSaysSo) {
+    options().db_path = db;
+    options().open_name = "w_nothing";
+    start();
+    EXPECT_NE(rt::instance("w_frame"), nullptr);
+    ASSERT_EQ(driver->boxes().size(), 1u);
+    EXPECT_EQ(driver->boxes()[0].text, "There is no window named w_nothing.");
+}
