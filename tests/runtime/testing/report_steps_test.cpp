@@ -1,0 +1,65 @@
+// Scenario steps on a report control: rows, cells, Describe and a click
+// into a cell, on a report retrieved through tran_orcl.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "runtime/db/transaction.h"
+#include "runtime/report/syntax_from_sql.h"
+#include "runtime/testing/scenario.h"
+#include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/ui/window.h"
+#include "tests/runtime/ui/qt_app.h"
+
+namespace {
+
+class w_grid : public rt::Window {
+public:
+    w_grid() {
+        dw_1 = add<rt::DataWindow>("dw_1");
+        dw_1->Resize(2000, 1000);
+        on("open", [this] {
+            auto* tr = rt::globals().object<rt::db::Transaction>("tran_orcl");
+            std::string error;
+            std::string syntax =
+                rt::report::SyntaxFromSQL(*tr, "SELECT code, name FROM t ORDER BY code", "", error);
+            dw_1->Create(syntax, error);
+            dw_1->SetTransObject(tr);
+            dw_1->Retrieve();
+        });
+        dw_1->on("clicked", [this](rt::Args& a) { clicked = a.at(0).text() + " " + a.at(1).text(); });
+        expose("clicked", [this] { return rt::Value(clicked); });
+    }
+    rt::DataWindow* dw_1;
+    std::string clicked;
+};
+
+TEST(ScenarioReportSteps, RowsCellsDescribeAndClick) {
+    telvane_test::qt_app();
+    rt::register_window<w_grid>("w_grid");
+    std::ostringstream out;
+    rt::testing::ScenarioRunner runner(out);
+    auto r = runner.run_text(
+        "db empty\n"
+        "sql \"CREATE TABLE t (code NUMBER(4), name VARCHAR2(20))\"\n"
+        "sql \"INSERT INTO t VALUES (1, 'Delhi')\"\n"
+        "sql \"INSERT INTO t VALUES (2, 'Puri')\"\n"
+        "open w_grid\n"
+        "expect w_grid.dw_1 rows 2\n"
+        "expect w_grid.dw_1 item 2 name \"Puri\"\n"
+        "expect w_grid.dw_1 item 1 1 \"1\"\n"
+        "expect w_grid.dw_1 item 3 name \"x\"\n"     // no such row
+        "expect w_grid.dw_1 describe \"name.coltype\" \"char(20)\"\n"
+        "cell w_grid.dw_1 2 NAME\n"
+        "expect w_grid var clicked \"2 name\"\n"
+        "cell w_grid.dw_1 1 nowhere\n");             // no such column
+    EXPECT_EQ(r.passed, 5) << out.str();
+    EXPECT_EQ(r.failed, 2) << out.str();
+    EXPECT_NE(out.str().find("FAIL 9: expected a cell at row 3 column name, found none"),
+              std::string::npos)
+        << out.str();
+}
+
+}  // namespace
