@@ -33,7 +33,9 @@ void on_create(vorn2000_telvane& app) {
 
 // A null global is copied as null; the transaction's properties cannot hold
 // null, so it arrives as an empty text.
-std::string text_or_empty(const rt::Value& v) { return v.is_null() ? std::string() : v.to_string(); }
+std::string text_or_empty(const rt::Value& v) {
+    return v.is_null() ? std::string() : v.to_string();
+}
 
 void on_open() {
     auto& g = rt::globals();
@@ -46,8 +48,8 @@ void on_open() {
     tran->LogID = text_or_empty(user);
     tran->LogPass = text_or_empty(g.get("usr_pass"));
     // A null server makes the whole parameter null: it then names no database.
-    tran->DBParm = server.is_null() ? std::string()
-                                    : "Connectstring='DSN=" + server.to_string() + "'";
+    tran->DBParm =
+        server.is_null() ? std::string() : "Connectstring='DSN=" + server.to_string() + "'";
     g.set_object("tran_orcl", std::move(tran));
     rt::Open("w_splash");
 }

@@ -9,8 +9,8 @@ namespace telvane {
 
 // The string globals, all starting empty.
 constexpr std::array<const char*, 8> kStringGlobals{
-    "cnt_string",    "usr_name",       "usr_pass",     "gmodname",
-    "gdwselstatmt",  "present_style",  "present_border", "present_color"};
+    "cnt_string",   "usr_name",      "usr_pass",       "gmodname",
+    "gdwselstatmt", "present_style", "present_border", "present_color"};
 
 // The object globals; they hold nothing until something creates the object.
 constexpr std::array<const char*, 6> kObjectGlobals{"tran_orcl", "sqlca", "sqlda",
@@ -30,7 +30,7 @@ struct DynamicDescriptionArea {
 // (opens w_system_error), close (disconnects and destroys tran_orcl),
 // destroy (destroys the system objects).
 class vorn2000_telvane : public rt::Application {
-public:
+  public:
     vorn2000_telvane();
 };
 

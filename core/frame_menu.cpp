@@ -42,7 +42,8 @@ void run(const FrameMenuEntry& e) {
 m_rerarozi::m_rerarozi() {
     std::map<std::string, rt::MenuItem*> made;
     for (const FrameMenuEntry& e : kFrameMenu) {
-        rt::MenuItem* item = e.parent ? made.at(e.parent)->add(e.name, e.text) : add(e.name, e.text);
+        rt::MenuItem* item =
+            e.parent ? made.at(e.parent)->add(e.name, e.text) : add(e.name, e.text);
         made[e.name] = item;
         if (item->is_separator()) continue;
         item->Shortcut(e.shortcut).Enabled(e.enabled).MicroHelp(e.microhelp);
@@ -56,7 +57,8 @@ m_rerarozi::m_rerarozi() {
 }
 
 m_rerarozi::~m_rerarozi() {
-    if (rt::globals().object<rt::Menu>("m_rerarozi") == this) rt::globals().reset_object("m_rerarozi");
+    if (rt::globals().object<rt::Menu>("m_rerarozi") == this)
+        rt::globals().reset_object("m_rerarozi");
 }
 
 }  // namespace telvane

@@ -6,7 +6,7 @@
 namespace telvane {
 
 class m_rerarozi : public rt::Menu {
-public:
+  public:
     m_rerarozi();
     ~m_rerarozi() override;
 };

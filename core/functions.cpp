@@ -22,7 +22,9 @@ rt::NString to_nstring(const rt::Value& v) {
     return v.to_string();
 }
 
-rt::Value to_value(const rt::NString& s) { return s ? rt::Value(*s) : rt::Value(); }
+rt::Value to_value(const rt::NString& s) {
+    return s ? rt::Value(*s) : rt::Value();
+}
 
 const rt::Arg& arg(rt::Args& args, std::size_t i) {
     static const rt::Arg missing;

@@ -24,7 +24,8 @@ LoadResult load_system_libraries(const std::string& folder) {
             result.loaded.push_back(name);
             continue;
         }
-        const QString file = dir.filePath(QStringLiteral("lib%1.so").arg(QString::fromStdString(name)));
+        const QString file =
+            dir.filePath(QStringLiteral("lib%1.so").arg(QString::fromStdString(name)));
         // Never unloaded: the registered factories point into the library.
         auto* lib = new QLibrary(file);
         if (!lib->load()) {

@@ -48,8 +48,8 @@ Options& options() {
     return o;
 }
 
-bool connect_database(const std::string& path, const std::string& user,
-                      const std::string& password, std::string& error) {
+bool connect_database(const std::string& path, const std::string& user, const std::string& password,
+                      std::string& error) {
     if (path.empty()) {
         error = "No database file given.";
         return false;

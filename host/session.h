@@ -13,8 +13,8 @@ class Window;
 namespace telvane::host {
 
 struct Options {
-    std::string db_path;                  // --db PATH: connect without the start window
-    std::string open_name;                // --open NAME [PARAMETER]
+    std::string db_path;    // --db PATH: connect without the start window
+    std::string open_name;  // --open NAME [PARAMETER]
     std::optional<std::string> open_parm;
 };
 // Parses the program's arguments (argv[0] excluded); false with a readable
@@ -28,8 +28,8 @@ Options& options();
 // Points tran_orcl at the database file and connects it (closing an earlier
 // connection first). The password goes to the transaction only; it is never
 // kept anywhere else. False with the database's error text on failure.
-bool connect_database(const std::string& path, const std::string& user,
-                      const std::string& password, std::string& error);
+bool connect_database(const std::string& path, const std::string& user, const std::string& password,
+                      std::string& error);
 
 // Opens the frame window with the frame menu (reaching it when it is open),
 // and then the window of --open when one was given.

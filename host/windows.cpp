@@ -28,19 +28,21 @@ T* place(rt::Window& w, const char* name, const std::string& text, int x, int y,
     return c;
 }
 
-void centre(rt::Window* w) { rt::call_function("f_center_screen", {rt::Arg(w)}); }
+void centre(rt::Window* w) {
+    rt::call_function("f_center_screen", {rt::Arg(w)});
+}
 
 // The start window: which database, as whom. With --db it connects at once
 // and shows itself only when that fails.
 class w_splash : public rt::Window {
-public:
+  public:
     w_splash() {
         Title("DIRU2001 - Analysis");
         set_window_type(rt::WindowType::Popup);
         Resize(2000, 1150);
         place<rt::StaticText>(*this, "st_title", "DIRU2001 - Analysis", 80, 50, 1800, 110);
-        place<rt::StaticText>(*this, "st_info",
-                              "Open the statistics database and sign in.", 80, 170, 1800, 80);
+        place<rt::StaticText>(*this, "st_info", "Open the statistics database and sign in.", 80,
+                              170, 1800, 80);
         place<rt::StaticText>(*this, "st_database", "&Database file:", 80, 320, 450, 80);
         sle_database = place<rt::SingleLineEdit>(*this, "sle_database", "", 550, 310, 1000, 90);
         cb_browse = place<rt::CommandButton>(*this, "cb_browse", "&Browse...", 1570, 305, 350, 100);
@@ -80,7 +82,7 @@ public:
         });
     }
 
-private:
+  private:
     void connect() {
         const std::string path = rt::Trim(sle_database->Text());
         if (path.empty()) {
@@ -91,7 +93,8 @@ private:
         }
         std::string error;
         const rt::Pointer old = rt::SetPointer(rt::Pointer::HourGlass);
-        const bool ok = connect_database(path, rt::Trim(sle_user->Text()), sle_password->Text(), error);
+        const bool ok =
+            connect_database(path, rt::Trim(sle_user->Text()), sle_password->Text(), error);
         rt::SetPointer(old);
         // The typed password is not kept in the window either way.
         sle_password->Text("");
@@ -117,13 +120,14 @@ private:
 // The frame: carries the frame menu with its toolbar and status line, and
 // lists the analysis windows that nothing in the system opens.
 class w_frame : public rt::Window {
-public:
+  public:
     w_frame() {
         Title("DIRU2001 - Analysis");
         set_window_type(rt::WindowType::MdiHelp);
         Resize(3660, 2400);
         MenuName("m_rerarozi");
-        st_windows = place<rt::StaticText>(*this, "st_windows", "&Analysis windows:", 40, 40, 1400, 80);
+        st_windows =
+            place<rt::StaticText>(*this, "st_windows", "&Analysis windows:", 40, 40, 1400, 80);
         lb_windows = place<rt::ListBox>(*this, "lb_windows", "", 40, 130, 1400, 1100);
         cb_open = place<rt::CommandButton>(*this, "cb_open", "&Open", 1040, 1260, 400, 110);
         on("open", [this] {
@@ -139,7 +143,7 @@ public:
         lb_windows->on("doubleclicked", [this] { open_selected(); });
     }
 
-private:
+  private:
     void fill() {
         lb_windows->Reset();
         shown_.clear();
@@ -166,7 +170,7 @@ private:
 
 // Asks the open parameter of a launched window.
 class w_launch_parm : public rt::Window {
-public:
+  public:
     w_launch_parm() {
         Title("Open window");
         set_window_type(rt::WindowType::Response);
@@ -191,7 +195,7 @@ public:
     // Whether the last one of these dialogs closed with OK.
     static inline bool accepted = false;
 
-private:
+  private:
     rt::StaticText* st_prompt;
     rt::SingleLineEdit* sle_parm;
     rt::CommandButton* cb_ok;
@@ -199,7 +203,7 @@ private:
 };
 
 class InfoWindow : public rt::Window {
-protected:
+  protected:
     InfoWindow(const char* title, const std::vector<std::string>& lines) {
         Title(title);
         set_window_type(rt::WindowType::Response);
@@ -220,7 +224,7 @@ protected:
 };
 
 class w_about : public InfoWindow {
-public:
+  public:
     w_about()
         : InfoWindow("About DIRU2001 - Analysis",
                      {"DIRU2001 - Analysis", "Telvane",
@@ -230,7 +234,7 @@ public:
 };
 
 class w_devteam : public InfoWindow {
-public:
+  public:
     w_devteam()
         : InfoWindow("Development Team",
                      {"DIRU2001 - Analysis", "Developed by the Telvane development team.",
@@ -239,22 +243,21 @@ public:
 
 // Shows what the error object holds about the failed script.
 class w_system_error : public rt::Window {
-public:
+  public:
     w_system_error() {
         Title("System Error");
         set_window_type(rt::WindowType::Response);
         Resize(2400, 1080);
-        place<rt::StaticText>(*this, "st_heading",
-                              "A script failed. The program goes on.", 60, 40, 2280, 90);
-        const char* labels[] = {"Error number:", "Error text:", "Window/Menu:", "Object:", "Event:",
-                                "Line:"};
-        const char* names[] = {"st_number", "st_text", "st_windowmenu", "st_object", "st_event",
-                               "st_line"};
+        place<rt::StaticText>(*this, "st_heading", "A script failed. The program goes on.", 60, 40,
+                              2280, 90);
+        const char* labels[] = {
+            "Error number:", "Error text:", "Window/Menu:", "Object:", "Event:", "Line:"};
+        const char* names[] = {"st_number", "st_text",  "st_windowmenu",
+                               "st_object", "st_event", "st_line"};
         for (int i = 0; i < 6; ++i) {
             place<rt::StaticText>(*this, (std::string("st_l") + std::to_string(i + 1)).c_str(),
                                   labels[i], 60, 170 + i * 110, 520, 90);
-            values_[i] =
-                place<rt::StaticText>(*this, names[i], "", 600, 170 + i * 110, 1740, 90);
+            values_[i] = place<rt::StaticText>(*this, names[i], "", 600, 170 + i * 110, 1740, 90);
         }
         auto* ok = place<rt::CommandButton>(*this, "cb_ok", "OK", 1940, 860, 400, 110);
         ok->Default(true);
@@ -272,13 +275,13 @@ public:
         });
     }
 
-private:
+  private:
     rt::StaticText* values_[6];
 };
 
 // The please-wait window: shows its open parameter until its opener closes it.
 class w_message : public rt::Window {
-public:
+  public:
     w_message() {
         Title("Message");
         set_window_type(rt::WindowType::Popup);

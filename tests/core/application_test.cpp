@@ -1,8 +1,7 @@
+#include <cstdio>
 #include <string>
 
 #include "fixtures.h"
-#include <cstdio>
-
 #include "runtime/base/error.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/controls.h"
@@ -12,7 +11,9 @@ using core_test::opened;
 
 namespace {
 
-rt::db::Transaction* tran() { return rt::globals().object<rt::db::Transaction>("tran_orcl"); }
+rt::db::Transaction* tran() {
+    return rt::globals().object<rt::db::Transaction>("tran_orcl");
+}
 
 }  // namespace
 
@@ -102,7 +103,7 @@ TEST_F(CoreFixture, CloseDisconnectsAConnectedTransaction) {
 
 // A window whose button fails the way a script does.
 class Failing : public rt::Window {
-public:
+  public:
     Failing() {
         auto* b = add<rt::CommandButton>("cb_fail");
         b->on("clicked", [] { rt::throw_division_by_zero(); });

@@ -26,8 +26,12 @@ Placed centre(int screen_w, int screen_h, int win_w, int win_h) {
     return p;
 }
 
-int units_x(int px) { return rt::PixelsToUnits(px, rt::XPixelsToUnits); }
-int units_y(int px) { return rt::PixelsToUnits(px, rt::YPixelsToUnits); }
+int units_x(int px) {
+    return rt::PixelsToUnits(px, rt::XPixelsToUnits);
+}
+int units_y(int px) {
+    return rt::PixelsToUnits(px, rt::YPixelsToUnits);
+}
 
 }  // namespace
 
@@ -47,8 +51,8 @@ TEST_F(CoreFixture, CenterScreenTruncatesTowardZeroAndDoesNotClamp) {
     struct Case {
         int w, h, x, y;
     } cases[] = {
-        {sw - 101, sh, 50, 0},     // 101 narrower; as high as the screen
-        {sw + 101, sh - 1, -50, 0},  // 101 wider: -50, not -51
+        {sw - 101, sh, 50, 0},               // 101 narrower; as high as the screen
+        {sw + 101, sh - 1, -50, 0},          // 101 wider: -50, not -51
         {sw + 2000, sh + 600, -1000, -300},  // larger than the screen: partly off it
     };
     for (const Case& c : cases) {
@@ -74,11 +78,13 @@ TEST_F(CoreFixture, StringFunctionsAreCalledByNameWithReferences) {
     EXPECT_EQ(token.to_string(), "a");
     EXPECT_EQ(source.to_string(), "b");
     rt::Value null_source;
-    EXPECT_TRUE(rt::call_function("f_get_token", {rt::Arg::ref(null_source), rt::Arg(",")}).is_null());
+    EXPECT_TRUE(
+        rt::call_function("f_get_token", {rt::Arg::ref(null_source), rt::Arg(",")}).is_null());
     EXPECT_TRUE(null_source.is_null());
     EXPECT_EQ(rt::call_function("f_remove_char", {rt::Arg("a-b--c"), rt::Arg("-")}).to_string(),
               "abc");
-    EXPECT_EQ(rt::call_function("f_remove_char", {rt::Arg("a-b"), rt::Arg(rt::Value())}).to_string(),
-              "a-b");
+    EXPECT_EQ(
+        rt::call_function("f_remove_char", {rt::Arg("a-b"), rt::Arg(rt::Value())}).to_string(),
+        "a-b");
     EXPECT_TRUE(rt::call_function("f_remove_char", {rt::Arg(rt::Value()), rt::Arg("-")}).is_null());
 }

@@ -1,9 +1,9 @@
+#include "core/centring.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
-
-#include "core/centring.h"
 
 using telvane::centred_coordinate;
 using telvane::screen_allows_centring;
@@ -21,10 +21,10 @@ TEST(CoreCentring, CoordinateTruncatesTowardZeroWithoutClamping) {
         int16_t screen, extent, expected;
     };
     const Case cases[] = {
-        {1000, 899, 50},     // 101 narrower: 50.5 -> 50
-        {1000, 1101, -50},   // 101 wider: -50.5 -> -50, not -51
-        {1917, 1917, 0},     // as high as the screen
-        {1000, 3000, -1000}, // larger than the screen: partly off screen
+        {1000, 899, 50},      // 101 narrower: 50.5 -> 50
+        {1000, 1101, -50},    // 101 wider: -50.5 -> -50, not -51
+        {1917, 1917, 0},      // as high as the screen
+        {1000, 3000, -1000},  // larger than the screen: partly off screen
         {4000, 0, 2000},
         // The difference is formed beyond 16 bits before halving.
         {32767, -32768, 32767},

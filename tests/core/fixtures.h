@@ -29,7 +29,7 @@ inline std::vector<Opened>& opened() {
 }
 
 class StandIn : public rt::Window {
-public:
+  public:
     explicit StandIn(std::string cls) {
         on("open", [cls] { opened().push_back({cls, rt::message().StringParm}); });
     }
@@ -41,7 +41,7 @@ inline void register_stand_in(const std::string& cls) {
 
 // A frame that carries the frame menu, as the host's does.
 class Frame : public rt::Window {
-public:
+  public:
     Frame() {
         set_window_type(rt::WindowType::MdiHelp);
         MenuName("m_rerarozi");
@@ -49,7 +49,7 @@ public:
 };
 
 class CoreFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static bool loaded = false;
         if (!loaded) {

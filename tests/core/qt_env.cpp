@@ -7,7 +7,7 @@
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -16,7 +16,7 @@ public:
         if (!QApplication::instance()) app_ = new QApplication(argc, argv);
     }
 
-private:
+  private:
     QApplication* app_ = nullptr;
 };
 

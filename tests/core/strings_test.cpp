@@ -1,9 +1,9 @@
+#include "core/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "core/strings.h"
 
 using rt::NString;
 using telvane::f_get_token;

@@ -29,24 +29,26 @@ std::vector<Opened>& opened() {
 }
 
 class StandIn : public rt::Window {
-public:
+  public:
     explicit StandIn(std::string cls) {
         on("open", [cls] { opened().push_back({cls, rt::message().StringParm}); });
     }
 };
 
 class Failing : public rt::Window {
-public:
+  public:
     Failing() {
         add<rt::CommandButton>("cb_fail")->on("clicked",
                                               [] { rt::throw_index_out_of_bounds(7, 3); });
     }
 };
 
-rt::db::Transaction* tran() { return rt::globals().object<rt::db::Transaction>("tran_orcl"); }
+rt::db::Transaction* tran() {
+    return rt::globals().object<rt::db::Transaction>("tran_orcl");
+}
 
 class HostFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         static bool once = false;
         if (!once) {
@@ -101,7 +103,10 @@ TEST(HostOptions, ParsesTheCommandLine) {
         {{"--db", "/x.db"}, true, "/x.db", "", std::nullopt},
         {{"--db", "/x.db", "--open", "w_check"}, true, "/x.db", "w_check", std::nullopt},
         {{"--open", "w_fre_calc_rep", "QDT_2 T A B 1", "--db", "/y.db"},
-         true, "/y.db", "w_fre_calc_rep", "QDT_2 T A B 1"},
+         true,
+         "/y.db",
+         "w_fre_calc_rep",
+         "QDT_2 T A B 1"},
         {{"--open", "w_vargen", ""}, true, "", "w_vargen", ""},
         {{"--db"}, false, "", "", std::nullopt},
         {{"--open"}, false, "", "", std::nullopt},
@@ -200,7 +205,8 @@ TEST_F(HostFixture, LauncherListsRegisteredWindowsAndAsksTheReportParameter) {
     EXPECT_EQ(opened()[0].cls, "w_check");
 
     // Cancelled: nothing opens.
-    driver->on_modal("w_launch_parm", [&](rt::Window&) { driver->click("w_launch_parm.cb_cancel"); });
+    driver->on_modal("w_launch_parm",
+                     [&](rt::Window&) { driver->click("w_launch_parm.cb_cancel"); });
     driver->dblclick("w_frame.lb_windows", "Frequency Report...");
     EXPECT_EQ(opened().size(), 1u);
 
