@@ -5,15 +5,14 @@
 //
 //   reportctl_paint [rows]   (QT_QPA_PLATFORM=offscreen when there is no screen)
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-
-#include <QApplication>
-#include <QImage>
-#include <QPainter>
 
 #include "runtime/db/transaction.h"
 #include "runtime/report/layout.h"
@@ -37,10 +36,12 @@ struct Fixture {
         rt::db::Transaction::create_database(path);
         tr.DBParm = "Connectstring='DSN=" + path + "'";
         tr.Connect();
-        tr.ExecuteImmediate("CREATE TABLE t (id NUMBER(10), name VARCHAR2(20), amount NUMBER(12,2),"
-                            " city VARCHAR2(20))");
         tr.ExecuteImmediate(
-            "INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            "CREATE TABLE t (id NUMBER(10), name VARCHAR2(20), amount NUMBER(12,2),"
+            " city VARCHAR2(20))");
+        tr.ExecuteImmediate(
+            "INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i "
+            "< " +
             std::to_string(rows) +
             ") SELECT i, 'Name ' || i, i * 1.25, 'City ' || (i % 97) FROM n");
         tr.Commit();
@@ -74,7 +75,8 @@ Result measure(long rows) {
     dw.Resize(2926, 1917);
     dw.widget()->show();
     std::string err;
-    dw.Create(rt::report::SyntaxFromSQL(fx.tr, "SELECT id, name, amount, city FROM t", "Style( Type = Grid )", err),
+    dw.Create(rt::report::SyntaxFromSQL(fx.tr, "SELECT id, name, amount, city FROM t",
+                                        "Style( Type = Grid )", err),
               err);
     dw.SetTransObject(fx.tr);
     dw.Retrieve();

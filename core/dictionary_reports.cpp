@@ -81,7 +81,8 @@ Definition base(const std::string& select, std::initializer_list<ColumnDef> colu
 const char* kQueryColumns = "pbc_tnam, pbc_cnam, pbc_labl, pbc_type, pbc_mnuopt";
 
 Definition table_list() {
-    Definition d = base("SELECT DISTINCT pbc_tnam FROM Kavo2k_Query", {col("pbc_tnam", "char(35)")});
+    Definition d =
+        base("SELECT DISTINCT pbc_tnam FROM Kavo2k_Query", {col("pbc_tnam", "char(35)")});
     d.header.height = 80;
     d.objects = {text("pbc_tnam_t", BandKind::Header, 10, 8, 800, "Pbc Tnam"),
                  column("pbc_tnam", 10, 800, 10)};
@@ -119,11 +120,10 @@ Definition common_query_var() {
 }
 
 Definition query_info() {
-    Definition d = base(std::string("SELECT ") + kQueryColumns +
-                            " FROM Kavo2k_Query ORDER BY pbc_mnuopt ASC",
-                        {col("pbc_tnam", "char(35)", true), col("pbc_cnam", "char(35)", true),
-                         col("pbc_labl", "char(254)"), col("pbc_type", "char(1)"),
-                         col("pbc_mnuopt", "number")});
+    Definition d = base(
+        std::string("SELECT ") + kQueryColumns + " FROM Kavo2k_Query ORDER BY pbc_mnuopt ASC",
+        {col("pbc_tnam", "char(35)", true), col("pbc_cnam", "char(35)", true),
+         col("pbc_labl", "char(254)"), col("pbc_type", "char(1)"), col("pbc_mnuopt", "number")});
     d.source.update_table = "Kavo2k_Query";
     d.header.height = 260;
     d.summary.height = 90;
@@ -144,8 +144,8 @@ Definition query_info() {
         column("pbc_type", 2070, 150, 40),
         column("pbc_mnuopt", 2240, 250, 50, Align::Right),
         compute("c_count", BandKind::Summary, 10, 16, 1200, "'Toral fields: ' + rowcount()"),
-        compute("c_page", BandKind::Footer, 1700, 8, 790,
-                "'Page ' + page() + ' of ' + pageCount()", Align::Right),
+        compute("c_page", BandKind::Footer, 1700, 8, 790, "'Page ' + page() + ' of ' + pageCount()",
+                Align::Right),
     };
     return d;
 }
@@ -199,9 +199,9 @@ Definition tbldefin() {
 }
 
 Definition varqry() {
-    Definition d = base("SELECT colname, collabel, coltype, colwidth, coldecml FROM kavo2k_genbdict",
-                        {kGenbColumns[0], kGenbColumns[1], kGenbColumns[2], kGenbColumns[3],
-                         kGenbColumns[4]});
+    Definition d =
+        base("SELECT colname, collabel, coltype, colwidth, coldecml FROM kavo2k_genbdict",
+             {kGenbColumns[0], kGenbColumns[1], kGenbColumns[2], kGenbColumns[3], kGenbColumns[4]});
     d.source.update_table = "kavo2k_genbdict";
     d.header.height = 260;
     d.footer.height = 80;
@@ -219,8 +219,8 @@ Definition varqry() {
         column("coltype", 1310, 250, 30),
         column("colwidth", 1580, 200, 40, Align::Right),
         column("coldecml", 1800, 200, 50, Align::Right),
-        compute("c_page", BandKind::Footer, 1200, 8, 800,
-                "'Page ' + page() + ' of ' + pageCount()", Align::Right),
+        compute("c_page", BandKind::Footer, 1200, 8, 800, "'Page ' + page() + ' of ' + pageCount()",
+                Align::Right),
     };
     return d;
 }

@@ -27,8 +27,8 @@ rt::Value parse_obj_string(rt::Args& args) {
     while (true) {
         std::size_t tab = objects.find('\t', start);
         // The text after the last tab is always examined, even when empty.
-        std::string name = objects.substr(start, tab == std::string::npos ? std::string::npos
-                                                                             : tab - start);
+        std::string name =
+            objects.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
         bool type_ok = obj_type == "*" || dw->Describe(name + ".type") == obj_type;
         bool band_ok = band == "*" || dw->Describe(name + ".band") == band;
         if (type_ok && band_ok) {
@@ -44,6 +44,8 @@ rt::Value parse_obj_string(rt::Args& args) {
 
 }  // namespace
 
-void register_parse_obj_string() { rt::register_function("f_parse_obj_string", parse_obj_string); }
+void register_parse_obj_string() {
+    rt::register_function("f_parse_obj_string", parse_obj_string);
+}
 
 }  // namespace telvane

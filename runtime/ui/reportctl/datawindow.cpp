@@ -1,13 +1,12 @@
 #include "runtime/ui/reportctl/datawindow.h"
 
-#include <filesystem>
-#include <mutex>
-
 #include <QFrame>
 #include <QLabel>
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <mutex>
 
 #include "runtime/base/text.h"
 #include "runtime/report/print_job.h"
@@ -27,11 +26,11 @@ namespace {
 
 // The hourglass for the length of a scope.
 class Hourglass {
-public:
+  public:
     Hourglass() : old_(SetPointer(Pointer::HourGlass)) {}
     ~Hourglass() { SetPointer(old_); }
 
-private:
+  private:
     Pointer old_;
 };
 
@@ -41,7 +40,9 @@ QFrame* make_frame() {
     return f;
 }
 
-QFrame* frame_of(const DataWindow* dw) { return static_cast<QFrame*>(dw->widget()); }
+QFrame* frame_of(const DataWindow* dw) {
+    return static_cast<QFrame*>(dw->widget());
+}
 
 QLabel* title_label(const DataWindow* dw) {
     return frame_of(dw)->findChild<QLabel*>("title", Qt::FindDirectChildrenOnly);
@@ -58,8 +59,9 @@ DataWindow::DataWindow() : Control(make_frame()), report_(std::make_unique<rt::r
     auto* title = new QLabel(frame_of(this));
     title->setObjectName("title");
     title->setAutoFillBackground(true);
-    title->setStyleSheet("background: palette(highlight); color: palette(highlighted-text);"
-                         " padding: 2px;");
+    title->setStyleSheet(
+        "background: palette(highlight); color: palette(highlighted-text);"
+        " padding: 2px;");
     title->setVisible(false);
     box->addWidget(title);
     view_ = new ReportView(this, frame_of(this));
@@ -68,10 +70,16 @@ DataWindow::DataWindow() : Control(make_frame()), report_(std::make_unique<rt::r
     listener_ = report_->add_listener([this](Change c) { report_changed(static_cast<int>(c)); });
 }
 
-DataWindow::~DataWindow() { report_->remove_listener(listener_); }
+DataWindow::~DataWindow() {
+    report_->remove_listener(listener_);
+}
 
-rt::report::Report& DataWindow::report() { return *report_; }
-const rt::report::Report& DataWindow::report() const { return *report_; }
+rt::report::Report& DataWindow::report() {
+    return *report_;
+}
+const rt::report::Report& DataWindow::report() const {
+    return *report_;
+}
 
 void DataWindow::report_changed(int change) {
     switch (static_cast<Change>(change)) {
@@ -98,7 +106,9 @@ void DataWindow::apply_view_properties() {
 
 // ---- definition -------------------------------------------------------------
 
-std::string DataWindow::DataObject() const { return report_->DataObject(); }
+std::string DataWindow::DataObject() const {
+    return report_->DataObject();
+}
 
 int DataWindow::DataObject(const std::string& name) {
     int r = report_->SetDataObject(name);
@@ -114,9 +124,15 @@ int DataWindow::Create(const std::string& syntax, std::string& error) {
     return r;
 }
 
-int DataWindow::SetSQLSelect(const std::string& select) { return report_->SetSQLSelect(select); }
-std::string DataWindow::GetSQLSelect() const { return report_->GetSQLSelect(); }
-std::string DataWindow::Describe(const std::string& what) const { return report_->Describe(what); }
+int DataWindow::SetSQLSelect(const std::string& select) {
+    return report_->SetSQLSelect(select);
+}
+std::string DataWindow::GetSQLSelect() const {
+    return report_->GetSQLSelect();
+}
+std::string DataWindow::Describe(const std::string& what) const {
+    return report_->Describe(what);
+}
 
 std::string DataWindow::Modify(const std::string& what) {
     std::string r = report_->Modify(what);
@@ -128,8 +144,12 @@ std::string DataWindow::Modify(const std::string& what) {
 
 // ---- data ---------------------------------------------------------------------
 
-int DataWindow::SetTransObject(rt::db::Transaction& tr) { return report_->SetTransObject(&tr); }
-int DataWindow::SetTransObject(rt::db::Transaction* tr) { return report_->SetTransObject(tr); }
+int DataWindow::SetTransObject(rt::db::Transaction& tr) {
+    return report_->SetTransObject(&tr);
+}
+int DataWindow::SetTransObject(rt::db::Transaction* tr) {
+    return report_->SetTransObject(tr);
+}
 
 long DataWindow::Retrieve(const std::vector<Value>& args) {
     Hourglass busy;
@@ -142,7 +162,9 @@ long DataWindow::Retrieve(const std::vector<Value>& args) {
     return n;
 }
 
-long DataWindow::RowCount() const { return report_->RowCount(); }
+long DataWindow::RowCount() const {
+    return report_->RowCount();
+}
 
 int DataWindow::Reset() {
     int r = report_->Reset();
@@ -150,7 +172,9 @@ int DataWindow::Reset() {
     return r;
 }
 
-int DataWindow::Update() { return report_->Update(); }
+int DataWindow::Update() {
+    return report_->Update();
+}
 
 std::string DataWindow::GetItemString(long row, int col) const {
     return report_->GetItemString(row, col);
@@ -158,22 +182,30 @@ std::string DataWindow::GetItemString(long row, int col) const {
 std::string DataWindow::GetItemString(long row, const std::string& col) const {
     return report_->GetItemString(row, col);
 }
-double DataWindow::GetItemNumber(long row, int col) const { return report_->GetItemNumber(row, col); }
+double DataWindow::GetItemNumber(long row, int col) const {
+    return report_->GetItemNumber(row, col);
+}
 double DataWindow::GetItemNumber(long row, const std::string& col) const {
     return report_->GetItemNumber(row, col);
 }
-DateTime DataWindow::GetItemDate(long row, int col) const { return report_->GetItemDate(row, col); }
+DateTime DataWindow::GetItemDate(long row, int col) const {
+    return report_->GetItemDate(row, col);
+}
 DateTime DataWindow::GetItemDate(long row, const std::string& col) const {
     return report_->GetItemDate(row, col);
 }
-int DataWindow::SetItem(long row, int col, const Value& v) { return report_->SetItem(row, col, v); }
+int DataWindow::SetItem(long row, int col, const Value& v) {
+    return report_->SetItem(row, col, v);
+}
 int DataWindow::SetItem(long row, const std::string& col, const Value& v) {
     return report_->SetItem(row, col, v);
 }
 
 // ---- rows, columns, scrolling --------------------------------------------------
 
-long DataWindow::GetRow() const { return report_->GetRow(); }
+long DataWindow::GetRow() const {
+    return report_->GetRow();
+}
 
 int DataWindow::SetRow(long row) {
     long old = report_->GetRow();
@@ -185,10 +217,18 @@ int DataWindow::SetRow(long row) {
     return r;
 }
 
-int DataWindow::GetColumn() const { return report_->GetColumn(); }
-std::string DataWindow::GetColumnName() const { return report_->GetColumnName(); }
-int DataWindow::SetColumn(int col) { return report_->SetColumn(col); }
-int DataWindow::SetColumn(const std::string& col) { return report_->SetColumn(col); }
+int DataWindow::GetColumn() const {
+    return report_->GetColumn();
+}
+std::string DataWindow::GetColumnName() const {
+    return report_->GetColumnName();
+}
+int DataWindow::SetColumn(int col) {
+    return report_->SetColumn(col);
+}
+int DataWindow::SetColumn(const std::string& col) {
+    return report_->SetColumn(col);
+}
 
 void DataWindow::raise_row_focus(long) {
     TriggerEvent("rowfocuschanged", {Arg(Value(report_->GetRow()))});
@@ -241,8 +281,12 @@ long DataWindow::ScrollPriorPage() {
     return top;
 }
 
-int DataWindow::SelectRow(long row, bool select) { return report_->SelectRow(row, select); }
-bool DataWindow::IsSelected(long row) const { return report_->IsSelected(row); }
+int DataWindow::SelectRow(long row, bool select) {
+    return report_->SelectRow(row, select);
+}
+bool DataWindow::IsSelected(long row) const {
+    return report_->IsSelected(row);
+}
 
 int DataWindow::SetRedraw(bool redraw) {
     if (redraw == redraw_) return 1;
@@ -261,18 +305,18 @@ int DataWindow::ask_criteria(bool sort) {
     AskRequest req;
     req.kind = sort ? "sort" : "filter";
     req.title = sort ? "Specify Sort Columns" : "Specify Filter";
-    req.fields["criteria"] = sort ? report_->definition().source.sort
-                                  : report_->definition().source.filter;
+    req.fields["criteria"] =
+        sort ? report_->definition().source.sort : report_->definition().source.filter;
     for (const auto& c : report_->definition().columns) req.choices.push_back(c.name);
     AskAnswer a = Ask(req);
     if (a.result != 1) return -1;  // cancelled: nothing changes
     std::string criteria = a.fields["criteria"];
     int r = sort ? report_->SetSort(criteria) : report_->SetFilter(criteria);
     if (r != 1) {
-        MessageBox(req.title, report_->criterion_error().empty()
-                                  ? "The " + std::string(sort ? "sort" : "filter") +
-                                        " criteria are not valid."
-                                  : report_->criterion_error(),
+        MessageBox(req.title,
+                   report_->criterion_error().empty()
+                       ? "The " + std::string(sort ? "sort" : "filter") + " criteria are not valid."
+                       : report_->criterion_error(),
                    Icon::StopSign);
     }
     return r;
@@ -319,7 +363,9 @@ int DataWindow::Print() {
     return r == 1 ? 1 : -1;
 }
 
-int DataWindow::PrintSetup() { return rt::PrintSetup(); }
+int DataWindow::PrintSetup() {
+    return rt::PrintSetup();
+}
 
 namespace {
 
@@ -379,10 +425,10 @@ int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) 
     }
     fs::remove(temp, ec);
     if (result == rt::report::SaveResult::NoReport) detail = "there is no report to save";
-    MessageBox("Save As",
-               "The report could not be saved to " + path + (detail.empty() ? "" : ": " + detail) +
-                   ".",
-               Icon::StopSign);
+    MessageBox(
+        "Save As",
+        "The report could not be saved to " + path + (detail.empty() ? "" : ": " + detail) + ".",
+        Icon::StopSign);
     return -1;
 }
 
@@ -428,11 +474,20 @@ void DataWindow::BorderStyle(rt::BorderStyle s) {
         return;
     }
     switch (s) {
-        case rt::BorderStyle::Box: f->setFrameStyle(QFrame::Box | QFrame::Plain); break;
-        case rt::BorderStyle::ShadowBox: f->setFrameStyle(QFrame::Box | QFrame::Raised); break;
-        case rt::BorderStyle::Raised: f->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-        case rt::BorderStyle::Lowered: f->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-        case rt::BorderStyle::None: break;
+        case rt::BorderStyle::Box:
+            f->setFrameStyle(QFrame::Box | QFrame::Plain);
+            break;
+        case rt::BorderStyle::ShadowBox:
+            f->setFrameStyle(QFrame::Box | QFrame::Raised);
+            break;
+        case rt::BorderStyle::Raised:
+            f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            break;
+        case rt::BorderStyle::Lowered:
+            f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            break;
+        case rt::BorderStyle::None:
+            break;
     }
 }
 
@@ -487,12 +542,26 @@ bool DataWindow::user_edit_cell(long row, int col, const std::string& text) {
 
 // ---- view state -------------------------------------------------------------------
 
-QAbstractScrollArea* DataWindow::view() const { return view_; }
-bool DataWindow::preview() const { return view_->preview(); }
-int DataWindow::zoom() const { return view_->zoom(); }
-long DataWindow::top_row() const { return view_->top_row(); }
-long DataWindow::rows_per_screen() const { return view_->rows_per_screen(); }
-int DataWindow::preview_page() const { return view_->current_page(); }
-int DataWindow::page_count() const { return view_->page_count(); }
+QAbstractScrollArea* DataWindow::view() const {
+    return view_;
+}
+bool DataWindow::preview() const {
+    return view_->preview();
+}
+int DataWindow::zoom() const {
+    return view_->zoom();
+}
+long DataWindow::top_row() const {
+    return view_->top_row();
+}
+long DataWindow::rows_per_screen() const {
+    return view_->rows_per_screen();
+}
+int DataWindow::preview_page() const {
+    return view_->current_page();
+}
+int DataWindow::page_count() const {
+    return view_->page_count();
+}
 
 }  // namespace rt

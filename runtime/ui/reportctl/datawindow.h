@@ -52,7 +52,7 @@ class ReportView;
 enum class BorderStyle { None, Box, ShadowBox, Raised, Lowered };
 
 class DataWindow : public Control {
-public:
+  public:
     DataWindow();
     ~DataWindow() override;
 
@@ -176,7 +176,7 @@ public:
     int page_count() const;
     bool redraw() const { return redraw_; }
 
-private:
+  private:
     friend class ReportView;
     void report_changed(int change);
     void apply_view_properties();

@@ -43,7 +43,9 @@ int PrintText(long job, const std::string& text, int x, int y) {
     return j ? j->job.PrintText(text, x, y) : -1;
 }
 
-int Print(long job, int x, const std::string& text) { return PrintText(job, text, x, -1); }
+int Print(long job, int x, const std::string& text) {
+    return PrintText(job, text, x, -1);
+}
 
 int PrintDataWindow(long job, DataWindow& dw) {
     ScriptJob* j = find(job);

@@ -1,10 +1,10 @@
 #include "runtime/ui/reportctl/print_target.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 

@@ -13,7 +13,7 @@ class QPrinter;
 namespace rt {
 
 class PrintTarget {
-public:
+  public:
     PrintTarget();
     ~PrintTarget();
     // False when no target can be opened.
@@ -24,7 +24,7 @@ public:
     // Call after the job closed: the runtime is told what was printed where.
     void finish();
 
-private:
+  private:
     std::unique_ptr<QPdfWriter> pdf_;
     QPrinter* printer_ = nullptr;
     std::string target_;

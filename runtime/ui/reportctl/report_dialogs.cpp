@@ -20,7 +20,9 @@ namespace rt {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::string field(const AskRequest& r, const std::string& name) {
     auto it = r.fields.find(name);

@@ -1,11 +1,10 @@
 #include "runtime/ui/reportctl/report_view.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
+#include <cmath>
 
 #include "runtime/report/report.h"
 #include "runtime/ui/object.h"
@@ -87,8 +86,10 @@ void ReportView::ensure_row_visible(long row) {
         return;
     }
     long top = top_row(), rps = rows_per_screen();
-    if (row < top) set_top_row(row);
-    else if (row >= top + rps) set_top_row(row - rps + 1);
+    if (row < top)
+        set_top_row(row);
+    else if (row >= top + rps)
+        set_top_row(row - rps + 1);
 }
 
 const rt::report::PageLayout& ReportView::layout() {
@@ -96,7 +97,9 @@ const rt::report::PageLayout& ReportView::layout() {
     return *layout_;
 }
 
-int ReportView::page_count() { return layout().page_count(); }
+int ReportView::page_count() {
+    return layout().page_count();
+}
 
 QSize ReportView::page_pixels() const {
     QSizeF inches = layout_ ? layout_->paper() : QSizeF(8.27, 11.69);
@@ -141,7 +144,9 @@ void ReportView::invalidate() {
     viewport()->update();
 }
 
-void ReportView::repaint_rows() { viewport()->update(); }
+void ReportView::repaint_rows() {
+    viewport()->update();
+}
 
 void ReportView::update_scroll_bars() {
     scrolling_ = true;
@@ -264,8 +269,10 @@ void ReportView::paint_preview(QPainter& p) {
 
 void ReportView::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
-    if (preview_) paint_preview(p);
-    else paint_normal(p, viewport()->size());
+    if (preview_)
+        paint_preview(p);
+    else
+        paint_normal(p, viewport()->size());
 }
 
 void ReportView::resizeEvent(QResizeEvent* e) {

@@ -5,10 +5,9 @@
 // the print preview paints the pages the viewport shows through the
 // engine's page renderer, scaled by the zoom. No widget per cell.
 
+#include <QAbstractScrollArea>
 #include <optional>
 #include <utility>
-
-#include <QAbstractScrollArea>
 
 #include "runtime/report/layout.h"
 
@@ -18,7 +17,7 @@ class DataWindow;
 
 class ReportView : public QAbstractScrollArea {
     Q_OBJECT
-public:
+  public:
     explicit ReportView(DataWindow* owner, QWidget* parent = nullptr);
 
     // The definition, rows or properties changed: geometry and paging again.
@@ -51,18 +50,18 @@ public:
     // painter of the given size (the benchmark paints into an image).
     void paint_normal(QPainter& p, QSize size) const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     struct Metrics {
-        double ux = 1, uy = 1;  // pixels per report unit
+        double ux = 1, uy = 1;                                // pixels per report unit
         int header = 0, detail = 1, summary = 0, footer = 0;  // band heights, pixels
-        int width = 0;  // content width, pixels
+        int width = 0;                                        // content width, pixels
     };
     Metrics metrics() const;
     void update_scroll_bars();

@@ -20,7 +20,7 @@ using reportctl_test::pdf_text;
 using reportctl_test::temp_path;
 
 class CoreReportsTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         reportctl_test::qt_app();
         telvane_init_telvane();
@@ -43,10 +43,10 @@ std::vector<std::string> with(std::vector<std::string> base, const std::vector<s
 
 int parse(rt::DataWindow& dw, std::vector<std::string>& list, const std::string& type,
           const std::string& band) {
-    return static_cast<int>(rt::call_function(
-                                "f_parse_obj_string",
-                                {rt::Arg(&dw), rt::Arg::ref(list), rt::Arg(type), rt::Arg(band)})
-                                .to_int());
+    return static_cast<int>(
+        rt::call_function("f_parse_obj_string",
+                          {rt::Arg(&dw), rt::Arg::ref(list), rt::Arg(type), rt::Arg(band)})
+            .to_int());
 }
 
 TEST_F(CoreReportsTest, ParseObjStringFiltersByTypeAndBandInReportOrder) {

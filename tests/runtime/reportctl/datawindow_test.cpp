@@ -2,6 +2,8 @@
 // definitions and properties, preview and zoom, paging, clicks, the sort,
 // filter and save-as dialogs, printing to PDF and the scripts' print job.
 
+#include "runtime/ui/reportctl/datawindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -15,7 +17,6 @@
 #include "runtime/report/writers.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/reportctl/print_job.h"
 #include "tests/runtime/reportctl/fixture.h"
 
@@ -38,7 +39,7 @@ std::vector<std::string> people_sql(int rows) {
 }
 
 class DataWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reportctl_test::qt_app();
         rt::set_dialogs(&dialogs);
@@ -171,9 +172,11 @@ TEST_F(DataWindowTest, ClickIntoACellMakesItCurrentAndRaisesClicked) {
     Db db(people_sql(20));
     auto dw = make(db, "Style( Type = Grid )");
     std::vector<std::string> log;
-    dw->on("clicked", [&](rt::Args& a) { log.push_back("clicked " + a[0].text() + " " + a[1].text()); });
+    dw->on("clicked",
+           [&](rt::Args& a) { log.push_back("clicked " + a[0].text() + " " + a[1].text()); });
     dw->on("rowfocuschanged", [&](rt::Args& a) { log.push_back("focus " + a[0].text()); });
-    dw->on("doubleclicked", [&](rt::Args& a) { log.push_back("dbl " + a[0].text() + " " + a[1].text()); });
+    dw->on("doubleclicked",
+           [&](rt::Args& a) { log.push_back("dbl " + a[0].text() + " " + a[1].text()); });
 
     EXPECT_TRUE(dw->user_click_cell(3, "name"));
     EXPECT_EQ(dw->GetRow(), 3);
@@ -186,14 +189,17 @@ TEST_F(DataWindowTest, ClickIntoACellMakesItCurrentAndRaisesClicked) {
 
     // A real mouse click lands on the cell painted under it: row 2, city.
     log.clear();
-    const double ux = dw->view()->logicalDpiX() * rt::report::inches_per_unit_x(rt::report::Units::Layout);
-    const double uy = dw->view()->logicalDpiY() * rt::report::inches_per_unit_y(rt::report::Units::Layout);
+    const double ux =
+        dw->view()->logicalDpiX() * rt::report::inches_per_unit_x(rt::report::Units::Layout);
+    const double uy =
+        dw->view()->logicalDpiY() * rt::report::inches_per_unit_y(rt::report::Units::Layout);
     const auto& def = dw->report().definition();
     int city_x = std::stoi(dw->Describe("city.X")), city_w = std::stoi(dw->Describe("city.Width"));
     QPoint at(static_cast<int>((city_x + city_w / 2) * ux),
               static_cast<int>(def.header.height * uy + def.detail.height * uy * 1.5));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(dw->view()->viewport()->mapToGlobal(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                      QPointF(dw->view()->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dw->view()->viewport(), &press);
     EXPECT_EQ(dw->GetRow(), 2);
     EXPECT_EQ(dw->GetColumnName(), "city");
@@ -304,7 +310,9 @@ TEST_F(DataWindowTest, SaveAsDialogWritesEveryFormat) {
         {"CSV", "no",
          [](const std::string& p) { EXPECT_EQ(read_file(p).rfind("1,Person1,", 0), 0u); }},
         {"Text", "yes",
-         [](const std::string& p) { EXPECT_NE(read_file(p).find("Person1\t"), std::string::npos); }},
+         [](const std::string& p) {
+             EXPECT_NE(read_file(p).find("Person1\t"), std::string::npos);
+         }},
         {"HTML", "yes",
          [](const std::string& p) {
              std::string s = read_file(p);
@@ -326,7 +334,8 @@ TEST_F(DataWindowTest, SaveAsDialogWritesEveryFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " headings " + c.headings);
         std::string path = temp_path(std::string("out.") + c.format);
-        dialogs.answer_ask({1, {{"filename", path}, {"format", c.format}, {"headings", c.headings}}});
+        dialogs.answer_ask(
+            {1, {{"filename", path}, {"format", c.format}, {"headings", c.headings}}});
         EXPECT_EQ(dw->SaveAs(), 1);
         ASSERT_TRUE(std::filesystem::exists(path));
         c.check(path);

@@ -3,7 +3,6 @@
 // database built from SQL, temp files, and the text of a PDF file.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QApplication>
@@ -54,7 +53,7 @@ inline std::string pdf_text(const std::string& path) {
 }
 
 class Db {
-public:
+  public:
     explicit Db(const std::vector<std::string>& statements) {
         path_ = temp_path("fixture.db");
         std::string err;
@@ -71,7 +70,7 @@ public:
     }
     rt::db::Transaction tr;
 
-private:
+  private:
     std::string path_;
 };
 
