@@ -11,8 +11,9 @@ std::function<void(const std::string&)> g_observer;
 }  // namespace
 
 QPrinter& shared_printer() {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    // Never destroyed: it would outlive the QApplication at exit.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
 }
 
 void set_print_file(const std::string& pdf_path) { g_print_file = pdf_path; }

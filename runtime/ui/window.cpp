@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGridLayout>
+#include <QWidgetAction>
 #include <algorithm>
 #include <cctype>
 
@@ -79,6 +81,22 @@ public:
     }
 };
 
+// Windows still open when the QApplication goes away are destroyed while
+// Qt still runs, not by the static destructors after it.
+void install_cleanup() {
+    static bool done = false;
+    if (done || !QCoreApplication::instance()) return;
+    done = true;
+    qAddPostRoutine([] {
+        while (!g_open.empty()) {
+            std::unique_ptr<Window> w = std::move(g_open.back().window);
+            g_open.pop_back();
+            w.reset();
+        }
+        g_graveyard.clear();
+    });
+}
+
 void install_key_filter() {
     static bool done = false;
     if (done || !QApplication::instance()) return;
@@ -138,6 +156,7 @@ void free_closed_windows() {
 
 Window::Window() {
     install_key_filter();
+    install_cleanup();
     auto* q = new QtWindow(this);
     q->setCentralWidget(new QWidget(q));
     q->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -333,17 +352,34 @@ void Window::build_qt_menu() {
             auto* button = new QToolButton(tb);
             button->setDefaultAction(a);
             button->setPopupMode(QToolButton::MenuButtonPopup);
+            // The children's buttons drop down in the item's number of columns.
             auto* drop = new QMenu(button);
+            auto* grid_holder = new QWidget(drop);
+            auto* grid = new QGridLayout(grid_holder);
+            grid->setContentsMargins(2, 2, 2, 2);
+            grid->setSpacing(1);
+            int columns = std::max(1, it->ToolbarItemDownColumns());
+            int n = 0;
             for (MenuItem* child : it->items()) {
                 if (child->is_separator() || child->ToolbarItemName().empty()) continue;
                 auto* ca = new QAction(stock_icon(child->ToolbarItemName()),
                                        qs(child->ToolbarItemText()), drop);
+                ca->setToolTip(qs(child->ToolbarItemText()));
                 ca->setEnabled(child->choosable());
-                QObject::connect(ca, &QAction::triggered,
-                                 [child] { run_action([child] { child->choose(); }); });
-                drop->addAction(ca);
+                QObject::connect(ca, &QAction::triggered, drop, [child, drop] {
+                    drop->close();
+                    run_action([child] { child->choose(); });
+                });
+                auto* cb = new QToolButton(grid_holder);
+                cb->setDefaultAction(ca);
+                cb->setAutoRaise(true);
+                grid->addWidget(cb, n / columns, n % columns);
+                ++n;
                 tb_actions_.emplace_back(child, ca);
             }
+            auto* holder_action = new QWidgetAction(drop);
+            holder_action->setDefaultWidget(grid_holder);
+            drop->addAction(holder_action);
             button->setMenu(drop);
             tb->addWidget(button);
         } else {
