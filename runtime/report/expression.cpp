@@ -65,6 +65,7 @@ struct ExprNode {
     int column = -1;   // 0-based, for Op::Column
     std::string name;  // function or unresolved name (lower case)
     std::vector<std::shared_ptr<ExprNode>> kids;
+    int depth = 1;  // levels below and including this node
     // Aggregates: the value over all rows, cached per data generation.
     mutable std::mutex cache_mutex;
     mutable const Report* cache_report = nullptr;
@@ -196,6 +197,10 @@ NodeP node(Op op) {
 
 NodeP binary(Op op, NodeP a, NodeP b) {
     auto n = node(op);
+    // Long chains (1+1+1...) build deep trees without deep parsing; evaluation
+    // recurses, so the depth is bounded here.
+    n->depth = std::max(a->depth, b->depth) + 1;
+    if (n->depth > 400) throw ParseError{0, "expression too long"};
     n->kids = {std::move(a), std::move(b)};
     return n;
 }
@@ -246,7 +251,16 @@ private:
         }
         lx_.take();
     }
+    // Deeply nested text would exhaust the stack; no real expression nests this far.
+    struct Depth {
+        explicit Depth(Parser& p) : p_(p) {
+            if (++p_.depth_ > 200) throw ParseError{p_.lx_.peek().pos, "expression nested too deeply"};
+        }
+        ~Depth() { --p_.depth_; }
+        Parser& p_;
+    };
     NodeP parse_or() {
+        Depth guard(*this);
         NodeP l = parse_and();
         while (word("or")) {
             lx_.take();
@@ -263,6 +277,7 @@ private:
         return l;
     }
     NodeP parse_not() {
+        Depth guard(*this);
         if (word("not")) {
             lx_.take();
             auto n = node(Op::Not);
@@ -309,6 +324,7 @@ private:
         return l;
     }
     NodeP parse_unary() {
+        Depth guard(*this);
         if (punct("-")) {
             lx_.take();
             auto n = node(Op::Neg);
@@ -420,6 +436,7 @@ private:
     ExprLexer lx_;
     const Report* report_;
     bool& has_aggregate_;
+    int depth_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -228,18 +228,17 @@ long Report::Retrieve(const std::vector<Value>& args) {
     std::vector<Value> binds;
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
     const int ncols = static_cast<int>(def_.columns.size());
-    std::vector<ColumnKind> kinds;
-    for (int c = 0; c < ncols; ++c) kinds.push_back(store_.kind(c));
     std::string err;
+    ColumnStore::Appender out(store_);
     bool ok = source_->fetch(
         sql, binds,
         [&](const RowCells& cells) {
-            uint32_t r = store_.append_row();
+            out.next_row();
             for (int c = 0; c < ncols; ++c) {
                 switch (cells.kind(c)) {
-                    case ValueKind::Integer: store_.set_int(r, c, cells.integer(c)); break;
-                    case ValueKind::Real: store_.set_real(r, c, cells.real(c)); break;
-                    case ValueKind::Text: store_.set_text(r, c, cells.text(c)); break;
+                    case ValueKind::Integer: out.put_int(c, cells.integer(c)); break;
+                    case ValueKind::Real: out.put_real(c, cells.real(c)); break;
+                    case ValueKind::Text: out.put_text(c, cells.text(c)); break;
                     default: break;  // null: a new row's cells are null already
                 }
             }

@@ -29,6 +29,41 @@ DateTime unpack_date(int64_t v) {
     return d;
 }
 
+namespace {
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS", the forms the database delivers,
+// read without the general parser (a retrieval reads millions of them).
+bool fast_date(std::string_view v, DateTime& d) {
+    auto digits = [&](size_t at, size_t n, int& out) {
+        int x = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (v[i] < '0' || v[i] > '9') return false;
+            x = x * 10 + (v[i] - '0');
+        }
+        out = x;
+        return true;
+    };
+    if (v.size() != 10 && v.size() != 19) return false;
+    if (v[4] != '-' || v[7] != '-') return false;
+    DateTime r;
+    if (!digits(0, 4, r.year) || !digits(5, 2, r.month) || !digits(8, 2, r.day)) return false;
+    if (v.size() == 19) {
+        if (v[10] != ' ' || v[13] != ':' || v[16] != ':') return false;
+        if (!digits(11, 2, r.hour) || !digits(14, 2, r.minute) || !digits(17, 2, r.second)) return false;
+    }
+    if (r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31 || r.hour > 23 || r.minute > 59 ||
+        r.second > 59)
+        return false;
+    d = r;
+    return true;
+}
+
+bool parse_date(std::string_view v, DateTime& d) {
+    return fast_date(v, d) || DateTime::from_iso(std::string(v), d);
+}
+
+}  // namespace
+
 // One column's cells for kSegmentRows rows.
 struct ColumnStore::Segment {
     enum Mode : uint8_t { I32, I64, F64, Txt };
@@ -254,7 +289,7 @@ void ColumnStore::set_text(uint32_t row, size_t col, std::string_view v) {
         case ColumnKind::Real: s.put_real(r, text_to_double(v)); break;
         case ColumnKind::Date: {
             DateTime d;
-            if (!DateTime::from_iso(std::string(v), d)) {
+            if (!parse_date(v, d)) {
                 s.set_null_bit(r, true);
                 return;
             }
@@ -281,6 +316,53 @@ void ColumnStore::set(uint32_t row, size_t col, const Value& v) {
             }
             break;
     }
+}
+
+void ColumnStore::Appender::next_row() {
+    uint32_t row = s_.append_row();
+    at_ = row % kSegmentRows;
+    if (!started_ || at_ == 0) {
+        segs_.resize(s_.kinds_.size());
+        for (size_t c = 0; c < segs_.size(); ++c) segs_[c] = s_.segments_[c][row / kSegmentRows].get();
+        started_ = true;
+    }
+}
+
+void ColumnStore::Appender::put_int(size_t col, int64_t v) {
+    Segment& s = *segs_[col];
+    switch (s_.kinds_[col]) {
+        case ColumnKind::Text: s.put_text(at_, std::to_string(v)); break;
+        case ColumnKind::Date: s.i64[at_] = v; break;
+        default: s.put_int(at_, v); break;
+    }
+    s.set_null_bit(at_, false);
+}
+
+void ColumnStore::Appender::put_real(size_t col, double v) {
+    Segment& s = *segs_[col];
+    switch (s_.kinds_[col]) {
+        case ColumnKind::Real: s.put_real(at_, v); break;
+        case ColumnKind::Integer: s.put_int(at_, static_cast<int64_t>(std::trunc(v))); break;
+        case ColumnKind::Text: s.put_text(at_, number_to_text(v)); break;
+        case ColumnKind::Date: s.i64[at_] = static_cast<int64_t>(v); break;
+    }
+    s.set_null_bit(at_, false);
+}
+
+void ColumnStore::Appender::put_text(size_t col, std::string_view v) {
+    Segment& s = *segs_[col];
+    switch (s_.kinds_[col]) {
+        case ColumnKind::Text: s.put_text(at_, v); break;
+        case ColumnKind::Integer: s.put_int(at_, static_cast<int64_t>(std::trunc(text_to_double(v)))); break;
+        case ColumnKind::Real: s.put_real(at_, text_to_double(v)); break;
+        case ColumnKind::Date: {
+            DateTime d;
+            if (!parse_date(v, d)) return;  // not a date: the cell stays null
+            s.i64[at_] = pack_date(d);
+            break;
+        }
+    }
+    s.set_null_bit(at_, false);
 }
 
 size_t ColumnStore::memory_bytes() const {

@@ -28,6 +28,8 @@ int64_t pack_date(const DateTime& d);
 DateTime unpack_date(int64_t packed);
 
 class ColumnStore {
+    struct Segment;
+
 public:
     ColumnStore();
     explicit ColumnStore(std::vector<ColumnKind> kinds);
@@ -64,8 +66,24 @@ public:
     // Bytes held, for the memory benchmark.
     size_t memory_bytes() const;
 
+    // The fast path of a retrieval: appends rows one after the other, each
+    // cell set at most once, without looking its segment up for every cell.
+    class Appender {
+    public:
+        explicit Appender(ColumnStore& store) : s_(store) {}
+        void next_row();  // appends a row of nulls and makes it the current one
+        void put_int(size_t col, int64_t v);
+        void put_real(size_t col, double v);
+        void put_text(size_t col, std::string_view v);
+
+    private:
+        ColumnStore& s_;
+        std::vector<Segment*> segs_;  // the current row's segment of each column
+        uint32_t at_ = 0;             // the current row within those segments
+        bool started_ = false;
+    };
+
 private:
-    struct Segment;
     Segment& seg(uint32_t row, size_t col) const;
     std::vector<ColumnKind> kinds_;
     // segments_[col][row / kSegmentRows]

@@ -124,6 +124,9 @@ TEST(ReportExpression, BadTextIsRefusedWithAPosition) {
         {"#0", "no column #0"},
         {"1 2", "unexpected '2'"},
         {"n $ 2", "unexpected character '$'"},
+        {std::string(5000, '(') + "1" + std::string(5000, ')'), "nested too deeply"},
+        {std::string(5000, '-') + "1", "nested too deeply"},
+        {"1" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "+1"; return s; }(), "too long"},
     };
     for (const auto& c : cases) {
         Expression e;

@@ -103,6 +103,11 @@ TEST_F(ReportProperties, DescribeAnswersForUnknownAndEmpty) {
     EXPECT_EQ(r.Describe("code.Format"), "?");
     EXPECT_EQ(r.Describe(""), "!");
     EXPECT_EQ(r.Describe("code.Width nothere.X"), r.Describe("code.Width") + "\n!");
+    for (const char* odd : {"#", "#x.Name", "#0.Name", ".Width", "code.", "code..Width", "DataWindow.",
+                            "=", "'", "~"})
+        EXPECT_EQ(r.Describe(odd), "!") << odd;
+    for (const char* odd : {"=", "'", "=5", "code.Width==5", ".=.", "#.Width=1", "a b c", "x='~"})
+        EXPECT_NE(r.Modify(odd), "") << odd;
     Report empty;
     EXPECT_EQ(empty.Describe("DataWindow.Objects"), "");
     EXPECT_EQ(empty.Describe("code.Width"), "!");

@@ -178,3 +178,29 @@ TEST(ReportRegistry, BindsByNameWithoutRegardToCase) {
         EXPECT_EQ(r.RowCount(), 0);
     }
 }
+
+TEST(ReportSyntax, DamagedTextNeverCrashes) {
+    const std::string text = write_definition(rich_definition());
+    uint32_t seed = 7;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const char alphabet[] = "()=\"\\ \n.-x9ab";
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = text;
+        for (int k = 0, edits = 1 + rnd(4); k < edits; ++k) {
+            size_t at = rnd(static_cast<uint32_t>(t.size()));
+            switch (rnd(3)) {
+                case 0: t[at] = alphabet[rnd(sizeof alphabet - 1)]; break;
+                case 1: t.erase(at, 1 + rnd(8)); break;
+                default: t.insert(at, 1, static_cast<char>(rnd(256))); break;
+            }
+        }
+        Definition d;
+        std::string err;
+        if (!parse_definition(t, d, err)) {
+            ASSERT_EQ(err.rfind("Line ", 0), 0u) << err;
+        }
+    }
+}

@@ -1,0 +1,296 @@
+// The report engine against the engine underneath, in one run.
+//
+//   report_bench [rows]   (default 1,000,000 rows x 20 mixed columns)
+//
+// 1. Retrieve (SyntaxFromSQL, Create, Retrieve through the transaction)
+//    against a raw sqlite3_step loop reading every cell. Goal <= 1.5.
+// 2. Peak memory of the retrieval (the child process's peak resident set
+//    growth) against the size of the same rows as CSV. Goal <= 1.5.
+// 3. Sort by one column against SQLite's ORDER BY on that column. Goal <= 2.
+// 4. A filter against SQLite's WHERE with the same condition. Goal <= 2.
+// 5. CSV export against the sqlite3 shell writing CSV. Goal <= 1.5.
+// Times are the best of three runs; the ratios are what to compare.
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runtime/db/transaction.h"
+#include "runtime/report/report.h"
+#include "runtime/report/syntax_from_sql.h"
+#include "runtime/report/writers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+template <class F>
+double best_of_three(F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = Clock::now();
+        f();
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+// Best of three, with `prepare` run untimed before each run.
+template <class P, class F>
+double best_of_three(P&& prepare, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        prepare();
+        auto t0 = Clock::now();
+        f();
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+void must(bool ok, const std::string& what) {
+    if (!ok) {
+        std::fprintf(stderr, "report_bench: %s\n", what.c_str());
+        std::exit(1);
+    }
+}
+
+// Peak resident set of this process, in bytes.
+long peak_rss() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+long current_rss() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+// A table shaped like the school data: codes and names, small counts, rates, years, dates.
+void build(const std::string& path, long rows) {
+    sqlite3* db = nullptr;
+    must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "cannot create the database");
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    must(sqlite3_exec(db,
+                      "CREATE TABLE big (schcode VARCHAR2(11), ac_year VARCHAR2(9), schname VARCHAR2(30),"
+                      " distcode VARCHAR2(4), blkcd VARCHAR2(6), clcode VARCHAR2(8),"
+                      " c1b NUMBER(6), c1g NUMBER(6), c2b NUMBER(6), c2g NUMBER(6), totboys NUMBER(8),"
+                      " totgirls NUMBER(8), rate NUMBER(6,2), ratio NUMBER(6,2), pass NUMBER(6,2),"
+                      " score NUMBER(8,2), estd DATE, visited DATE, rururb VARCHAR2(1), mgmt VARCHAR2(2))",
+                      nullptr, nullptr, nullptr) == SQLITE_OK,
+         "cannot create the table");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO big VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st,
+                       nullptr);
+    char buf[64];
+    uint32_t seed = 12345;
+    auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    static const char* names[] = {"GOVT PRIMARY SCHOOL", "UPS KHANDAGIRI", "MODEL HIGH SCHOOL",
+                                  "NODAL UP SCHOOL", "SSD HIGH SCHOOL", "PS NUAPADA"};
+    for (long i = 0; i < rows; ++i) {
+        std::snprintf(buf, sizeof buf, "%011ld", 21010000000L + i);
+        sqlite3_bind_text(st, 1, buf, -1, SQLITE_TRANSIENT);
+        std::snprintf(buf, sizeof buf, "%ld-%ld", 1998 + i % 4, 1999 + i % 4);
+        sqlite3_bind_text(st, 2, buf, -1, SQLITE_TRANSIENT);
+        std::snprintf(buf, sizeof buf, "%s %d", names[i % 6], rnd(500));
+        sqlite3_bind_text(st, 3, buf, -1, SQLITE_TRANSIENT);
+        std::snprintf(buf, sizeof buf, "%04d", 2101 + rnd(30));
+        sqlite3_bind_text(st, 4, buf, -1, SQLITE_TRANSIENT);
+        std::snprintf(buf, sizeof buf, "%06d", 210101 + rnd(300));
+        sqlite3_bind_text(st, 5, buf, -1, SQLITE_TRANSIENT);
+        std::snprintf(buf, sizeof buf, "%08d", 21010101 + rnd(3000));
+        sqlite3_bind_text(st, 6, buf, -1, SQLITE_TRANSIENT);
+        for (int c = 7; c <= 10; ++c) sqlite3_bind_int(st, c, rnd(120));
+        sqlite3_bind_int(st, 11, rnd(900));
+        sqlite3_bind_int(st, 12, rnd(900));
+        for (int c = 13; c <= 15; ++c) sqlite3_bind_double(st, c, rnd(10000) / 100.0);
+        sqlite3_bind_double(st, 16, rnd(10000000) / 100.0);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", 1950 + rnd(50), 1 + rnd(12), 1 + rnd(28));
+        sqlite3_bind_text(st, 17, buf, -1, SQLITE_TRANSIENT);
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", 2000 + rnd(3), 1 + rnd(12), 1 + rnd(28));
+        sqlite3_bind_text(st, 18, buf, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 19, rnd(2) ? "R" : "U", -1, SQLITE_STATIC);
+        std::snprintf(buf, sizeof buf, "%d", 1 + rnd(9));
+        sqlite3_bind_text(st, 20, buf, -1, SQLITE_TRANSIENT);
+        must(sqlite3_step(st) == SQLITE_DONE, "insert failed");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+volatile size_t g_sink = 0;
+
+// Steps through a statement reading every cell, as a raw consumer would.
+long raw_loop(sqlite3* db, const char* sql, bool read_cells = true) {
+    sqlite3_stmt* st = nullptr;
+    must(sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    long n = 0;
+    size_t sink = 0;
+    const int cols = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++n;
+        if (!read_cells) continue;
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: sink += static_cast<size_t>(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c); break;
+                default: break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    g_sink = g_sink + sink;  // the reads must not be optimised away
+    return n;
+}
+
+void connect(rt::db::Transaction& tr, const std::string& path) {
+    tr.DBParm = "Connectstring='DSN=" + path + "'";
+    must(tr.Connect() == 0, "connect: " + tr.SQLErrText);
+}
+
+void load(rt::report::Report& r, rt::db::Transaction& tr, long rows) {
+    std::string err;
+    std::string syntax = rt::report::SyntaxFromSQL(tr, "SELECT * FROM big", "", err);
+    must(err.empty(), err);
+    must(r.Create(syntax, err) == 1, err);
+    r.SetTransObject(&tr);
+    must(r.Retrieve() == rows, "retrieve: " + r.last_error());
+}
+
+void row(const char* what, double ours, double engine, double goal) {
+    std::printf("| %-34s | %9.3f | %9.3f | %5.2f | <= %.1f |\n", what, ours, engine, ours / engine, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    auto dir = std::filesystem::temp_directory_path() / ("telvane_report_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "big.db").string();
+    std::printf("building %ld rows x 20 columns...\n", rows);
+    build(path, rows);
+
+    // 2. Memory, first, in a child process so nothing else inflates its peak.
+    std::string csv_shell = (dir / "shell.csv").string();
+    double shell_csv = best_of_three([&] {
+        std::string cmd = "sqlite3 -csv '" + path + "' 'SELECT * FROM big' > '" + csv_shell + "'";
+        must(std::system(cmd.c_str()) == 0, "sqlite3 shell failed");
+    });
+    const double csv_bytes = static_cast<double>(std::filesystem::file_size(csv_shell));
+    int fd[2];
+    must(pipe(fd) == 0, "pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        rt::db::Transaction tr;
+        connect(tr, path);
+        long before = current_rss();
+        rt::report::Report r;
+        load(r, tr, rows);
+        long peak = peak_rss() - before;
+        double store = static_cast<double>(r.store().memory_bytes());
+        double out[2] = {static_cast<double>(peak), store};
+        (void)!write(fd[1], out, sizeof out);
+        _exit(0);
+    }
+    double mem[2] = {0, 0};
+    (void)!read(fd[0], mem, sizeof mem);
+    waitpid(pid, nullptr, 0);
+
+    rt::db::Transaction tr;
+    connect(tr, path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+
+    // 1. Retrieve against the raw step loop.
+    double raw = best_of_three([&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
+    double retrieve = best_of_three([&] {
+        rt::report::Report r;
+        load(r, tr, rows);
+    });
+
+    rt::report::Report r;
+    load(r, tr, rows);
+
+    // 3. Sort by a text column and by a number, against ORDER BY delivering the rows' keys.
+    auto restore = [&] {
+        r.SetFilter("");
+        r.Filter();
+        r.SetSort("schcode A");
+        r.Sort();
+    };
+    double sort_text = best_of_three(restore, [&] {
+        r.SetSort("schname A");
+        r.Sort();
+    });
+    double order_text =
+        best_of_three([&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY schname") == rows, "order"); });
+    double sort_num = best_of_three(restore, [&] {
+        r.SetSort("score D");
+        r.Sort();
+    });
+    double order_num =
+        best_of_three([&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY score DESC") == rows, "order"); });
+
+    // 4. A filter against WHERE.
+    const char* cond = "totboys > 450 and rururb = 'R'";
+    long kept = 0;
+    double filter = best_of_three(restore, [&] {
+        r.SetFilter(cond);
+        r.Filter();
+        kept = r.RowCount();
+    });
+    double where = best_of_three([&] {
+        must(raw_loop(db, (std::string("SELECT rowid FROM big WHERE ") + cond).c_str()) == kept, "where");
+    });
+    restore();
+
+    // 5. CSV export against the shell.
+    std::string csv_ours = (dir / "ours.csv").string();
+    double export_csv = best_of_three([&] {
+        must(rt::report::save_as(r, csv_ours, rt::report::SaveAsType::CSV, false) ==
+                 rt::report::SaveResult::Success,
+             "csv export");
+    });
+
+    std::printf("\n| %-34s | %9s | %9s | %5s | goal |\n", "measure", "telvane", "engine", "ratio");
+    std::printf("|---|---|---|---|---|\n");
+    row("retrieve vs raw step loop (s)", retrieve, raw, 1.5);
+    std::printf("| %-34s | %9.1f | %9.1f | %5.2f | <= 1.5 |\n", "peak memory vs CSV size (MB)",
+                mem[0] / 1e6, csv_bytes / 1e6, mem[0] / csv_bytes);
+    std::printf("| %-34s | %9.1f | %9.1f | %5.2f |      |\n", "  store alone vs CSV size (MB)", mem[1] / 1e6,
+                csv_bytes / 1e6, mem[1] / csv_bytes);
+    row("sort by text vs ORDER BY (s)", sort_text, order_text, 2);
+    row("sort by number vs ORDER BY (s)", sort_num, order_num, 2);
+    row("filter vs WHERE (s)", filter, where, 2);
+    row("CSV export vs sqlite3 shell (s)", export_csv, shell_csv, 1.5);
+
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
