@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -66,7 +67,10 @@ class HostFixture : public ::testing::Test {
         rt::clear_halted();
         options() = Options{};
         opened().clear();
-        db = ::testing::TempDir() + "host_test.db";
+        // CTest runs every test as its own process, in parallel: each needs a file of its own.
+        db = ::testing::TempDir() + "host_test_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+             std::to_string(::getpid()) + ".db";
         std::remove(db.c_str());
         ASSERT_TRUE(rt::db::Transaction::create_database(db));
         driver = std::make_unique<rt::testing::Driver>();
