@@ -13,11 +13,20 @@ std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -62,7 +71,9 @@ void Driver::log(const std::string& line) {
     if (on_transcript) on_transcript(line);
 }
 
-void Driver::run_posted() { rt::run_posted_events(); }
+void Driver::run_posted() {
+    rt::run_posted_events();
+}
 
 void Driver::on_modal(std::string_view cls, std::function<void(rt::Window&)> fn) {
     std::string k(cls);
@@ -99,8 +110,8 @@ rt::Window* Driver::window(std::string_view target) {
         int n = std::atoi(t.c_str() + hash + 1);
         auto all = rt::instances(cls);
         if (n >= 1 && n <= static_cast<int>(all.size())) return all[n - 1];
-        fail("no instance " + std::to_string(n) + " of " + cls + " (" +
-             std::to_string(all.size()) + " open)");
+        fail("no instance " + std::to_string(n) + " of " + cls + " (" + std::to_string(all.size()) +
+             " open)");
         return nullptr;
     }
     if (rt::Window* w = rt::instance(t)) return w;
@@ -331,6 +342,8 @@ bool Driver::tab(std::string_view target, int page) {
     return true;
 }
 
-bool Driver::reach(rt::Control* c) { return c && c->usable(); }
+bool Driver::reach(rt::Control* c) {
+    return c && c->usable();
+}
 
 }  // namespace rt::testing

@@ -23,7 +23,7 @@
 namespace rt::testing {
 
 class Driver {
-public:
+  public:
     Driver();
     ~Driver();
     Driver(const Driver&) = delete;
@@ -90,7 +90,7 @@ public:
     const std::string& last_error() const { return error_; }
     void clear_error() { error_.clear(); }
 
-private:
+  private:
     bool fail(std::string why);
     void log(const std::string& line);
     void run_modal(rt::Window& w);

@@ -56,10 +56,18 @@ std::vector<Step> parse_scenario(const std::string& text, std::vector<std::strin
                     if (c == '\\' && i < line.size()) {
                         char e = line[i++];
                         switch (e) {
-                            case '"': word += '"'; break;
-                            case '\\': word += '\\'; break;
-                            case 't': word += '\t'; break;
-                            case 'n': word += '\n'; break;
+                            case '"':
+                                word += '"';
+                                break;
+                            case '\\':
+                                word += '\\';
+                                break;
+                            case 't':
+                                word += '\t';
+                                break;
+                            case 'n':
+                                word += '\n';
+                                break;
                             default:
                                 // Not an escape: the backslash stands for itself.
                                 word += '\\';
@@ -118,11 +126,20 @@ std::string quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -135,7 +152,9 @@ std::string quote_list(const std::vector<std::string>& items) {
     return out;
 }
 
-rt::db::Transaction* tran_orcl() { return rt::globals().object<rt::db::Transaction>("tran_orcl"); }
+rt::db::Transaction* tran_orcl() {
+    return rt::globals().object<rt::db::Transaction>("tran_orcl");
+}
 
 bool default_connect(const std::string& path, std::string& error) {
     rt::db::Transaction* t = tran_orcl();
@@ -173,7 +192,8 @@ bool default_sql(const std::string& sql, std::string& error) {
     return true;
 }
 
-bool default_query(const std::string& select, std::optional<std::string>& value, std::string& error) {
+bool default_query(const std::string& select, std::optional<std::string>& value,
+                   std::string& error) {
     rt::db::Transaction* t = tran_orcl();
     if (!t || !t->IsConnected()) {
         error = "tran_orcl is not connected";
@@ -183,10 +203,18 @@ bool default_query(const std::string& select, std::optional<std::string>& value,
     long rc = t->retrieve(select, {}, [&](const rt::db::RowReader& r) {
         if (r.column_count() < 1) return false;
         switch (r.type(0)) {
-            case rt::db::CellType::Null: value = std::string(); break;
-            case rt::db::CellType::Integer: value = std::to_string(r.integer(0)); break;
-            case rt::db::CellType::Real: value = rt::number_to_text(r.real(0)); break;
-            case rt::db::CellType::Text: value = std::string(r.text(0)); break;
+            case rt::db::CellType::Null:
+                value = std::string();
+                break;
+            case rt::db::CellType::Integer:
+                value = std::to_string(r.integer(0));
+                break;
+            case rt::db::CellType::Real:
+                value = rt::number_to_text(r.real(0));
+                break;
+            case rt::db::CellType::Text:
+                value = std::string(r.text(0));
+                break;
         }
         return false;
     });
@@ -307,7 +335,8 @@ struct ScenarioRunner::Impl {
         rt::globals().set("cnt_string", path);
         std::string error;
         auto& h = scenario_hooks();
-        bool connected = h.db_connector ? h.db_connector(path, error) : default_connect(path, error);
+        bool connected =
+            h.db_connector ? h.db_connector(path, error) : default_connect(path, error);
         if (!connected) stop(s, "a connected database", quote(error));
     }
 
@@ -324,8 +353,9 @@ struct ScenarioRunner::Impl {
     }
 
     void act(const Step& s, bool done) {
-        if (!done) fail(s, "to " + s.words[0] + " " + (s.words.size() > 1 ? s.words[1] : ""),
-                        driver.last_error().empty() ? "nothing to act on" : driver.last_error());
+        if (!done)
+            fail(s, "to " + s.words[0] + " " + (s.words.size() > 1 ? s.words[1] : ""),
+                 driver.last_error().empty() ? "nothing to act on" : driver.last_error());
     }
 
     void exec(const Step& s) {
@@ -352,7 +382,8 @@ struct ScenarioRunner::Impl {
             if (!need(s, 2, "sql \"STATEMENT\"")) return;
             std::string error;
             auto& h = scenario_hooks();
-            bool done = h.sql_runner ? h.sql_runner(s.words[1], error) : default_sql(s.words[1], error);
+            bool done =
+                h.sql_runner ? h.sql_runner(s.words[1], error) : default_sql(s.words[1], error);
             if (!done) stop(s, "the statement to run", quote(error));
         } else if (is("global")) {
             if (!need(s, 3, "global NAME \"TEXT\"")) return;
@@ -372,8 +403,8 @@ struct ScenarioRunner::Impl {
             if (!f || !rt::IsValid(f)) fail(s, "the frame window open", "none");
         } else if (is("open")) {
             if (!need(s, 2, "open CLASS")) return;
-            rt::Window* w = s.words.size() > 2 ? driver.open(s.words[1], s.words[2])
-                                               : driver.open(s.words[1]);
+            rt::Window* w =
+                s.words.size() > 2 ? driver.open(s.words[1], s.words[2]) : driver.open(s.words[1]);
             if (!w && !driver.last_error().empty())
                 fail(s, s.words[1] + " to open", driver.last_error());
         } else if (is("close")) {
@@ -417,7 +448,8 @@ struct ScenarioRunner::Impl {
             long row = 0;
             if (!c) return fail(s, s.words[1], driver.last_error());
             if (!parse_int(s.words[2], row)) return fail(s, "a row number", s.words[2]);
-            if (!scenario_hooks().report_click_cell) return fail(s, "a report control", "not available");
+            if (!scenario_hooks().report_click_cell)
+                return fail(s, "a report control", "not available");
             bool done = false;
             rt::run_action([&] { done = scenario_hooks().report_click_cell(*c, row, s.words[3]); });
             driver.run_posted();
@@ -492,9 +524,11 @@ struct ScenarioRunner::Impl {
             if (!need(s, 5, "expect file \"PATH\" contains \"TEXT\"")) return;
             std::ifstream in(s.words[2], std::ios::binary);
             if (!in) return fail(s, "file " + quote(s.words[2]), "no such file");
-            std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string data((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
             check(s, data.find(s.words[4]) != std::string::npos,
-                  "file " + quote(s.words[2]) + " to contain " + quote(s.words[4]), "other content");
+                  "file " + quote(s.words[2]) + " to contain " + quote(s.words[4]),
+                  "other content");
         } else if (what.find('.') != std::string::npos && !s.quoted[1]) {
             expect_control(s);
         } else {
@@ -642,7 +676,9 @@ ScenarioRunner::~ScenarioRunner() {
     delete impl_;
 }
 
-ScenarioResult ScenarioRunner::run_text(const std::string& text) { return impl_->run(text); }
+ScenarioResult ScenarioRunner::run_text(const std::string& text) {
+    return impl_->run(text);
+}
 
 ScenarioResult ScenarioRunner::run_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -67,7 +67,7 @@ struct ScenarioResult {
 };
 
 class ScenarioRunner {
-public:
+  public:
     explicit ScenarioRunner(std::ostream& out);
     ~ScenarioRunner();
     // Runs one file and prints its transcript with the closing line
@@ -75,7 +75,7 @@ public:
     ScenarioResult run_file(const std::string& path);
     ScenarioResult run_text(const std::string& text);
 
-private:
+  private:
     struct Impl;
     Impl* impl_;
 };

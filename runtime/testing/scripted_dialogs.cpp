@@ -17,12 +17,18 @@ void ScriptedDialogs::clear() {
 int ScriptedDialogs::message_box(const rt::MessageBoxRequest& r) {
     int count = 1;
     switch (r.buttons) {
-        case rt::Buttons::OK: count = 1; break;
+        case rt::Buttons::OK:
+            count = 1;
+            break;
         case rt::Buttons::OKCancel:
         case rt::Buttons::YesNo:
-        case rt::Buttons::RetryCancel: count = 2; break;
+        case rt::Buttons::RetryCancel:
+            count = 2;
+            break;
         case rt::Buttons::YesNoCancel:
-        case rt::Buttons::AbortRetryIgnore: count = 3; break;
+        case rt::Buttons::AbortRetryIgnore:
+            count = 3;
+            break;
     }
     int button = r.default_button >= 1 && r.default_button <= count ? r.default_button : 1;
     if (!answers_.empty()) {

@@ -17,7 +17,7 @@ struct BoxRecord {
 };
 
 class ScriptedDialogs : public rt::DialogService {
-public:
+  public:
     // The next message box is answered with button n; a box with no queued
     // answer gets its default button.
     void answer(int n) { answers_.push_back(n); }
@@ -42,7 +42,7 @@ public:
     // Called after each box (the driver writes its transcript from it).
     std::function<void(const BoxRecord&)> on_box;
 
-private:
+  private:
     std::deque<int> answers_;
     std::deque<std::string> files_;
     std::deque<int> setups_;

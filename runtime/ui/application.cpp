@@ -39,9 +39,13 @@ Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
 
-Application* application() { return g_app; }
+Application* application() {
+    return g_app;
+}
 
-void set_application(Application* app) { g_app = app; }
+void set_application(Application* app) {
+    g_app = app;
+}
 
 void start_application(Application& app, const std::string& commandline) {
     g_app = &app;
@@ -63,8 +67,12 @@ void Halt() {
     if (detail::in_handler()) throw detail::HaltSignal{};
 }
 
-bool halted() { return g_halted; }
-void clear_halted() { g_halted = false; }
+bool halted() {
+    return g_halted;
+}
+void clear_halted() {
+    g_halted = false;
+}
 
 void set_system_error_observer(std::function<void(const ErrorObject&)> fn) {
     g_error_observer = std::move(fn);

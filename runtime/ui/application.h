@@ -31,7 +31,7 @@ ErrorObject& error();
 // "open" (one argument: the command line), "close", "systemerror",
 // "destroy".
 class Application : public Object {
-public:
+  public:
     explicit Application(std::string app_name = {});
     ~Application() override;
     std::string AppName;

@@ -29,7 +29,9 @@ namespace rt {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::unordered_map<QWidget*, Control*>& widget_map() {
     static std::unordered_map<QWidget*, Control*> m;
@@ -58,8 +60,12 @@ void install_focus_tracking() {
     });
 }
 
-int px(int units) { return UnitsToPixels(units, XUnitsToPixels); }
-int py(int units) { return UnitsToPixels(units, YUnitsToPixels); }
+int px(int units) {
+    return UnitsToPixels(units, XUnitsToPixels);
+}
+int py(int units) {
+    return UnitsToPixels(units, YUnitsToPixels);
+}
 
 bool begins_with_nocase(const std::string& s, const std::string& prefix) {
     if (prefix.size() > s.size()) return false;
@@ -95,7 +101,8 @@ void StaticTextAccess::set_buddy(StaticText& st, Control* c) {
 Control::Control(QWidget* widget) : widget_(widget) {
     install_focus_tracking();
     widget_map()[widget_] = this;
-    QObject::connect(widget_, &QObject::destroyed, widget_, [w = widget_] { widget_map().erase(w); });
+    QObject::connect(widget_, &QObject::destroyed, widget_,
+                     [w = widget_] { widget_map().erase(w); });
 }
 
 Control::~Control() {
@@ -105,7 +112,9 @@ Control::~Control() {
     delete w;
 }
 
-QWidget* Control::widget() const { return widget_; }
+QWidget* Control::widget() const {
+    return widget_;
+}
 
 void Control::apply_geometry() {
     if (widget_) widget_->setGeometry(px(x_), py(y_), px(width_), py(height_));
@@ -140,19 +149,25 @@ int Control::Resize(int w, int h) {
     return 1;
 }
 
-std::string Control::Text() const { return text_; }
+std::string Control::Text() const {
+    return text_;
+}
 void Control::Text(const std::string& t) {
     text_ = t;
     if (auto* b = qobject_cast<QAbstractButton*>(widget_)) b->setText(qs(t));
     if (auto* g = qobject_cast<QGroupBox*>(widget_)) g->setTitle(qs(t));
 }
 
-bool Control::Enabled() const { return enabled_; }
+bool Control::Enabled() const {
+    return enabled_;
+}
 void Control::Enabled(bool e) {
     enabled_ = e;
     if (widget_) widget_->setEnabled(e);
 }
-bool Control::Visible() const { return visible_; }
+bool Control::Visible() const {
+    return visible_;
+}
 void Control::Visible(bool v) {
     visible_ = v;
     if (widget_) widget_->setVisible(v);
@@ -171,7 +186,9 @@ int Control::SetFocus() {
     return 1;
 }
 
-bool Control::focused() const { return window_ && window_->focused_control() == this; }
+bool Control::focused() const {
+    return window_ && window_->focused_control() == this;
+}
 
 void Control::user_click() {
     if (!usable()) return;
@@ -183,12 +200,16 @@ void Control::user_double_click() {
     TriggerEvent("doubleclicked");
 }
 
-char Control::mnemonic() const { return static_cast<char>(mnemonic_of(Text())); }
+char Control::mnemonic() const {
+    return static_cast<char>(mnemonic_of(Text()));
+}
 
 // ---- StaticText
 
 StaticText::StaticText() : Control(new QLabel()) {}
-std::string StaticText::Text() const { return Control::Text(); }
+std::string StaticText::Text() const {
+    return Control::Text();
+}
 void StaticText::Text(const std::string& t) {
     Control::Text(t);
     static_cast<QLabel*>(widget())->setText(qs(t));
@@ -198,9 +219,13 @@ void StaticText::Text(const std::string& t) {
 
 SingleLineEdit::SingleLineEdit() : Control(new QLineEdit()) {}
 
-static QLineEdit* line(const Control* c) { return static_cast<QLineEdit*>(c->widget()); }
+static QLineEdit* line(const Control* c) {
+    return static_cast<QLineEdit*>(c->widget());
+}
 
-std::string SingleLineEdit::Text() const { return line(this)->text().toStdString(); }
+std::string SingleLineEdit::Text() const {
+    return line(this)->text().toStdString();
+}
 void SingleLineEdit::Text(const std::string& t) {
     QSignalBlocker b(widget());
     line(this)->setText(qs(t));
@@ -210,8 +235,12 @@ int SingleLineEdit::Limit() const {
     int m = line(this)->maxLength();
     return m == 32767 ? 0 : m;
 }
-void SingleLineEdit::Limit(int n) { line(this)->setMaxLength(n <= 0 ? 32767 : n); }
-bool SingleLineEdit::Password() const { return line(this)->echoMode() == QLineEdit::Password; }
+void SingleLineEdit::Limit(int n) {
+    line(this)->setMaxLength(n <= 0 ? 32767 : n);
+}
+bool SingleLineEdit::Password() const {
+    return line(this)->echoMode() == QLineEdit::Password;
+}
 void SingleLineEdit::Password(bool p) {
     line(this)->setEchoMode(p ? QLineEdit::Password : QLineEdit::Normal);
 }
@@ -224,7 +253,9 @@ int SingleLineEdit::SelectText(int start, int length) {
     line(this)->setSelection(start - 1, length);
     return length;
 }
-std::string SingleLineEdit::SelectedText() const { return line(this)->selectedText().toStdString(); }
+std::string SingleLineEdit::SelectedText() const {
+    return line(this)->selectedText().toStdString();
+}
 int SingleLineEdit::Paste() {
     std::string t = Clipboard();
     line(this)->insert(qs(t));
@@ -251,16 +282,24 @@ void SingleLineEdit::attached() {
 
 MultiLineEdit::MultiLineEdit() : Control(new QPlainTextEdit()) {}
 
-static QPlainTextEdit* plain(const Control* c) { return static_cast<QPlainTextEdit*>(c->widget()); }
+static QPlainTextEdit* plain(const Control* c) {
+    return static_cast<QPlainTextEdit*>(c->widget());
+}
 
-std::string MultiLineEdit::Text() const { return plain(this)->toPlainText().toStdString(); }
+std::string MultiLineEdit::Text() const {
+    return plain(this)->toPlainText().toStdString();
+}
 void MultiLineEdit::Text(const std::string& t) {
     QSignalBlocker b(widget());
     plain(this)->setPlainText(qs(t));
     committed_ = Text();
 }
-int MultiLineEdit::Limit() const { return limit_; }
-void MultiLineEdit::Limit(int n) { limit_ = std::max(0, n); }
+int MultiLineEdit::Limit() const {
+    return limit_;
+}
+void MultiLineEdit::Limit(int n) {
+    limit_ = std::max(0, n);
+}
 int MultiLineEdit::ReplaceText(const std::string& text) {
     QTextCursor c = plain(this)->textCursor();
     c.insertText(qs(text));
@@ -279,11 +318,14 @@ int MultiLineEdit::SelectText(int start, int length) {
 std::string MultiLineEdit::SelectedText() const {
     return plain(this)->textCursor().selectedText().toStdString();
 }
-int MultiLineEdit::Paste() { return ReplaceText(Clipboard()); }
+int MultiLineEdit::Paste() {
+    return ReplaceText(Clipboard());
+}
 void MultiLineEdit::user_type(const std::string& text) {
     if (!usable()) return;
     SetFocus();
-    std::string t = limit_ > 0 && static_cast<int>(text.size()) > limit_ ? text.substr(0, limit_) : text;
+    std::string t =
+        limit_ > 0 && static_cast<int>(text.size()) > limit_ ? text.substr(0, limit_) : text;
     plain(this)->setPlainText(qs(t));
     plain(this)->moveCursor(QTextCursor::End);
     leaving();
@@ -318,7 +360,9 @@ void PictureButton::PictureName(const std::string& p) {
 // ---- CheckBox
 
 CheckBox::CheckBox() : Control(new QCheckBox()) {}
-bool CheckBox::Checked() const { return static_cast<QCheckBox*>(widget())->isChecked(); }
+bool CheckBox::Checked() const {
+    return static_cast<QCheckBox*>(widget())->isChecked();
+}
 void CheckBox::Checked(bool c) {
     QSignalBlocker b(widget());
     static_cast<QCheckBox*>(widget())->setChecked(c);
@@ -340,7 +384,9 @@ void CheckBox::attached() {
 RadioButton::RadioButton() : Control(new QRadioButton()) {
     static_cast<QRadioButton*>(widget())->setAutoExclusive(false);
 }
-bool RadioButton::Checked() const { return static_cast<QRadioButton*>(widget())->isChecked(); }
+bool RadioButton::Checked() const {
+    return static_cast<QRadioButton*>(widget())->isChecked();
+}
 
 namespace {
 // The group a radio button belongs to: the group box set for it, else the
@@ -491,7 +537,9 @@ std::string ListControl::SelectedItem() const {
     return selected_ > 0 && selected_ <= TotalItems() ? items_[selected_ - 1] : std::string();
 }
 
-int ListControl::SelectedIndex() const { return selected_ > 0 ? selected_ : 0; }
+int ListControl::SelectedIndex() const {
+    return selected_ > 0 ? selected_ : 0;
+}
 
 std::string ListControl::Text(int i) const {
     return i >= 1 && i <= TotalItems() ? items_[i - 1] : std::string();
@@ -517,7 +565,9 @@ void ListControl::user_double_click_item(int index) {
 
 ListBox::ListBox() : ListControl(new QListWidget()) {}
 
-QListWidget* ListBox::list() const { return static_cast<QListWidget*>(widget()); }
+QListWidget* ListBox::list() const {
+    return static_cast<QListWidget*>(widget());
+}
 
 void ListBox::MultiSelect(bool m) {
     multi_ = m;
@@ -590,7 +640,9 @@ void ListBox::attached() {
 
 DropDownListBox::DropDownListBox() : ListControl(new QComboBox()) {}
 
-QComboBox* DropDownListBox::combo() const { return static_cast<QComboBox*>(widget()); }
+QComboBox* DropDownListBox::combo() const {
+    return static_cast<QComboBox*>(widget());
+}
 
 void DropDownListBox::AllowEdit(bool a) {
     allow_edit_ = a;
@@ -685,7 +737,9 @@ void TabPage::add_control(std::unique_ptr<Control> c, std::string name) {
 
 Tab::Tab() : Control(new QTabWidget()) {}
 
-QTabWidget* Tab::tabs() const { return static_cast<QTabWidget*>(widget()); }
+QTabWidget* Tab::tabs() const {
+    return static_cast<QTabWidget*>(widget());
+}
 
 void Tab::add_tab_page(std::unique_ptr<TabPage> p, std::string name, const std::string& text) {
     if (!window()) {
@@ -715,7 +769,9 @@ int Tab::SelectTab(int index) {
     return index;
 }
 
-int Tab::SelectedTab() const { return page_count() ? tabs()->currentIndex() + 1 : 0; }
+int Tab::SelectedTab() const {
+    return page_count() ? tabs()->currentIndex() + 1 : 0;
+}
 
 TabPage* Tab::page(int index) const {
     return index >= 1 && index <= page_count() ? pages_[index - 1] : nullptr;
@@ -743,7 +799,9 @@ void Tab::attached() {
         }
         int old = last;
         last = i + 1;
-        run_action([this, old, i] { TriggerEvent("selectionchanged", {Value(old), Value(i + 1)}); });
+        run_action([this, old, i] {
+            TriggerEvent("selectionchanged", {Value(old), Value(i + 1)});
+        });
     });
 }
 

@@ -27,7 +27,7 @@ namespace rt {
 class Window;
 
 class Control : public Object {
-public:
+  public:
     // Takes ownership of the widget.
     explicit Control(QWidget* widget);
     ~Control() override;
@@ -57,8 +57,14 @@ public:
     void Enabled(bool e);
     bool Visible() const;
     void Visible(bool v);
-    int Hide() { Visible(false); return 1; }
-    int Show() { Visible(true); return 1; }
+    int Hide() {
+        Visible(false);
+        return 1;
+    }
+    int Show() {
+        Visible(true);
+        return 1;
+    }
     // True when a user can reach the control now: enabled and visible up to
     // the window, and the window not blocked by a response window.
     bool usable() const;
@@ -77,14 +83,14 @@ public:
     // The access key of the text ("&Move" gives 'M'), 0 when none.
     char mnemonic() const;
 
-protected:
+  protected:
     // Called when the control has been placed in its window.
     virtual void attached() {}
     // Called before the focus leaves the control (edits raise modified).
     virtual void leaving() {}
     void apply_geometry();
 
-private:
+  private:
     friend class Window;
     friend struct ControlAccess;
     QWidget* widget_;
@@ -97,18 +103,18 @@ private:
 };
 
 class StaticText : public Control {
-public:
+  public:
     StaticText();
     std::string Text() const override;
     void Text(const std::string& t) override;
 
-private:
+  private:
     friend struct StaticTextAccess;
     Control* buddy_ = nullptr;  // the control its access key focuses
 };
 
 class SingleLineEdit : public Control {
-public:
+  public:
     SingleLineEdit();
     std::string Text() const override;
     void Text(const std::string& t) override;
@@ -125,17 +131,17 @@ public:
     // The user's edit: replaces the text and leaves the control.
     void user_type(const std::string& text);
 
-protected:
+  protected:
     void leaving() override;
     void attached() override;
 
-private:
+  private:
     friend struct EditAccess;
     std::string committed_;  // text as of the last modified or script change
 };
 
 class MultiLineEdit : public Control {
-public:
+  public:
     MultiLineEdit();
     std::string Text() const override;
     void Text(const std::string& t) override;
@@ -147,55 +153,55 @@ public:
     int Paste();
     void user_type(const std::string& text);
 
-protected:
+  protected:
     void leaving() override;
     void attached() override;
 
-private:
+  private:
     std::string committed_;
     int limit_ = 0;
 };
 
 class CommandButton : public Control {
-public:
+  public:
     CommandButton();
     bool Default() const { return default_; }
     void Default(bool d);
     bool Cancel() const { return cancel_; }
     void Cancel(bool c) { cancel_ = c; }
 
-protected:
+  protected:
     void attached() override;
 
-private:
+  private:
     bool default_ = false, cancel_ = false;
 };
 
 class PictureButton : public CommandButton {
-public:
+  public:
     PictureButton();
     std::string PictureName() const { return picture_; }
     void PictureName(const std::string& p);
 
-private:
+  private:
     std::string picture_;
 };
 
 class CheckBox : public Control {
-public:
+  public:
     CheckBox();
     bool Checked() const;
     void Checked(bool c);
     void user_click() override;
 
-protected:
+  protected:
     void attached() override;
 };
 
 // Radio buttons form one group per parent (window client area, tab page or
 // group box): checking one unchecks the others.
 class RadioButton : public Control {
-public:
+  public:
     RadioButton();
     bool Checked() const;
     void Checked(bool c);
@@ -204,20 +210,20 @@ public:
     void group(Control* group_box) { group_ = group_box; }
     Control* group() const { return group_; }
 
-protected:
+  protected:
     void attached() override;
 
-private:
+  private:
     Control* group_ = nullptr;
 };
 
 class GroupBox : public Control {
-public:
+  public:
     GroupBox();
 };
 
 class Line : public Control {
-public:
+  public:
     Line();
     // End points in layout units, relative to the client area.
     void set_line(int x1, int y1, int x2, int y2, int thickness = 5);
@@ -227,7 +233,7 @@ public:
 // 1-based. The list search finds the first entry, after the start index,
 // that begins with the text (ignoring case, as the platform's list search).
 class ListControl : public Control {
-public:
+  public:
     explicit ListControl(QWidget* widget);
 
     bool Sorted() const { return sorted_; }
@@ -266,20 +272,20 @@ public:
     // (selectionchanged), then doubleclicked.
     virtual void user_double_click_item(int index);
 
-protected:
-    virtual void sync_widget() = 0;       // items and selection to the widget
-    virtual void sync_selection() = 0;    // selection only
+  protected:
+    virtual void sync_widget() = 0;     // items and selection to the widget
+    virtual void sync_selection() = 0;  // selection only
     std::vector<std::string> items_;
     int selected_ = 0;  // 1-based, 0 none
     bool sorted_ = false;
     bool syncing_ = false;  // true while the runtime updates the widget
 
-private:
+  private:
     int sorted_position(const std::string& item) const;
 };
 
 class ListBox : public ListControl {
-public:
+  public:
     ListBox();
     bool MultiSelect() const { return multi_; }
     void MultiSelect(bool m);
@@ -291,19 +297,19 @@ public:
     std::string Text() const override { return SelectedItem(); }
     void Text(const std::string&) override {}
 
-protected:
+  protected:
     void sync_widget() override;
     void sync_selection() override;
     void attached() override;
 
-private:
+  private:
     QListWidget* list() const;
     bool multi_ = false;
     std::vector<bool> states_;
 };
 
 class DropDownListBox : public ListControl {
-public:
+  public:
     DropDownListBox();
     bool AllowEdit() const { return allow_edit_; }
     void AllowEdit(bool a);
@@ -314,13 +320,13 @@ public:
     // The user types into an editable drop-down and leaves it (modified).
     void user_type(const std::string& text);
 
-protected:
+  protected:
     void sync_widget() override;
     void sync_selection() override;
     void attached() override;
     void leaving() override;
 
-private:
+  private:
     QComboBox* combo() const;
     bool allow_edit_ = false;
     std::string edit_text_;
@@ -331,7 +337,7 @@ class Tab;
 
 // A page of a tab control: holds controls of its own.
 class TabPage : public Control {
-public:
+  public:
     TabPage();
     template <class T, class... A>
     T* add(std::string name, A&&... args) {
@@ -342,7 +348,7 @@ public:
     }
     Tab* tab() const { return tab_; }
 
-private:
+  private:
     friend class Tab;
     void add_control(std::unique_ptr<Control> c, std::string name);
     Tab* tab_ = nullptr;
@@ -350,7 +356,7 @@ private:
 };
 
 class Tab : public Control {
-public:
+  public:
     Tab();
     // Adds a page with its tab text; pages are numbered from 1 in order.
     template <class T = TabPage>
@@ -370,10 +376,10 @@ public:
     // new index) when it changed.
     void user_select_tab(int index);
 
-protected:
+  protected:
     void attached() override;
 
-private:
+  private:
     friend class TabPage;
     void add_tab_page(std::unique_ptr<TabPage> p, std::string name, const std::string& text);
     QTabWidget* tabs() const;

@@ -22,13 +22,13 @@ void notify_system_error(const ErrorObject& e);
 // freed only when the outermost action ends, since the waiting scripts may
 // still use them.
 class NestedLoop {
-public:
+  public:
     NestedLoop();
     ~NestedLoop();
     NestedLoop(const NestedLoop&) = delete;
     NestedLoop& operator=(const NestedLoop&) = delete;
 
-private:
+  private:
     int saved_depth_;
 };
 

@@ -23,7 +23,9 @@ namespace rt {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::map<std::string, std::function<AskAnswer(const AskRequest&)>>& ask_handlers() {
     static std::map<std::string, std::function<AskAnswer(const AskRequest&)>> m;
@@ -31,34 +33,53 @@ std::map<std::string, std::function<AskAnswer(const AskRequest&)>>& ask_handlers
 }
 
 class QtDialogs : public DialogService {
-public:
+  public:
     int message_box(const MessageBoxRequest& r) override {
         QMessageBox box;
         box.setWindowTitle(qs(r.caption));
         box.setText(qs(r.text));
         switch (r.icon) {
-            case Icon::Information: box.setIcon(QMessageBox::Information); break;
-            case Icon::StopSign: box.setIcon(QMessageBox::Critical); break;
-            case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-            case Icon::Question: box.setIcon(QMessageBox::Question); break;
-            case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+            case Icon::Information:
+                box.setIcon(QMessageBox::Information);
+                break;
+            case Icon::StopSign:
+                box.setIcon(QMessageBox::Critical);
+                break;
+            case Icon::Exclamation:
+                box.setIcon(QMessageBox::Warning);
+                break;
+            case Icon::Question:
+                box.setIcon(QMessageBox::Question);
+                break;
+            case Icon::None:
+                box.setIcon(QMessageBox::NoIcon);
+                break;
         }
         std::vector<QMessageBox::StandardButton> order;
         switch (r.buttons) {
-            case Buttons::OK: order = {QMessageBox::Ok}; break;
-            case Buttons::OKCancel: order = {QMessageBox::Ok, QMessageBox::Cancel}; break;
-            case Buttons::YesNo: order = {QMessageBox::Yes, QMessageBox::No}; break;
+            case Buttons::OK:
+                order = {QMessageBox::Ok};
+                break;
+            case Buttons::OKCancel:
+                order = {QMessageBox::Ok, QMessageBox::Cancel};
+                break;
+            case Buttons::YesNo:
+                order = {QMessageBox::Yes, QMessageBox::No};
+                break;
             case Buttons::YesNoCancel:
                 order = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
                 break;
-            case Buttons::RetryCancel: order = {QMessageBox::Retry, QMessageBox::Cancel}; break;
+            case Buttons::RetryCancel:
+                order = {QMessageBox::Retry, QMessageBox::Cancel};
+                break;
             case Buttons::AbortRetryIgnore:
                 order = {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore};
                 break;
         }
         std::vector<QAbstractButton*> made;
         for (auto b : order) made.push_back(box.addButton(b));
-        int def = r.default_button >= 1 && r.default_button <= int(made.size()) ? r.default_button : 1;
+        int def =
+            r.default_button >= 1 && r.default_button <= int(made.size()) ? r.default_button : 1;
         box.setDefaultButton(static_cast<QPushButton*>(made[def - 1]));
         {
             detail::NestedLoop nested;
@@ -140,7 +161,9 @@ DialogService& dialogs() {
     return g_service ? *g_service : qt;
 }
 
-void set_dialogs(DialogService* service) { g_service = service; }
+void set_dialogs(DialogService* service) {
+    g_service = service;
+}
 
 int MessageBox(const std::string& caption, const std::string& text, Icon icon, Buttons buttons,
                int default_button) {
@@ -169,9 +192,13 @@ int GetFileOpenName(const std::string& title, std::string& pathname, std::string
     return file_name(false, title, pathname, filename, extension, filter);
 }
 
-int PrintSetup() { return dialogs().printer_setup(); }
+int PrintSetup() {
+    return dialogs().printer_setup();
+}
 
-AskAnswer Ask(const AskRequest& r) { return dialogs().ask(r); }
+AskAnswer Ask(const AskRequest& r) {
+    return dialogs().ask(r);
+}
 
 void set_ask_handler(const std::string& kind, std::function<AskAnswer(const AskRequest&)> fn) {
     if (fn)
@@ -187,7 +214,8 @@ std::string qt_filter(const std::string& filter) {
     size_t start = 0;
     for (;;) {
         size_t comma = filter.find(',', start);
-        parts.push_back(filter.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        parts.push_back(
+            filter.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -214,20 +242,36 @@ Pointer SetPointer(Pointer p) {
         while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
         Qt::CursorShape shape = Qt::ArrowCursor;
         switch (p) {
-            case Pointer::Arrow: shape = Qt::ArrowCursor; break;
-            case Pointer::HourGlass: shape = Qt::WaitCursor; break;
-            case Pointer::Beam: shape = Qt::IBeamCursor; break;
-            case Pointer::Cross: shape = Qt::CrossCursor; break;
-            case Pointer::SizeNS: shape = Qt::SizeVerCursor; break;
-            case Pointer::SizeWE: shape = Qt::SizeHorCursor; break;
-            case Pointer::UpArrow: shape = Qt::UpArrowCursor; break;
+            case Pointer::Arrow:
+                shape = Qt::ArrowCursor;
+                break;
+            case Pointer::HourGlass:
+                shape = Qt::WaitCursor;
+                break;
+            case Pointer::Beam:
+                shape = Qt::IBeamCursor;
+                break;
+            case Pointer::Cross:
+                shape = Qt::CrossCursor;
+                break;
+            case Pointer::SizeNS:
+                shape = Qt::SizeVerCursor;
+                break;
+            case Pointer::SizeWE:
+                shape = Qt::SizeHorCursor;
+                break;
+            case Pointer::UpArrow:
+                shape = Qt::UpArrowCursor;
+                break;
         }
         if (p != Pointer::Arrow) QGuiApplication::setOverrideCursor(QCursor(shape));
     }
     return old;
 }
 
-Pointer current_pointer() { return g_pointer; }
+Pointer current_pointer() {
+    return g_pointer;
+}
 
 std::string Clipboard() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};

@@ -55,7 +55,7 @@ struct AskAnswer {
 };
 
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
     // The 1-based button pressed.
     virtual int message_box(const MessageBoxRequest& r) = 0;

@@ -40,24 +40,34 @@ void set_screen_size(int width, int height) {
     g_height = height;
 }
 
-void clear_screen_size() { g_override = false; }
+void clear_screen_size() {
+    g_override = false;
+}
 
 int PixelsToUnits(int pixels, ConvertType type) {
     switch (type) {
-        case XPixelsToUnits: return static_cast<int>(std::lround(pixels * kUnitsPerPixelX));
-        case YPixelsToUnits: return static_cast<int>(std::lround(pixels * kUnitsPerPixelY));
-        default: return -1;
+        case XPixelsToUnits:
+            return static_cast<int>(std::lround(pixels * kUnitsPerPixelX));
+        case YPixelsToUnits:
+            return static_cast<int>(std::lround(pixels * kUnitsPerPixelY));
+        default:
+            return -1;
     }
 }
 
 int UnitsToPixels(int units, ConvertType type) {
     switch (type) {
-        case XUnitsToPixels: return static_cast<int>(std::lround(units / kUnitsPerPixelX));
-        case YUnitsToPixels: return static_cast<int>(std::lround(units / kUnitsPerPixelY));
-        default: return -1;
+        case XUnitsToPixels:
+            return static_cast<int>(std::lround(units / kUnitsPerPixelX));
+        case YUnitsToPixels:
+            return static_cast<int>(std::lround(units / kUnitsPerPixelY));
+        default:
+            return -1;
     }
 }
 
-long CPU() { return static_cast<long>(std::clock() * 1000.0 / CLOCKS_PER_SEC); }
+long CPU() {
+    return static_cast<long>(std::clock() * 1000.0 / CLOCKS_PER_SEC);
+}
 
 }  // namespace rt

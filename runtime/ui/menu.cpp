@@ -17,7 +17,8 @@ namespace rt {
 
 // ---- MenuItem
 
-MenuItem::MenuItem(std::string name, std::string text) : Object(std::move(name)), text_(std::move(text)) {}
+MenuItem::MenuItem(std::string name, std::string text)
+    : Object(std::move(name)), text_(std::move(text)) {}
 
 MenuItem::~MenuItem() {
     while (!items_.empty()) items_.pop_back();
@@ -34,7 +35,9 @@ MenuItem* MenuItem::add(std::string name, std::string text) {
     return p;
 }
 
-Window* MenuItem::ParentWindow() const { return menu_ ? menu_->ParentWindow() : nullptr; }
+Window* MenuItem::ParentWindow() const {
+    return menu_ ? menu_->ParentWindow() : nullptr;
+}
 
 void MenuItem::changed() {
     if (menu_ && menu_->window_) menu_->window_->sync_menu_states();
@@ -124,13 +127,21 @@ MenuItem* MenuItem::find(std::string_view name) const {
 
 // ---- Menu
 
-Menu::Menu() : root_("", "") { root_.menu_ = this; }
+Menu::Menu() : root_("", "") {
+    root_.menu_ = this;
+}
 
-Menu::~Menu() { window_ = nullptr; }
+Menu::~Menu() {
+    window_ = nullptr;
+}
 
-MenuItem* Menu::add(std::string name, std::string text) { return root_.add(std::move(name), std::move(text)); }
+MenuItem* Menu::add(std::string name, std::string text) {
+    return root_.add(std::move(name), std::move(text));
+}
 
-MenuItem* Menu::item(std::string_view name) const { return root_.find(name); }
+MenuItem* Menu::item(std::string_view name) const {
+    return root_.find(name);
+}
 
 namespace {
 void collect(const MenuItem& it, std::vector<MenuItem*>& out) {
@@ -223,10 +234,10 @@ namespace {
 
 const std::map<std::string, int>& key_names() {
     static const std::map<std::string, int> m = {
-        {"ENTER", 13},   {"RETURN", 13},  {"TAB", 9},      {"ESC", 27},    {"ESCAPE", 27},
-        {"SPACE", 32},   {"BACKSPACE", 8}, {"DEL", 46},    {"DELETE", 46}, {"INS", 45},
-        {"INSERT", 45},  {"HOME", 36},    {"END", 35},     {"PGUP", 33},   {"PAGEUP", 33},
-        {"PGDN", 34},    {"PAGEDOWN", 34}, {"LEFT", 37},   {"UP", 38},     {"RIGHT", 39},
+        {"ENTER", 13},  {"RETURN", 13},   {"TAB", 9},   {"ESC", 27},    {"ESCAPE", 27},
+        {"SPACE", 32},  {"BACKSPACE", 8}, {"DEL", 46},  {"DELETE", 46}, {"INS", 45},
+        {"INSERT", 45}, {"HOME", 36},     {"END", 35},  {"PGUP", 33},   {"PAGEUP", 33},
+        {"PGDN", 34},   {"PAGEDOWN", 34}, {"LEFT", 37}, {"UP", 38},     {"RIGHT", 39},
         {"DOWN", 40},
     };
     return m;
@@ -298,13 +309,24 @@ int key_code_from_qt(const QKeyEvent* e) {
     else {
         switch (k) {
             case Qt::Key_Return:
-            case Qt::Key_Enter: base = 13; break;
+            case Qt::Key_Enter:
+                base = 13;
+                break;
             case Qt::Key_Tab:
-            case Qt::Key_Backtab: base = 9; break;
-            case Qt::Key_Escape: base = 27; break;
-            case Qt::Key_Delete: base = 46; break;
-            case Qt::Key_Insert: base = 45; break;
-            default: return 0;
+            case Qt::Key_Backtab:
+                base = 9;
+                break;
+            case Qt::Key_Escape:
+                base = 27;
+                break;
+            case Qt::Key_Delete:
+                base = 46;
+                break;
+            case Qt::Key_Insert:
+                base = 45;
+                break;
+            default:
+                return 0;
         }
     }
     int code = base;

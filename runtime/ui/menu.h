@@ -10,7 +10,8 @@
 //           auto* m_print = m_output->add("m_print", "&Print...\tCtrl+P");
 //           m_print->Shortcut(336).MicroHelp("Prints the selected Report...")
 //               .ToolbarItemName("Print!").ToolbarItemText("Print");
-//           m_print->on("clicked", [m_print] { m_print->ParentWindow()->TriggerEvent("Ue_Print"); });
+//           m_print->on("clicked", [m_print] { m_print->ParentWindow()->TriggerEvent("Ue_Print");
+//           });
 //       }
 //   };
 //
@@ -33,7 +34,7 @@ class Window;
 class Menu;
 
 class MenuItem : public Object {
-public:
+  public:
     MenuItem(std::string name, std::string text);
     ~MenuItem() override;
 
@@ -76,8 +77,14 @@ public:
     MenuItem& Visible(bool v);
     bool Checked() const { return checked_; }
     MenuItem& Checked(bool c);
-    int Check() { Checked(true); return 1; }
-    int Uncheck() { Checked(false); return 1; }
+    int Check() {
+        Checked(true);
+        return 1;
+    }
+    int Uncheck() {
+        Checked(false);
+        return 1;
+    }
 
     bool is_separator() const { return text_ == "-"; }
     // True when the user can choose the item now: it and every item above it
@@ -93,7 +100,7 @@ public:
     MenuItem* find(std::string_view name) const;
     QAction* action() const { return action_; }
 
-private:
+  private:
     friend class Menu;
     friend class Window;
     friend struct MenuItemAccess;
@@ -112,7 +119,7 @@ private:
 };
 
 class Menu : public Object {
-public:
+  public:
     Menu();
     ~Menu() override;
 
@@ -129,7 +136,7 @@ public:
     MenuItem* item_for_shortcut(int code) const;
     Window* ParentWindow() const { return window_; }
 
-private:
+  private:
     friend class Window;
     friend class MenuItem;
     friend std::unique_ptr<Menu> create_menu(std::string_view cls);

@@ -70,8 +70,8 @@ void report_error(int number, const std::string& text) {
         } catch (const detail::HaltSignal&) {
         }
     } else {
-        std::cerr << "telvane: runtime error " << number << ": " << text << " (" << e.Object
-                  << "." << e.ObjectEvent << ")\n";
+        std::cerr << "telvane: runtime error " << number << ": " << text << " (" << e.Object << "."
+                  << e.ObjectEvent << ")\n";
     }
 }
 
@@ -102,9 +102,15 @@ NestedLoop::~NestedLoop() {
     g_depth = saved_depth_;
     --g_loops;
 }
-bool posted_to_event_loop() { return g_post_to_loop; }
-bool in_handler() { return g_depth > 0; }
-void set_posted_to_event_loop(bool on) { g_post_to_loop = on; }
+bool posted_to_event_loop() {
+    return g_post_to_loop;
+}
+bool in_handler() {
+    return g_depth > 0;
+}
+void set_posted_to_event_loop(bool on) {
+    g_post_to_loop = on;
+}
 }  // namespace detail
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -136,19 +142,30 @@ Arg Arg::ref(std::vector<std::string>& strings) {
 
 Value Arg::value() const {
     switch (v_.index()) {
-        case 0: return std::get<0>(v_);
-        case 1: return *std::get<1>(v_);
-        case 2: return Value(*std::get<2>(v_));
-        default: return Value();
+        case 0:
+            return std::get<0>(v_);
+        case 1:
+            return *std::get<1>(v_);
+        case 2:
+            return Value(*std::get<2>(v_));
+        default:
+            return Value();
     }
 }
 
 void Arg::set(const Value& v) {
     switch (v_.index()) {
-        case 0: std::get<0>(v_) = v; break;
-        case 1: *std::get<1>(v_) = v; break;
-        case 2: *std::get<2>(v_) = v.to_string(); break;
-        default: break;
+        case 0:
+            std::get<0>(v_) = v;
+            break;
+        case 1:
+            *std::get<1>(v_) = v;
+            break;
+        case 2:
+            *std::get<2>(v_) = v.to_string();
+            break;
+        default:
+            break;
     }
 }
 
@@ -162,13 +179,17 @@ std::vector<std::string>* Arg::strings() const {
     return nullptr;
 }
 
-bool Arg::is_reference() const { return v_.index() == 1 || v_.index() == 2 || v_.index() == 4; }
+bool Arg::is_reference() const {
+    return v_.index() == 1 || v_.index() == 2 || v_.index() == 4;
+}
 
 // ---- Object
 
 Object::Object(std::string name) : name_(std::move(name)), life_(std::make_shared<Object*>(this)) {}
 
-Object::~Object() { life_.reset(); }
+Object::~Object() {
+    life_.reset();
+}
 
 void Object::set_handler(std::string_view event, Handler h) {
     std::string key = upper(event);
@@ -255,7 +276,9 @@ void run_action(const std::function<void()>& fn) {
     if (g_depth == 0 && g_loops == 0) detail::free_closed_windows();
 }
 
-bool in_action() { return g_depth > 0 || g_loops > 0; }
+bool in_action() {
+    return g_depth > 0 || g_loops > 0;
+}
 
 void run_posted_events() {
     while (!g_posted.empty()) {
@@ -269,8 +292,12 @@ void run_posted_events() {
     }
 }
 
-std::size_t posted_event_count() { return g_posted.size(); }
+std::size_t posted_event_count() {
+    return g_posted.size();
+}
 
-void clear_posted_events() { g_posted.clear(); }
+void clear_posted_events() {
+    g_posted.clear();
+}
 
 }  // namespace rt

@@ -25,12 +25,13 @@ class Object;
 // One argument of a global function or an event: a value (by value or by
 // reference), an object, or an array of strings by reference.
 class Arg {
-public:
+  public:
     Arg() = default;
     template <class T>
-        requires std::constructible_from<Value, T> && (!std::is_pointer_v<std::decay_t<T>> ||
-                                                       std::is_same_v<std::decay_t<T>, const char*>)
-    Arg(T&& v) : v_(Value(std::forward<T>(v))) {}
+    requires std::constructible_from<Value, T> &&
+        (!std::is_pointer_v<std::decay_t<T>> ||
+         std::is_same_v<std::decay_t<T>, const char*>)Arg(T&& v)
+        : v_(Value(std::forward<T>(v))) {}
     Arg(Object* o) : v_(o) {}
 
     static Arg ref(Value& v);
@@ -54,7 +55,7 @@ public:
     std::vector<std::string>* strings() const;
     bool is_reference() const;
 
-private:
+  private:
     std::variant<Value, Value*, std::string*, Object*, std::vector<std::string>*> v_;
 };
 using Args = std::vector<Arg>;
@@ -63,7 +64,7 @@ using Args = std::vector<Arg>;
 using Handler = std::function<Value(Args&)>;
 
 class Object {
-public:
+  public:
     explicit Object(std::string name = {});
     virtual ~Object();
     Object(const Object&) = delete;
@@ -94,10 +95,10 @@ public:
     // A token that stays valid as long as the object lives (for queues).
     std::weak_ptr<Object*> life() const { return life_; }
 
-protected:
+  protected:
     void set_handler(std::string_view event, Handler h);
 
-private:
+  private:
     template <class F>
     static Handler make_handler(F&& f) {
         using Fn = std::decay_t<F>;

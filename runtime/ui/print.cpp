@@ -16,13 +16,19 @@ QPrinter& shared_printer() {
     return *printer;
 }
 
-void set_print_file(const std::string& pdf_path) { g_print_file = pdf_path; }
-const std::string& print_file() { return g_print_file; }
+void set_print_file(const std::string& pdf_path) {
+    g_print_file = pdf_path;
+}
+const std::string& print_file() {
+    return g_print_file;
+}
 
 void printed(const std::string& target) {
     if (g_observer) g_observer(target);
 }
 
-void set_print_observer(std::function<void(const std::string&)> fn) { g_observer = std::move(fn); }
+void set_print_observer(std::function<void(const std::string&)> fn) {
+    g_observer = std::move(fn);
+}
 
 }  // namespace rt

@@ -56,7 +56,9 @@ GlobalStore& store() {
 void register_window(std::string_view cls, WindowFactory factory) {
     windows()[key(cls)] = {std::string(cls), std::move(factory)};
 }
-bool window_registered(std::string_view cls) { return windows().count(key(cls)) > 0; }
+bool window_registered(std::string_view cls) {
+    return windows().count(key(cls)) > 0;
+}
 
 std::unique_ptr<Window> create_window(std::string_view cls) {
     auto it = windows().find(key(cls));
@@ -69,7 +71,9 @@ std::unique_ptr<Window> create_window(std::string_view cls) {
 void register_menu(std::string_view cls, MenuFactory factory) {
     menus()[key(cls)] = {std::string(cls), std::move(factory)};
 }
-bool menu_registered(std::string_view cls) { return menus().count(key(cls)) > 0; }
+bool menu_registered(std::string_view cls) {
+    return menus().count(key(cls)) > 0;
+}
 
 std::unique_ptr<Menu> create_menu(std::string_view cls) {
     auto it = menus().find(key(cls));
@@ -91,8 +95,12 @@ std::unique_ptr<Application> create_application(std::string_view name) {
     return it->second.factory();
 }
 
-void register_function(std::string_view name, Function fn) { functions()[key(name)] = std::move(fn); }
-bool function_registered(std::string_view name) { return functions().count(key(name)) > 0; }
+void register_function(std::string_view name, Function fn) {
+    functions()[key(name)] = std::move(fn);
+}
+bool function_registered(std::string_view name) {
+    return functions().count(key(name)) > 0;
+}
 
 Value call_function(std::string_view name, Args& args) {
     auto it = functions().find(key(name));

@@ -59,7 +59,7 @@ Value call_function(std::string_view name, Args&& args = {});
 // text, not null. Object slots hold objects such as the transaction
 // `tran_orcl`; they start null.
 class Globals {
-public:
+  public:
     Value get(std::string_view name) const;
     void set(std::string_view name, const Value& v);
     std::string text(std::string_view name) const { return get(name).to_string(); }
@@ -89,7 +89,7 @@ public:
     void clear();
     std::vector<std::string> names() const;
 
-private:
+  private:
     const std::any* find_object(std::string_view name) const;
     void put_object(std::string_view name, std::any obj);
 };

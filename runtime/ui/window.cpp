@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -11,7 +12,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QGridLayout>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cctype>
@@ -42,11 +42,11 @@ std::function<void(Window&)> g_modal_runner;
 
 // The Qt window: turns the close box and keys into the runtime's events.
 class QtWindow : public QMainWindow {
-public:
+  public:
     explicit QtWindow(Window* owner) : owner_(owner) {}
     Window* owner_;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         Window* w = owner_;
@@ -57,7 +57,7 @@ protected:
 // Sees key presses before the focused widget, so that menu shortcuts win
 // over an edit's own keys, as the platform's accelerators do.
 class KeyFilter : public QObject {
-public:
+  public:
     bool eventFilter(QObject* obj, QEvent* ev) override {
         if (ev->type() != QEvent::KeyPress) return false;
         auto* widget = qobject_cast<QWidget*>(obj);
@@ -110,7 +110,9 @@ std::string upper(std::string_view s) {
     return r;
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 OpenRecord* record_of(const Window* w) {
     for (auto& r : g_open)
@@ -137,7 +139,6 @@ struct WindowAccess {
     static void bind(Window& w) { w.bind_mnemonics(); }
 };
 
-
 namespace detail {
 void set_window_class(Window& w, const std::string& cls) {
     WindowAccess::set_class(w, cls);
@@ -150,7 +151,6 @@ void free_closed_windows() {
     }
 }
 }  // namespace detail
-
 
 // ---- Window
 
@@ -214,8 +214,7 @@ void Window::Visible(bool v) {
 
 void Window::set_window_type(WindowType t) {
     type_ = t;
-    if (t == WindowType::MdiHelp)
-        qt_->statusBar()->show();
+    if (t == WindowType::MdiHelp) qt_->statusBar()->show();
     Qt::WindowFlags f = Qt::Window;
     if (t == WindowType::Response)
         f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -263,11 +262,15 @@ std::vector<ToolbarEntry> Window::toolbar_layout() const {
     return out;
 }
 
-void Window::refresh_menu() { build_qt_menu(); }
+void Window::refresh_menu() {
+    build_qt_menu();
+}
 
 namespace {
 
-QString action_text(const MenuItem* it) { return qs(it->Text()); }
+QString action_text(const MenuItem* it) {
+    return qs(it->Text());
+}
 
 void fill_qmenu(QMenu* qm, MenuItem* parent, QObject* owner);
 
@@ -539,8 +542,12 @@ bool Window::press_key(int code) {
     return false;
 }
 
-QWidget* Window::widget() const { return qt_; }
-QWidget* Window::client() const { return qt_->centralWidget(); }
+QWidget* Window::widget() const {
+    return qt_;
+}
+QWidget* Window::client() const {
+    return qt_->centralWidget();
+}
 
 // ---- opening and closing
 
@@ -687,7 +694,9 @@ std::vector<Window*> open_windows() {
     return r;
 }
 
-bool IsValid(const Window* w) { return w && record_of(w); }
+bool IsValid(const Window* w) {
+    return w && record_of(w);
+}
 
 void close_all_windows() {
     while (!g_open.empty()) {
@@ -697,7 +706,11 @@ void close_all_windows() {
     if (!in_action()) detail::free_closed_windows();
 }
 
-void set_window_observer(std::function<void(Window&, bool)> fn) { g_observer = std::move(fn); }
-void set_modal_runner(std::function<void(Window&)> runner) { g_modal_runner = std::move(runner); }
+void set_window_observer(std::function<void(Window&, bool)> fn) {
+    g_observer = std::move(fn);
+}
+void set_modal_runner(std::function<void(Window&)> runner) {
+    g_modal_runner = std::move(runner);
+}
 
 }  // namespace rt

@@ -44,7 +44,7 @@ struct ToolbarEntry {
 };
 
 class Window : public Object {
-public:
+  public:
     Window();
     ~Window() override;
 
@@ -66,8 +66,14 @@ public:
     void Title(const std::string& t);
     bool Visible() const { return visible_; }
     void Visible(bool v);
-    int Hide() { Visible(false); return 1; }
-    int Show() { Visible(true); return 1; }
+    int Hide() {
+        Visible(false);
+        return 1;
+    }
+    int Show() {
+        Visible(true);
+        return 1;
+    }
 
     WindowType window_type() const { return type_; }
     void set_window_type(WindowType t);
@@ -130,7 +136,7 @@ public:
     QWidget* widget() const;
     QWidget* client() const;
 
-private:
+  private:
     friend class Control;
     friend class MenuItem;
     friend struct WindowAccess;
@@ -156,7 +162,7 @@ private:
     int blocked_ = 0;
     QMainWindow* qt_ = nullptr;
     std::vector<std::pair<MenuItem*, void*>> tb_actions_;  // toolbar QActions
-    void* close_loop_ = nullptr;                            // QEventLoop of a waiting opener
+    void* close_loop_ = nullptr;                           // QEventLoop of a waiting opener
     std::vector<Window*> blocked_by_me_;
 };
 

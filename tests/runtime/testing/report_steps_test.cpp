@@ -16,7 +16,7 @@
 namespace {
 
 class w_grid : public rt::Window {
-public:
+  public:
     w_grid() {
         dw_1 = add<rt::DataWindow>("dw_1");
         dw_1->Resize(2000, 1000);
@@ -29,7 +29,8 @@ public:
             dw_1->SetTransObject(tr);
             dw_1->Retrieve();
         });
-        dw_1->on("clicked", [this](rt::Args& a) { clicked = a.at(0).text() + " " + a.at(1).text(); });
+        dw_1->on("clicked",
+                 [this](rt::Args& a) { clicked = a.at(0).text() + " " + a.at(1).text(); });
         expose("clicked", [this] { return rt::Value(clicked); });
     }
     rt::DataWindow* dw_1;
@@ -50,11 +51,11 @@ TEST(ScenarioReportSteps, RowsCellsDescribeAndClick) {
         "expect w_grid.dw_1 rows 2\n"
         "expect w_grid.dw_1 item 2 name \"Puri\"\n"
         "expect w_grid.dw_1 item 1 1 \"1\"\n"
-        "expect w_grid.dw_1 item 3 name \"x\"\n"     // no such row
+        "expect w_grid.dw_1 item 3 name \"x\"\n"  // no such row
         "expect w_grid.dw_1 describe \"name.coltype\" \"char(20)\"\n"
         "cell w_grid.dw_1 2 NAME\n"
         "expect w_grid var clicked \"2 name\"\n"
-        "cell w_grid.dw_1 1 nowhere\n");             // no such column
+        "cell w_grid.dw_1 1 nowhere\n");  // no such column
     EXPECT_EQ(r.passed, 5) << out.str();
     EXPECT_EQ(r.failed, 2) << out.str();
     EXPECT_NE(out.str().find("FAIL 9: expected a cell at row 3 column name, found none"),

@@ -2,13 +2,14 @@
 // windows that do not stop the scenario, expectations, transcript and the
 // program's exit status.
 
+#include "runtime/testing/scenario.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "runtime/testing/scenario.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
@@ -53,7 +54,7 @@ TEST(ScenarioParse, WordsQuotesAndEscapes) {
 
 // Stand-in windows: a form that asks for a name in a response window.
 class w_form : public rt::Window {
-public:
+  public:
     w_form() {
         Title("Form");
         Move(380, 225);
@@ -87,7 +88,7 @@ public:
 };
 
 class w_name : public rt::Window {
-public:
+  public:
     w_name() {
         set_window_type(rt::WindowType::Response);
         sle_name = add<rt::SingleLineEdit>("sle_name");
@@ -99,7 +100,7 @@ public:
 };
 
 class m_form : public rt::Menu {
-public:
+  public:
     m_form() {
         auto* m_file = add("m_file", "&File");
         auto* m_mark = m_file->add("m_mark", "&Mark\tCtrl+M");
@@ -110,7 +111,7 @@ public:
 };
 
 class ScenarioRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_window<w_form>("w_form");
@@ -128,27 +129,27 @@ protected:
 
 TEST_F(ScenarioRun, StepsActAndExpectationsPassOrFailWithTranscript) {
     rt::testing::ScenarioResult r;
-    std::string out = run(
-        "open w_form\n"                                      // 1
-        "expect w_form open\n"                               // 2
-        "expect w_form title \"Form\"\n"                     // 3
-        "expect w_form.lb_1 items \"Boys\" \"Girls\"\n"      // 4 (sorted? no: plain)
-        "pick w_form.lb_1 \"Boys\"\n"                        // 5
-        "expect w_form.sle_1 text \"Boys\"\n"                // 6
-        "expect w_form.lb_1 selected \"Boys\"\n"             // 7
-        "expect w_form position 380 225\n"                   // 8
-        "menu w_form m_mark\n"                               // 9
-        "expect w_form menu m_mark checked\n"                // 10
-        "key w_form \"Ctrl+M\"\n"                            // 11
-        "expect w_form menu m_mark unchecked\n"              // 12
-        "highlight w_form m_mark\n"                          // 13
-        "expect w_form microhelp \"Marks it...\"\n"          // 14
-        "expect w_form.lb_1 count 3\n"                       // 15 fails: 2
-        "frobnicate w_form\n"                                // 16 fails: no such step
-        "click w_form.cb_none\n"                             // 17 fails: no control
-        "menu w_form m_close\n"                              // 18
-        "expect w_form closed\n",                            // 19
-        &r);
+    std::string out =
+        run("open w_form\n"                                  // 1
+            "expect w_form open\n"                           // 2
+            "expect w_form title \"Form\"\n"                 // 3
+            "expect w_form.lb_1 items \"Boys\" \"Girls\"\n"  // 4 (sorted? no: plain)
+            "pick w_form.lb_1 \"Boys\"\n"                    // 5
+            "expect w_form.sle_1 text \"Boys\"\n"            // 6
+            "expect w_form.lb_1 selected \"Boys\"\n"         // 7
+            "expect w_form position 380 225\n"               // 8
+            "menu w_form m_mark\n"                           // 9
+            "expect w_form menu m_mark checked\n"            // 10
+            "key w_form \"Ctrl+M\"\n"                        // 11
+            "expect w_form menu m_mark unchecked\n"          // 12
+            "highlight w_form m_mark\n"                      // 13
+            "expect w_form microhelp \"Marks it...\"\n"      // 14
+            "expect w_form.lb_1 count 3\n"                   // 15 fails: 2
+            "frobnicate w_form\n"                            // 16 fails: no such step
+            "click w_form.cb_none\n"                         // 17 fails: no control
+            "menu w_form m_close\n"                          // 18
+            "expect w_form closed\n",                        // 19
+            &r);
     EXPECT_EQ(out,
               "open w_form\n"
               "ok 2\n"
@@ -172,18 +173,18 @@ TEST_F(ScenarioRun, StepsActAndExpectationsPassOrFailWithTranscript) {
 
 TEST_F(ScenarioRun, AModalWindowDoesNotStopTheScenario) {
     rt::testing::ScenarioResult r;
-    std::string out = run(
-        "open w_form\n"
-        "click w_form.cb_ask\n"
-        "expect w_name open\n"
-        "click w_form.cb_ask\n"  // the waiting opener takes no input
-        "expect w_name instances 1\n"
-        "type w_name.sle_name \"Tab \\\"One\\\"\"\n"
-        "click w_name.cb_ok\n"
-        "expect w_name closed\n"
-        "expect w_form var answer \"Tab \\\"One\\\"\"\n"
-        "expect w_form.lb_1 count 3\n",
-        &r);
+    std::string out =
+        run("open w_form\n"
+            "click w_form.cb_ask\n"
+            "expect w_name open\n"
+            "click w_form.cb_ask\n"  // the waiting opener takes no input
+            "expect w_name instances 1\n"
+            "type w_name.sle_name \"Tab \\\"One\\\"\"\n"
+            "click w_name.cb_ok\n"
+            "expect w_name closed\n"
+            "expect w_form var answer \"Tab \\\"One\\\"\"\n"
+            "expect w_form.lb_1 count 3\n",
+            &r);
     EXPECT_EQ(r.failed, 0) << out;
     EXPECT_EQ(r.passed, 5) << out;
     EXPECT_NE(out.find("open w_name\n"), std::string::npos);
@@ -192,17 +193,17 @@ TEST_F(ScenarioRun, AModalWindowDoesNotStopTheScenario) {
 
 TEST_F(ScenarioRun, MessageBoxesAreAnsweredAndExpectedInOrder) {
     rt::testing::ScenarioResult r;
-    std::string out = run(
-        "open w_form\n"
-        "pick w_form.lb_1 #1\n"
-        "click w_form.cb_warn\n"  // no answer queued: the default, No
-        "answer 1\n"
-        "click w_form.cb_warn\n"
-        "expect box \"Caution...\" \"Delete \\\"Girls\\\"?\"\n"
-        "expect no-box\n"
-        "expect w_form.lb_1 items \"Boys\"\n"
-        "expect box \"Caution...\" \"other\"\n",
-        &r);
+    std::string out =
+        run("open w_form\n"
+            "pick w_form.lb_1 #1\n"
+            "click w_form.cb_warn\n"  // no answer queued: the default, No
+            "answer 1\n"
+            "click w_form.cb_warn\n"
+            "expect box \"Caution...\" \"Delete \\\"Girls\\\"?\"\n"
+            "expect no-box\n"
+            "expect w_form.lb_1 items \"Boys\"\n"
+            "expect box \"Caution...\" \"other\"\n",
+            &r);
     EXPECT_NE(out.find("box \"Caution...\" \"Delete \\\"Girls\\\"?\" -> 2\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("box \"Caution...\" \"Delete \\\"Girls\\\"?\" -> 1\n"), std::string::npos);
@@ -218,13 +219,13 @@ TEST_F(ScenarioRun, MessageBoxesAreAnsweredAndExpectedInOrder) {
 
 TEST_F(ScenarioRun, GlobalsScreenAndStepsWithoutTheirTier) {
     rt::testing::ScenarioResult r;
-    std::string out = run(
-        "global gmodname \"Mod \"\n"
-        "expect global GMODNAME \"Mod \"\n"
-        "expect global cnt_string \"\"\n"
-        "screen 1024 768\n"
-        "frame\n",
-        &r);
+    std::string out =
+        run("global gmodname \"Mod \"\n"
+            "expect global GMODNAME \"Mod \"\n"
+            "expect global cnt_string \"\"\n"
+            "screen 1024 768\n"
+            "frame\n",
+            &r);
     EXPECT_EQ(r.passed, 2) << out;
     EXPECT_NE(out.find("FAIL 5: expected the frame, found not available"), std::string::npos);
     rt::Environment env;
@@ -235,17 +236,17 @@ TEST_F(ScenarioRun, GlobalsScreenAndStepsWithoutTheirTier) {
 
 TEST_F(ScenarioRun, DatabaseStepsRunOnTheTransaction) {
     rt::testing::ScenarioResult r;
-    std::string out = run(
-        "db empty\n"
-        "sql \"CREATE TABLE TBL (tab_name VARCHAR2(30), n NUMBER)\"\n"
-        "sql \"INSERT INTO TBL VALUES (' K1', 3)\"\n"
-        "expect query \"SELECT tab_name FROM TBL\" \" K1\"\n"
-        "expect query \"SELECT n FROM TBL\" \"3\"\n"
-        "expect query \"SELECT n FROM TBL WHERE n > 5\" none\n"
-        "expect query \"SELECT n FROM TBL\" none\n"
-        "sql \"INSERT INTO NO_SUCH_TABLE VALUES (1)\"\n"
-        "expect global cnt_string \"never reached\"\n",
-        &r);
+    std::string out =
+        run("db empty\n"
+            "sql \"CREATE TABLE TBL (tab_name VARCHAR2(30), n NUMBER)\"\n"
+            "sql \"INSERT INTO TBL VALUES (' K1', 3)\"\n"
+            "expect query \"SELECT tab_name FROM TBL\" \" K1\"\n"
+            "expect query \"SELECT n FROM TBL\" \"3\"\n"
+            "expect query \"SELECT n FROM TBL WHERE n > 5\" none\n"
+            "expect query \"SELECT n FROM TBL\" none\n"
+            "sql \"INSERT INTO NO_SUCH_TABLE VALUES (1)\"\n"
+            "expect global cnt_string \"never reached\"\n",
+            &r);
     EXPECT_EQ(r.passed, 3) << out;
     EXPECT_EQ(r.failed, 2) << out;
     EXPECT_NE(out.find("FAIL 7: expected no row, found \"3\""), std::string::npos) << out;
@@ -275,8 +276,7 @@ TEST_F(ScenarioRun, ProgramExitStatusAndFileExpectation) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(rt::testing::run_scenarios(3, argv), 1);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find("FAIL 1: expected w_form open, found it is not open"),
-                  std::string::npos)
+        EXPECT_NE(out.find("FAIL 1: expected w_form open, found it is not open"), std::string::npos)
             << out;
     }
     fs::remove_all(dir);

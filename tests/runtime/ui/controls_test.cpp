@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> g_log;
 
 class w_controls : public rt::Window {
-public:
+  public:
     w_controls() {
         lb_sorted = add<rt::ListBox>("lb_sorted");
         lb_sorted->Sorted(true);
@@ -56,7 +56,8 @@ public:
             o->on("getfocus", [o] { g_log.push_back(o->name() + " getfocus"); });
             o->on("losefocus", [o] { g_log.push_back(o->name() + " losefocus"); });
         }
-        for (rt::Object* o : std::vector<rt::Object*>{cb_go, cbx_flag, rb_a, rb_b, cb_on_page1, cb_on_page2})
+        for (rt::Object* o :
+             std::vector<rt::Object*>{cb_go, cbx_flag, rb_a, rb_b, cb_on_page1, cb_on_page2})
             o->on("clicked", [o] { g_log.push_back(o->name() + " clicked"); });
         tab_1->on("selectionchanged", [](rt::Args& a) {
             g_log.push_back("tab " + a.at(0).text() + " -> " + a.at(1).text());
@@ -74,7 +75,7 @@ public:
 };
 
 class ControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_window<w_controls>("w_controls");
@@ -140,7 +141,7 @@ TEST_F(ControlsTest, OutOfRangeListOperationsAnswerAsThePlatformDoes) {
     EXPECT_EQ(lb->SelectedItem(), "");
     EXPECT_EQ(lb->SelectedIndex(), 0);
     EXPECT_EQ(lb->SelectItem(2), 2);
-    EXPECT_EQ(lb->DeleteItem(1), 1);  // entries left
+    EXPECT_EQ(lb->DeleteItem(1), 1);       // entries left
     EXPECT_EQ(lb->SelectedItem(), "two");  // the selection follows its entry
     EXPECT_EQ(lb->SelectedIndex(), 1);
     EXPECT_EQ(lb->DeleteItem(1), 0);

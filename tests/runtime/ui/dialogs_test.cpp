@@ -1,16 +1,17 @@
 // The dialog service: answers from queues, file names, filters, pointer,
 // clipboard and help.
 
+#include "runtime/ui/dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include "runtime/testing/scripted_dialogs.h"
-#include "runtime/ui/dialogs.h"
 #include "tests/runtime/ui/qt_app.h"
 
 namespace {
 
 class DialogsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::set_dialogs(&scripted);

@@ -14,7 +14,7 @@ namespace {
 std::vector<std::string> g_log;
 
 class w_events : public rt::Window {
-public:
+  public:
     w_events() {
         cb_go = add<rt::CommandButton>("cb_go");
         on("open", [this] {
@@ -45,7 +45,7 @@ public:
 };
 
 class EventsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_window<w_events>("w_events");
@@ -67,8 +67,8 @@ protected:
 
 TEST_F(EventsTest, PostedEventsRunAfterTheCurrentEventInPostingOrder) {
     ASSERT_TRUE(driver.open("w_events"));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"open begins", "now", "open ends", "first",
-                                               "second", "third"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"open begins", "now", "open ends", "first", "second",
+                                               "third"}));
 }
 
 TEST_F(EventsTest, UnknownEventAndHandlerResults) {
@@ -113,9 +113,8 @@ TEST_F(EventsTest, RuntimeErrorStopsTheScriptReachesSystemErrorAndTheProgramGoes
 }
 
 TEST_F(EventsTest, ErrorInAGlobalFunctionOrStandardExceptionIsCaughtToo) {
-    rt::register_function("f_throws", [](rt::Args&) -> rt::Value {
-        throw std::out_of_range("vector index");
-    });
+    rt::register_function("f_throws",
+                          [](rt::Args&) -> rt::Value { throw std::out_of_range("vector index"); });
     rt::Object o("o");
     o.on("ue_call", [] { rt::call_function("F_THROWS"); });
     o.TriggerEvent("ue_call");

@@ -22,7 +22,7 @@ namespace {
 std::vector<std::string> g_log;
 
 class m_gui : public rt::Menu {
-public:
+  public:
     m_gui() {
         auto* m_file = add("m_file", "&File");
         auto* m_print = m_file->add("m_print", "&Print...\tCtrl+P");
@@ -32,7 +32,7 @@ public:
 };
 
 class w_gui : public rt::Window {
-public:
+  public:
     w_gui() {
         MenuName("m_gui");
         lb_1 = add<rt::ListBox>("lb_1");
@@ -50,7 +50,7 @@ public:
 };
 
 class w_gui_dialog : public rt::Window {
-public:
+  public:
     w_gui_dialog() {
         set_window_type(rt::WindowType::Response);
         on("open", [this] {
@@ -60,7 +60,7 @@ public:
 };
 
 class GuiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_menu<m_gui>("m_gui");

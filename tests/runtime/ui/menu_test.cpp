@@ -1,10 +1,11 @@
 // Menus: choosing by shortcut and access key, disabled items, microhelp on
 // highlight, the toolbar built from the items, key codes.
 
+#include "runtime/ui/menu.h"
+
 #include <gtest/gtest.h>
 
 #include "runtime/testing/driver.h"
-#include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
 #include "tests/runtime/ui/qt_app.h"
 
@@ -13,12 +14,15 @@ namespace {
 std::vector<std::string> g_log;
 
 class m_test : public rt::Menu {
-public:
+  public:
     m_test() {
         auto* m_query = add("m_query", "&Query");
         auto* m_general = m_query->add("m_general", "&General Query...\tCtrl+G");
-        m_general->Shortcut(327).MicroHelp("Analyze data...").ToolbarItemName("Search!")
-            .ToolbarItemText("General Query").ToolbarItemSpace(1);
+        m_general->Shortcut(327)
+            .MicroHelp("Analyze data...")
+            .ToolbarItemName("Search!")
+            .ToolbarItemText("General Query")
+            .ToolbarItemSpace(1);
         m_query->add("m_-1", "-");
         auto* m_custom = m_query->add("m_custom", "&Custom Query...\tCtrl+C");
         m_custom->Shortcut(323).ToolbarItemName("RetrieveCancel!").ToolbarItemText("Custom");
@@ -43,7 +47,7 @@ public:
 };
 
 class w_frame : public rt::Window {
-public:
+  public:
     w_frame() {
         set_window_type(rt::WindowType::MdiHelp);
         MenuName("m_test");
@@ -51,7 +55,7 @@ public:
 };
 
 class MenuTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_menu<m_test>("m_test");
@@ -99,8 +103,8 @@ TEST_F(MenuTest, ToolbarFollowsMenuOrderWithGapsAndDropDowns) {
         shown.push_back(e.item ? e.item->name() + (e.drop_down ? " (drop-down)" : "") : "|");
     // The first button's space makes no gap at the start of the bar; the
     // drop-down's children are inside it.
-    EXPECT_EQ(shown, (std::vector<std::string>{"m_general", "m_custom", "m_levels (drop-down)",
-                                               "|", "m_exit"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"m_general", "m_custom", "m_levels (drop-down)", "|",
+                                               "m_exit"}));
 
     frame->menu()->item("m_exit")->ToolbarItemOrder(-1);
     frame->refresh_menu();
@@ -125,9 +129,10 @@ TEST(KeyCodes, TextsAndCodes) {
         const char* text;
         int code;
     };
-    const Case cases[] = {{"Ctrl+G", 327},   {"Ctrl+P", 336}, {"Alt+V", 598},  {"Ctrl+V", 342},
-                          {"F1", 112},       {"Shift+F1", 1136}, {"Enter", 13}, {"Tab", 9},
-                          {"ctrl+shift+s", 1363}, {"Nothing", 0}, {"Ctrl+", 0}};
+    const Case cases[] = {{"Ctrl+G", 327}, {"Ctrl+P", 336}, {"Alt+V", 598},
+                          {"Ctrl+V", 342}, {"F1", 112},     {"Shift+F1", 1136},
+                          {"Enter", 13},   {"Tab", 9},      {"ctrl+shift+s", 1363},
+                          {"Nothing", 0},  {"Ctrl+", 0}};
     for (const Case& c : cases) EXPECT_EQ(rt::parse_key(c.text), c.code) << c.text;
     EXPECT_EQ(rt::shortcut_text(327), "Ctrl+G");
     EXPECT_EQ(rt::shortcut_text(1136), "Shift+F1");

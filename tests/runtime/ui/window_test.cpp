@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> g_log;
 
 class w_ask : public rt::Window {
-public:
+  public:
     w_ask() {
         set_window_type(rt::WindowType::Response);
         sle_name = add<rt::SingleLineEdit>("sle_name");
@@ -33,7 +33,7 @@ public:
 };
 
 class w_plain : public rt::Window {
-public:
+  public:
     w_plain() {
         cb_ask = add<rt::CommandButton>("cb_ask");
         cb_ask->on("clicked", [this] {
@@ -52,12 +52,12 @@ public:
 };
 
 class m_tiny : public rt::Menu {
-public:
+  public:
     m_tiny() { add("m_file", "&File")->add("m_exit", "E&xit"); }
 };
 
 class w_with_menu : public rt::Window {
-public:
+  public:
     w_with_menu() {
         MenuName("m_tiny");
         lb = add<rt::ListBox>("lb");
@@ -66,7 +66,7 @@ public:
 };
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_window<w_ask>("w_ask");
@@ -119,8 +119,7 @@ TEST_F(WindowTest, CloseQueryCanKeepTheWindowOpen) {
     EXPECT_TRUE(driver.close("w_plain"));
     EXPECT_FALSE(rt::IsValid(w));
     EXPECT_EQ(g_log.back(), "plain close");
-    EXPECT_EQ(driver.transcript(),
-              (std::vector<std::string>{"open w_plain", "close w_plain"}));
+    EXPECT_EQ(driver.transcript(), (std::vector<std::string>{"open w_plain", "close w_plain"}));
 }
 
 TEST_F(WindowTest, ClosingDestroysControlsAndTheMenuInstance) {
@@ -157,8 +156,8 @@ TEST_F(WindowTest, ResponseWindowMakesItsOpenerWaitAndAnswersThroughMessage) {
     g_log.clear();
     ASSERT_TRUE(driver.click("w_plain.cb_ask"));
     EXPECT_TRUE(blocked_inside);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"before ask", "ask open question",
-                                               "after ask: TAB_1"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"before ask", "ask open question", "after ask: TAB_1"}));
     EXPECT_EQ(rt::message().StringParm, "TAB_1");
     EXPECT_FALSE(driver.window("w_plain")->blocked());
     EXPECT_EQ(rt::instance("w_ask"), nullptr);
@@ -208,8 +207,8 @@ TEST_F(WindowTest, LayoutUnitsConvertWithOneFactorPerAxis) {
         int expected;
     };
     const Case cases[] = {
-        {640, rt::XPixelsToUnits, 2926}, {480, rt::YPixelsToUnits, 1917},
-        {2926, rt::XUnitsToPixels, 640}, {1917, rt::YUnitsToPixels, 480},
+        {640, rt::XPixelsToUnits, 2926},  {480, rt::YPixelsToUnits, 1917},
+        {2926, rt::XUnitsToPixels, 640},  {1917, rt::YUnitsToPixels, 480},
         {1024, rt::XPixelsToUnits, 4682}, {768, rt::YPixelsToUnits, 3067},
         {0, rt::XPixelsToUnits, 0},       {-2926, rt::XUnitsToPixels, -640},
     };
