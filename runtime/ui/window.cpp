@@ -463,6 +463,21 @@ void Window::set_focus_control(Control* c) {
 }
 
 void Window::bind_mnemonics() {
+    // The Tab key follows TabOrder; once a window numbers its controls, one
+    // with TabOrder 0 is reached by mouse only.
+    std::vector<Control*> ring;
+    for (Control* c : order_)
+        if (c->TabOrder() > 0) ring.push_back(c);
+    if (!ring.empty()) {
+        std::stable_sort(ring.begin(), ring.end(),
+                         [](Control* a, Control* b) { return a->TabOrder() < b->TabOrder(); });
+        for (Control* c : order_)
+            if (c->TabOrder() == 0 && c->widget()->focusPolicy() != Qt::NoFocus)
+                c->widget()->setFocusPolicy(Qt::ClickFocus);
+        for (size_t i = 1; i < ring.size(); ++i)
+            QWidget::setTabOrder(ring[i - 1]->widget(), ring[i]->widget());
+    }
+
     for (size_t i = 0; i < order_.size(); ++i) {
         auto* st = dynamic_cast<StaticText*>(order_[i]);
         if (!st || !st->mnemonic()) continue;

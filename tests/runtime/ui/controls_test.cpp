@@ -248,3 +248,21 @@ TEST_F(ControlsTest, AccessKeyOfAButtonClicksIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, TabKeyFollowsTabOrderAndSkipsZero) {
+    w->sle_value->TabOrder(20);
+    w->sle_other->TabOrder(10);
+    w->cb_go->TabOrder(30);
+    w->cb_go->Enabled(false);  // a disabled control is passed over
+    w->sle_value->SetFocus();
+    driver.key("w_controls", "Tab");
+    EXPECT_TRUE(w->sle_other->focused());
+    driver.key("w_controls", "Tab");
+    EXPECT_TRUE(w->sle_value->focused());
+    driver.key("w_controls", "Shift+Tab");
+    EXPECT_TRUE(w->sle_other->focused());
+}
+
+}  // namespace
