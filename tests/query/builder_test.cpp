@@ -11,7 +11,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Builder : public QueryFixture {
+class QryBuilder : public QueryFixture {
 protected:
     void SetUp() override {
         QueryFixture::SetUp();
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(Builder, OpensWithSortedLabelsAndTheStartingStates) {
+TEST_F(QryBuilder, OpensWithSortedLabelsAndTheStartingStates) {
     rt::Window* w = open_builder();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Title(), "D I R U 2 0 0 1 - General Query");
@@ -72,7 +72,7 @@ TEST_F(Builder, OpensWithSortedLabelsAndTheStartingStates) {
     EXPECT_EQ(text(in("mle_desc")), "");
 }
 
-TEST_F(Builder, DictionaryThatCannotBeReadLeavesWorkingAndEmptyLists) {
+TEST_F(QryBuilder, DictionaryThatCannotBeReadLeavesWorkingAndEmptyLists) {
     sql("DROP TABLE Kavo2k_Query");
     open_builder();
     ASSERT_EQ(driver->boxes().size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(Builder, DictionaryThatCannotBeReadLeavesWorkingAndEmptyLists) {
     EXPECT_FALSE(enabled(in("cb_new")));
 }
 
-TEST_F(Builder, SelectedFieldsFollowThePrefixRuleAndSortChoicesStaySorted) {
+TEST_F(QryBuilder, SelectedFieldsFollowThePrefixRuleAndSortChoicesStaySorted) {
     label("T", "A", "N", "Enrol");
     label("T", "B", "N", "Enrol boys");
     open_builder();
@@ -104,7 +104,7 @@ TEST_F(Builder, SelectedFieldsFollowThePrefixRuleAndSortChoicesStaySorted) {
     EXPECT_EQ(items(in("lb_2")), (Lines{"Enrol", "Enrol boys"}));
 }
 
-TEST_F(Builder, RemovingTheSortFieldLeavesNoOrderingAndTheLastFieldDisablesTheSeven) {
+TEST_F(QryBuilder, RemovingTheSortFieldLeavesNoOrderingAndTheLastFieldDisablesTheSeven) {
     open_builder();
     move_field("School name");
     move_field("Block code");
@@ -130,7 +130,7 @@ TEST_F(Builder, RemovingTheSortFieldLeavesNoOrderingAndTheLastFieldDisablesTheSe
 
 // The condition table of the builder, step by step, with T1/T2 standing for
 // a numeric and a character field.
-TEST_F(Builder, ConditionLinesFollowTheWorkedExample) {
+TEST_F(QryBuilder, ConditionLinesFollowTheWorkedExample) {
     label("T1", "C1", "N", "L1");
     label("T2", "C2", "C", "L2");
     open_builder();
@@ -175,7 +175,7 @@ TEST_F(Builder, ConditionLinesFollowTheWorkedExample) {
     EXPECT_EQ(text(in("sle_value")), "");
 }
 
-TEST_F(Builder, ConditionEntryEdgeCases) {
+TEST_F(QryBuilder, ConditionEntryEdgeCases) {
     label("Testfile", "Dv12", "N", "Dv12 derived");
     open_builder();
     // A blank value is refused and adds nothing.
@@ -206,7 +206,7 @@ TEST_F(Builder, ConditionEntryEdgeCases) {
     EXPECT_EQ(list(in("lb_3"))->Text(4), ".   =  7");
 }
 
-TEST_F(Builder, ConnectorsActOnTheLastLineAndDeleteKeepsNot) {
+TEST_F(QryBuilder, ConnectorsActOnTheLastLineAndDeleteKeepsNot) {
     open_builder();
     condition("Enrolment", " >", "1");
     condition("Enrolment", " <", "9");
@@ -244,7 +244,7 @@ TEST_F(Builder, ConnectorsActOnTheLastLineAndDeleteKeepsNot) {
     EXPECT_EQ(items(in("lb_filename")), (Lines{"Kavo2k_Master"}));
 }
 
-TEST_F(Builder, UnfinishedConditionIsRefusedByItsLastFiveCharacters) {
+TEST_F(QryBuilder, UnfinishedConditionIsRefusedByItsLastFiveCharacters) {
     struct Case {
         const char* field;
         const char* value;
@@ -288,7 +288,7 @@ TEST_F(Builder, UnfinishedConditionIsRefusedByItsLastFiveCharacters) {
 }
 
 // The three generated texts of the assembly, compared whole.
-TEST_F(Builder, GeneratedTextsOfTheWorkedExamples) {
+TEST_F(QryBuilder, GeneratedTextsOfTheWorkedExamples) {
     open_builder();
     condition("Academic year", " =", "1996-97");
     EXPECT_EQ(driver->window("w_genral_qry_in")->var("yr_value").to_string(), "1996-97");
@@ -337,7 +337,7 @@ TEST_F(Builder, GeneratedTextsOfTheWorkedExamples) {
     EXPECT_NE(rt::instance("w_genral_qry_out"), nullptr);
 }
 
-TEST_F(Builder, YearFilterSkipsBlockVillageAndSchoolTablesAndOutlivesItsCondition) {
+TEST_F(QryBuilder, YearFilterSkipsBlockVillageAndSchoolTablesAndOutlivesItsCondition) {
     sql("CREATE TABLE Kavo2k_Village (VilCode VARCHAR2(5))");
     label("Kavo2k_Village", "VilCode", "C", "Village code");
     open_builder();
@@ -366,7 +366,7 @@ TEST_F(Builder, YearFilterSkipsBlockVillageAndSchoolTablesAndOutlivesItsConditio
     EXPECT_NE(s.find("Kavo2k_School, "), std::string::npos) << s;
 }
 
-TEST_F(Builder, QuotesInValuesAndLabelsStayInsideTheirLiterals) {
+TEST_F(QryBuilder, QuotesInValuesAndLabelsStayInsideTheirLiterals) {
     label("Kavo2k_Master", "SchCode", "C", "Code's label");
     open_builder();
     condition("School name", " =", "D'Souza School");
@@ -399,7 +399,7 @@ TEST_F(Builder, QuotesInValuesAndLabelsStayInsideTheirLiterals) {
     EXPECT_EQ(out->control("st_1")->Text(), "Total Records :- 1");
 }
 
-TEST_F(Builder, RefreshEmptiesTheQueryAndLeavesBlanksInTheBoxes) {
+TEST_F(QryBuilder, RefreshEmptiesTheQueryAndLeavesBlanksInTheBoxes) {
     open_builder();
     move_field("School name");
     move_field("Block code");
@@ -443,7 +443,7 @@ TEST_F(Builder, RefreshEmptiesTheQueryAndLeavesBlanksInTheBoxes) {
     EXPECT_EQ(s.find("Order"), std::string::npos) << s;
 }
 
-TEST_F(Builder, ExitClosesTheBuilderAndLeavesTheResultOpen) {
+TEST_F(QryBuilder, ExitClosesTheBuilderAndLeavesTheResultOpen) {
     open_builder();
     move_field("School name");
     driver->click(in("cb_gen1"));
