@@ -230,7 +230,8 @@ class Line : public Control {
 };
 
 // Operations shared by list boxes and drop-down lists; positions are
-// 1-based. The list search finds the first entry, after the start index,
+// 1-based. A list is sorted unless Sorted(false) says otherwise, as on the
+// platform. The list search finds the first entry, after the start index,
 // that begins with the text (ignoring case, as the platform's list search).
 class ListControl : public Control {
   public:
@@ -277,7 +278,7 @@ class ListControl : public Control {
     virtual void sync_selection() = 0;  // selection only
     std::vector<std::string> items_;
     int selected_ = 0;  // 1-based, 0 none
-    bool sorted_ = false;
+    bool sorted_ = true;
     bool syncing_ = false;  // true while the runtime updates the widget
 
   private:

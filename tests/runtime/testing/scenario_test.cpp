@@ -60,6 +60,7 @@ class w_form : public rt::Window {
         Move(380, 225);
         MenuName("m_form");
         lb_1 = add<rt::ListBox>("lb_1");
+        lb_1->Sorted(false);
         sle_1 = add<rt::SingleLineEdit>("sle_1");
         cb_ask = add<rt::CommandButton>("cb_ask");
         cb_warn = add<rt::CommandButton>("cb_warn");

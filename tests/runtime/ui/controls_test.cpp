@@ -20,6 +20,7 @@ class w_controls : public rt::Window {
         lb_sorted = add<rt::ListBox>("lb_sorted");
         lb_sorted->Sorted(true);
         lb_plain = add<rt::ListBox>("lb_plain");
+        lb_plain->Sorted(false);
         sle_value = add<rt::SingleLineEdit>("sle_value");
         sle_other = add<rt::SingleLineEdit>("sle_other");
         cb_go = add<rt::CommandButton>("cb_go");
@@ -97,6 +98,11 @@ TEST_F(ControlsTest, SortedListKeepsTextualOrderWithoutRegardToCase) {
     EXPECT_EQ(lb->AddItem("APPLE"), 3);   // equal without case: sorted among its equals
     EXPECT_EQ(lb->items(),
               (std::vector<std::string>{"10     Ten", "2     Two", "APPLE", "apple", "Banana"}));
+    // Lists are sorted unless told otherwise.
+    EXPECT_TRUE(w->ddlb_pick->Sorted());
+    EXPECT_EQ(w->ddlb_pick->AddItem("b"), 1);
+    EXPECT_EQ(w->ddlb_pick->AddItem("a"), 1);
+    w->ddlb_pick->Reset();
     EXPECT_EQ(w->lb_plain->AddItem("b"), 1);
     EXPECT_EQ(w->lb_plain->AddItem("a"), 2);
     EXPECT_EQ(w->lb_plain->InsertItem("c", 1), 1);
