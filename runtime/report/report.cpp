@@ -620,23 +620,44 @@ int Report::SetSort(const std::optional<std::string>& criteria) {
 int Report::Sort() {
     if (!has_definition_) return -1;
     if (sort_keys_.empty() || primary_.size() < 2) return 1;
-    // Keys that are plain columns compare straight from the store; other
-    // expressions are evaluated once per row first.
+    // Each key is read once per row into a flat vector (by storage index), so
+    // the comparisons touch no segment lookups: texts as views into the
+    // store, numbers and dates as numbers, other expressions as values.
     struct Key {
-        int col = -1;
-        ColumnKind kind = ColumnKind::Text;
+        enum Form { Text, Number, Integer, Any } form = Any;
         bool asc = true;
-        std::vector<Value> values;  // by storage index, for expressions
+        std::vector<uint8_t> null;
+        std::vector<std::string_view> text;
+        std::vector<double> number;
+        std::vector<int64_t> integer;
+        std::vector<Value> values;
     };
     std::vector<Key> keys;
+    const uint32_t nstore = store_.row_count();
     for (const auto& [expr, asc] : sort_keys_) {
         Key k;
         k.asc = asc;
-        k.col = expr.single_column();
-        if (k.col >= 0) {
-            k.kind = store_.kind(k.col);
+        int col = expr.single_column();
+        if (col >= 0) {
+            ColumnKind kind = store_.kind(col);
+            k.form = kind == ColumnKind::Text   ? Key::Text
+                     : kind == ColumnKind::Real ? Key::Number
+                                                : Key::Integer;
+            k.null.assign(nstore, 0);
+            if (k.form == Key::Text) k.text.resize(nstore);
+            else if (k.form == Key::Number) k.number.resize(nstore);
+            else k.integer.resize(nstore);
+            for (uint32_t idx : primary_) {
+                if (store_.is_null(idx, col)) {
+                    k.null[idx] = 1;
+                    continue;
+                }
+                if (k.form == Key::Text) k.text[idx] = store_.get_text(idx, col);
+                else if (k.form == Key::Number) k.number[idx] = store_.get_real(idx, col);
+                else k.integer[idx] = store_.get_int(idx, col);
+            }
         } else {
-            k.values.resize(store_.row_count());
+            k.values.resize(nstore);
             EvalContext ctx{this, 0, 1, 1};
             for (long r = 1; r <= RowCount(); ++r) {
                 ctx.row = r;
@@ -645,26 +666,22 @@ int Report::Sort() {
         }
         keys.push_back(std::move(k));
     }
-    const ColumnStore& st = store_;
     auto cmp = [&](uint32_t a, uint32_t b) {
         for (const Key& k : keys) {
             int c = 0;
-            if (k.col < 0) {
+            if (k.form == Key::Any) {
                 c = compare_for_sort(k.values[a], k.values[b]);
+            } else if (k.null[a] || k.null[b]) {
+                c = k.null[a] == k.null[b] ? 0 : (k.null[a] ? -1 : 1);
+            } else if (k.form == Key::Text) {
+                int r = k.text[a].compare(k.text[b]);
+                c = r < 0 ? -1 : (r > 0 ? 1 : 0);
+            } else if (k.form == Key::Number) {
+                double x = k.number[a], y = k.number[b];
+                c = x < y ? -1 : (x > y ? 1 : 0);
             } else {
-                bool na = st.is_null(a, k.col), nb = st.is_null(b, k.col);
-                if (na || nb) {
-                    c = na == nb ? 0 : (na ? -1 : 1);
-                } else if (k.kind == ColumnKind::Text) {
-                    int r = st.get_text(a, k.col).compare(st.get_text(b, k.col));
-                    c = r < 0 ? -1 : (r > 0 ? 1 : 0);
-                } else if (k.kind == ColumnKind::Real) {
-                    double x = st.get_real(a, k.col), y = st.get_real(b, k.col);
-                    c = x < y ? -1 : (x > y ? 1 : 0);
-                } else {
-                    int64_t x = st.get_int(a, k.col), y = st.get_int(b, k.col);
-                    c = x < y ? -1 : (x > y ? 1 : 0);
-                }
+                int64_t x = k.integer[a], y = k.integer[b];
+                c = x < y ? -1 : (x > y ? 1 : 0);
             }
             if (c != 0) return k.asc ? c < 0 : c > 0;
         }

@@ -209,3 +209,44 @@ TEST(ReportStore, DatesPackInOrder) {
     EXPECT_LT(pack_date(b), pack_date(c));
     EXPECT_EQ(unpack_date(pack_date(a)), a);
 }
+
+TEST(ReportStore, AMillionRowsSortAndFilterAcrossSegments) {
+    const uint32_t n = 1'000'000;
+    ColumnStore st({ColumnKind::Integer, ColumnKind::Text, ColumnKind::Real});
+    {
+        ColumnStore::Appender out(st);
+        for (uint32_t i = 0; i < n; ++i) {
+            out.next_row();
+            out.put_int(0, i);
+            if (i % 97 != 0) out.put_text(1, "k" + std::to_string((i * 7919u) % 100'000u));
+            out.put_real(2, (i % 1000) / 4.0);
+        }
+    }
+    Definition d;
+    d.columns = {{"id", "long"}, {"k", "char(8)"}, {"v", "number"}};
+    std::vector<uint32_t> order(n);
+    for (uint32_t i = 0; i < n; ++i) order[i] = i;
+    Report r;
+    r.load(d, std::move(st), std::move(order), {});
+    ASSERT_EQ(r.SetSort("k A, id D"), 1);
+    ASSERT_EQ(r.Sort(), 1);
+    long nulls = (n + 96) / 97;
+    for (long row = 2; row <= r.RowCount(); ++row) {
+        rt::Value a = r.GetItem(row - 1, 2), b = r.GetItem(row, 2);
+        if (row <= nulls) {
+            ASSERT_TRUE(b.is_null()) << row;
+            ASSERT_GT(r.GetItemNumber(row - 1, 1), r.GetItemNumber(row, 1));
+            continue;
+        }
+        ASSERT_FALSE(b.is_null()) << row;
+        if (!a.is_null()) {
+            ASSERT_LE(a.to_string(), b.to_string()) << row;
+        }
+    }
+    ASSERT_EQ(r.SetFilter("v >= 249.5 and not isnull(k)"), 1);
+    ASSERT_EQ(r.Filter(), 1);
+    long expected = 0;
+    for (uint32_t i = 0; i < n; ++i) expected += (i % 1000 >= 998 && i % 97 != 0);
+    EXPECT_EQ(r.RowCount(), expected);
+    EXPECT_EQ(r.FilteredCount(), n - expected);
+}
