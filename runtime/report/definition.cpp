@@ -243,6 +243,7 @@ std::string write_definition(const Definition& d) {
         w.str("text", o.text);
         w.str("expression", o.expression);
         w.str("column", o.column);
+        for (const auto& [value, shown] : o.code_table) w.str("code", value + '\t' + shown);
         for (const auto& [prop, expr] : o.property_expressions) w.str("expr." + prop, expr);
         w.end();
     }
@@ -623,6 +624,14 @@ Definition parse_text(const std::string& text) {
             r.str("text", o.text);
             r.str("expression", o.expression);
             r.str("column", o.column);
+            for (const std::string& entry : r.take_all("code")) {
+                size_t tab = entry.find('\t');
+                if (tab == std::string::npos) {
+                    Field* f = r.last_taken("code");
+                    throw SyntaxError{f->at.line, f->at.col, "a code needs a value, a tab and a text"};
+                }
+                o.code_table.emplace_back(entry.substr(0, tab), entry.substr(tab + 1));
+            }
             for (auto& f : r.fields)
                 if (!f.used && f.key.rfind("expr.", 0) == 0 && f.key.size() > 5) {
                     f.used = true;

@@ -117,6 +117,9 @@ struct ReportObject {
     std::string text;        // Text objects
     std::string expression;  // Compute objects
     std::string column;      // Column objects: the data column shown
+    // Column objects: a code table, (data value, text shown) pairs; a value
+    // not in the table shows as itself.
+    std::vector<std::pair<std::string, std::string>> code_table;
     // Per-row expressions of single properties, keyed by lower-case property
     // name ("border", "color", "protect", ...): the value is computed for each
     // row; the constant member above is the default.

@@ -767,7 +767,13 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
         case ObjectKind::Column: {
             int c = def_.column_index(o.column);
             if (c < 0) return {};
-            return format_value(GetItem(row, c + 1), o.format);
+            Value v = GetItem(row, c + 1);
+            if (!o.code_table.empty() && !v.is_null()) {
+                std::string key = v.to_string();
+                for (const auto& [value, shown] : o.code_table)
+                    if (value == key) return shown;
+            }
+            return format_value(v, o.format);
         }
         case ObjectKind::Compute: {
             if (oi >= static_cast<int>(object_exprs_.size())) return {};

@@ -128,6 +128,17 @@ TEST_F(ReportProperties, PerRowPropertyExpressions) {
     EXPECT_EQ(r.object_property(code, "border", added).to_int(), 2);
 }
 
+TEST_F(ReportProperties, CodeTableShowsTheTextOfAValue) {
+    ASSERT_EQ(r.Modify("enrol.Values='Ten~t10/Twenty~t20/'"), "");
+    EXPECT_EQ(r.Describe("enrol.Values"), "Ten~t10/Twenty~t20/");
+    int enrol = r.definition().object_index("enrol");
+    EXPECT_EQ(r.object_text(enrol, 1), "Ten");
+    r.SetItem(1, "enrol", 30);
+    EXPECT_EQ(r.object_text(enrol, 1), "30");
+    EXPECT_NE(r.Modify("enrol.Values='no tab here'"), "");
+    EXPECT_EQ(r.Describe("enrol.Values"), "Ten~t10/Twenty~t20/");
+}
+
 // The pairing layout that the analysis windows apply to a generated table,
 // written with exactly their property texts.
 TEST_F(ReportProperties, HeaderColumnPairLayout) {

@@ -56,6 +56,7 @@ Definition rich_definition() {
     c.transparent = false;
     c.format = "#,##0.00";
     c.property_expressions = {{"border", "if(isrownew(), 5, 0)"}, {"color", "if(a = 'x', 255, 0)"}};
+    c.code_table = {{"1", "School Particulars Variables"}, {"2", "Teacher \"Related\" Variables"}};
     ReportObject k;
     k.kind = ObjectKind::Compute;
     k.name = "page_line";
