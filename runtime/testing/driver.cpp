@@ -190,8 +190,9 @@ rt::Window* Driver::open_maybe(std::string_view cls, const std::optional<std::st
 bool Driver::close(std::string_view target) {
     rt::Window* w = window(target);
     if (!w) return false;
-    // A window under a response window does not take the user's input.
-    if (!w->blocked()) rt::Close(w);
+    // A window under a response window does not take the user's input, and
+    // one without a control menu has no close box.
+    if (!w->blocked() && w->ControlMenu()) rt::Close(w);
     run_posted();
     return true;
 }

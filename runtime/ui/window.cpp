@@ -50,6 +50,7 @@ class QtWindow : public QMainWindow {
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         Window* w = owner_;
+        if (!w->ControlMenu() || w->blocked()) return;
         run_action([w] { Close(w); });
     }
 };
@@ -185,11 +186,11 @@ void Window::Y(int16_t v) {
 }
 void Window::Width(int16_t v) {
     width_ = v;
-    qt_->resize(UnitsToPixels(width_, XUnitsToPixels), UnitsToPixels(height_, YUnitsToPixels));
+    apply_size();
 }
 void Window::Height(int16_t v) {
     height_ = v;
-    qt_->resize(UnitsToPixels(width_, XUnitsToPixels), UnitsToPixels(height_, YUnitsToPixels));
+    apply_size();
 }
 int Window::Move(int x, int y) {
     x_ = static_cast<int16_t>(x);
@@ -215,12 +216,50 @@ void Window::Visible(bool v) {
 void Window::set_window_type(WindowType t) {
     type_ = t;
     if (t == WindowType::MdiHelp) qt_->statusBar()->show();
-    Qt::WindowFlags f = Qt::Window;
-    if (t == WindowType::Response)
-        f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    else if (t == WindowType::Popup)
-        f = Qt::Tool;
+    if (t == WindowType::Response) min_box_ = max_box_ = false;
+    apply_flags();
+}
+
+void Window::apply_flags() {
+    bool was_visible = qt_->isVisible();
+    Qt::WindowFlags f = type_ == WindowType::Response ? Qt::Dialog
+                        : type_ == WindowType::Popup  ? Qt::Tool
+                                                      : Qt::Window;
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (control_menu_) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (min_box_) f |= Qt::WindowMinimizeButtonHint;
+    if (max_box_ && resizable_) f |= Qt::WindowMaximizeButtonHint;
     qt_->setWindowFlags(f);
+    if (was_visible) qt_->show();
+}
+
+void Window::apply_size() {
+    int w = UnitsToPixels(width_, XUnitsToPixels), h = UnitsToPixels(height_, YUnitsToPixels);
+    if (resizable_) {
+        qt_->setMinimumSize(0, 0);
+        qt_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        qt_->resize(w, h);
+    } else {
+        qt_->setFixedSize(w, h);
+    }
+}
+
+void Window::ControlMenu(bool on) {
+    control_menu_ = on;
+    apply_flags();
+}
+void Window::MinBox(bool on) {
+    min_box_ = on;
+    apply_flags();
+}
+void Window::MaxBox(bool on) {
+    max_box_ = on;
+    apply_flags();
+}
+void Window::Resizable(bool on) {
+    resizable_ = on;
+    apply_flags();
+    apply_size();
 }
 
 void Window::MenuName(const std::string& cls) {

@@ -77,6 +77,17 @@ class Window : public Object {
 
     WindowType window_type() const { return type_; }
     void set_window_type(WindowType t);
+    // The title bar's control menu and close box; without it the user
+    // cannot close the window that way (the close step does nothing).
+    bool ControlMenu() const { return control_menu_; }
+    void ControlMenu(bool on);
+    bool MinBox() const { return min_box_; }
+    void MinBox(bool on);
+    bool MaxBox() const { return max_box_; }
+    void MaxBox(bool on);
+    // False: the user cannot change the window's size.
+    bool Resizable() const { return resizable_; }
+    void Resizable(bool on);
 
     // The menu class this window carries; setting it creates this window's
     // own instance of the menu (destroyed with the window). Unknown class:
@@ -144,12 +155,15 @@ class Window : public Object {
     void build_qt_menu();
     void sync_menu_states();
     void bind_mnemonics();
+    void apply_flags();
+    void apply_size();
 
     std::string class_name_;
     int16_t x_ = 0, y_ = 0, width_ = 2926, height_ = 1917;
     std::string title_;
     bool visible_ = true;
     WindowType type_ = WindowType::Main;
+    bool control_menu_ = true, min_box_ = true, max_box_ = true, resizable_ = true;
     std::string menu_name_;
     std::unique_ptr<Menu> menu_;
     std::string microhelp_;

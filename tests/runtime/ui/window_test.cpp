@@ -245,3 +245,20 @@ TEST_F(WindowTest, ExposedVariablesAreReadByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, WithoutControlMenuTheUserCannotCloseTheWindow) {
+    rt::Window* w = driver.open("w_plain");
+    ASSERT_NE(w, nullptr);
+    w->ControlMenu(false);
+    w->Resizable(false);
+    w->Resize(1000, 800);
+    EXPECT_EQ(w->widget()->minimumSize(), w->widget()->maximumSize());
+    EXPECT_TRUE(driver.close("w_plain"));
+    w->widget()->close();  // the window system's close request
+    EXPECT_TRUE(rt::IsValid(w));
+    EXPECT_EQ(rt::Close(w), 1);  // a script still can
+}
+
+}  // namespace
