@@ -44,7 +44,15 @@ QSizeF paper_inches(const PrintSettings& p) {
 // ---------------------------------------------------------------------------
 // Paging
 
-PageLayout PageLayout::compute(const Report& report) {
+bool PageLayout::first_page_fits(const Report& report, double offset) {
+    const Definition& d = report.definition();
+    double body = paper_inches(d.print).height() / inches_per_unit_y(d.units) - d.print.margin_top -
+                  d.print.margin_bottom;
+    double need = d.header.height + std::max(1, report.RowCount() > 0 ? d.detail.height : d.summary.height);
+    return offset + need <= body - d.footer.height;
+}
+
+PageLayout PageLayout::compute(const Report& report, double first_page_offset) {
     PageLayout L;
     const Definition& d = report.definition();
     L.paper_ = paper_inches(d.print);
@@ -66,7 +74,8 @@ PageLayout PageLayout::compute(const Report& report) {
         if (footer > 0) p.items.push_back({BandKind::Footer, 0, limit});
     };
     Page* page = &new_page();
-    double y = header;
+    if (first_page_offset > 0 && !page->items.empty()) page->items.back().y = first_page_offset;
+    double y = header + std::max(0.0, first_page_offset);
     for (long r = 1; r <= rows; ++r) {
         // At least one row per page, however small the paper.
         if (y + detail > limit && page->first_row != 0) {
@@ -86,7 +95,9 @@ PageLayout PageLayout::compute(const Report& report) {
             y = header;
         }
         page->items.push_back({BandKind::Summary, 0, y});
+        y += summary;
     }
+    L.end_y_ = y;
     close_page(*page);
     return L;
 }

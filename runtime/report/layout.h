@@ -45,8 +45,9 @@ struct Page {
 
 class PageLayout {
 public:
-    // Lays out the report's rows as they stand now.
-    static PageLayout compute(const Report& report);
+    // Lays out the report's rows as they stand now. `first_page_offset` (report
+    // units) keeps the top of the first page free, for lines a print job put there.
+    static PageLayout compute(const Report& report, double first_page_offset = 0);
 
     int page_count() const { return static_cast<int>(pages_.size()); }
     const Page& page(int index) const { return pages_[index]; }  // 0-based
@@ -54,11 +55,16 @@ public:
     int page_of_row(long row) const;
     QSizeF paper() const { return paper_; }         // inches
     double body_height() const { return body_h_; }  // report units between the margins
+    // Where the last page's bands end (report units from the top margin), footer aside.
+    double end_y() const { return end_y_; }
+    // True when the first page has room for its header and one row after the offset.
+    static bool first_page_fits(const Report& report, double first_page_offset);
 
 private:
     std::vector<Page> pages_;
     QSizeF paper_;
     double body_h_ = 0;
+    double end_y_ = 0;
 };
 
 struct RenderOptions {

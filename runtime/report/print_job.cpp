@@ -1,5 +1,7 @@
 #include "runtime/report/print_job.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -16,7 +18,6 @@ struct PrintJob::State {
     QFont font{"Arial", 10};
     double next_y = 0;        // thousandths of an inch from the printable top
     bool page_used = false;   // something was printed on the current page
-    bool after_report = false;  // the current page ends a report: text goes on a new page
 };
 
 PrintJob::PrintJob() = default;
@@ -54,8 +55,7 @@ int PrintJob::PrintText(const std::string& text, int x, int y) {
     const double line_milli = fm.height() / dpi_y * 1000.0;
     double top = y >= 0 ? y : s_->next_y;
     const double page_milli = s_->device->height() / dpi_y * 1000.0;
-    if (s_->after_report || (top + line_milli > page_milli && s_->page_used)) {
-        s_->after_report = false;
+    if (top + line_milli > page_milli && s_->page_used) {
         s_->device->newPage();
         top = y >= 0 ? y : 0;
     }
@@ -69,14 +69,25 @@ int PrintJob::PrintText(const std::string& text, int x, int y) {
 
 int PrintJob::PrintDataWindow(const Report& report) {
     if (!is_open() || !report.has_definition()) return -1;
-    PageLayout layout = PageLayout::compute(report);
-    for (int page = 0; page < layout.page_count(); ++page) {
-        if (s_->page_used) s_->device->newPage();
-        render_page(s_->painter, report, layout, page, RenderOptions{false});
-        s_->page_used = true;
+    // The report goes on below the lines printed so far, or on a new page
+    // when its header and first row no longer fit there.
+    const Definition& d = report.definition();
+    const double unit_in = inches_per_unit_y(d.units);
+    double offset = 0;
+    if (s_->page_used) {
+        offset = std::max(0.0, s_->next_y / 1000.0 / unit_in - d.print.margin_top);
+        if (!PageLayout::first_page_fits(report, offset)) {
+            s_->device->newPage();
+            offset = 0;
+        }
     }
-    s_->next_y = 0;
-    s_->after_report = true;
+    PageLayout layout = PageLayout::compute(report, offset);
+    for (int page = 0; page < layout.page_count(); ++page) {
+        if (page > 0) s_->device->newPage();
+        render_page(s_->painter, report, layout, page, RenderOptions{false});
+    }
+    s_->page_used = true;
+    s_->next_y = (d.print.margin_top + layout.end_y()) * unit_in * 1000.0;
     return 1;
 }
 

@@ -3,8 +3,9 @@
 // given in thousandths of an inch, print reports into it, close it. The
 // device is a QPagedPaintDevice: a QPrinter for paper, a QPdfWriter in tests.
 //
-// Text lines go down the page; a report printed into the job starts on a new
-// page unless nothing has been printed on the current one.
+// Text lines go down the page. A report printed into the job starts below the
+// lines printed so far (on a new page when its header and first row do not
+// fit there), and the lines after it continue below its last band.
 
 #include <memory>
 #include <string>

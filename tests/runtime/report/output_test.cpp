@@ -173,32 +173,52 @@ TEST(ReportRender, ZoomIsThePaintersScale) {
     EXPECT_NEAR(half, full / 2.0, 8);
 }
 
-TEST(ReportPrintJob, TextLinesThenTheReport) {
+TEST(ReportPrintJob, TextLinesAroundTheReport) {
     app();
-    Report r;
-    fill(r, listing(), 3);
     PrintJob job;
     EXPECT_EQ(job.PrintText("early", 0), -1);
-    std::string path = temp_path("job.pdf");
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setPageSize(QPageSize(QPageSize::Letter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    ASSERT_EQ(job.PrintOpen(&writer, "Frequency"), 1);
-    EXPECT_EQ(job.PrintOpen(&writer), -1);
-    EXPECT_EQ(job.PrintText("Left", 0), 1);
-    EXPECT_EQ(job.PrintText("Single Range Frequency...", 2000), 1);
-    EXPECT_EQ(job.PrintDataWindow(r), 1);
-    EXPECT_EQ(job.PrintText("after the report", 500), 1);
-    EXPECT_EQ(job.PrintClose(), 1);
-    EXPECT_EQ(job.PrintClose(), -1);
-    std::string p1 = pdf_text(path, 1), p2 = pdf_text(path, 2), p3 = pdf_text(path, 3);
-    EXPECT_NE(p1.find("Single Range Frequency..."), std::string::npos) << p1;
-    EXPECT_NE(p2.find("Pupil3"), std::string::npos) << p2;
-    EXPECT_NE(p3.find("after the report"), std::string::npos) << p3;
-    // The heading starts two inches to the right of the line printed at the edge.
-    size_t col = p1.find("Single") - p1.rfind('\n', p1.find("Single")) - 1;
-    size_t left = p1.find("Left") - (p1.rfind('\n', p1.find("Left")) + 1);
-    EXPECT_GE(col, left + 5) << p1;
+    Report empty;
+    struct Case {
+        int rows, pages, last_page_row;
+    } cases[] = {{3, 1, 3}, {20, 3, 20}};
+    for (const auto& c : cases) {
+        Report r;
+        fill(r, listing(), c.rows);
+        std::string path = temp_path("job.pdf");
+        QPdfWriter writer(QString::fromStdString(path));
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        ASSERT_EQ(job.PrintOpen(&writer, "Frequency"), 1);
+        EXPECT_EQ(job.PrintOpen(&writer), -1);
+        EXPECT_EQ(job.PrintDataWindow(empty), -1);
+        EXPECT_EQ(job.PrintText("Left", 0), 1);
+        EXPECT_EQ(job.PrintText("Single Range Frequency...", 2000), 1);
+        EXPECT_EQ(job.PrintDataWindow(r), 1);
+        EXPECT_EQ(job.PrintText("Blank Box for Information not available.", 2000), 1);
+        EXPECT_EQ(job.PrintClose(), 1);
+        EXPECT_EQ(job.PrintClose(), -1);
+        EXPECT_EQ(run("pdfinfo '" + path + "' | grep Pages | tr -s ' '"),
+                  "Pages: " + std::to_string(c.pages) + "\n");
+        // First page: the lines, then the report's header and first row.
+        std::string p1 = pdf_text(path, 1);
+        size_t heading = p1.find("Single Range Frequency..."), header = p1.find("Student Name"),
+               first = p1.find("Pupil1");
+        ASSERT_NE(heading, std::string::npos) << p1;
+        ASSERT_NE(header, std::string::npos) << p1;
+        EXPECT_LT(heading, header);
+        EXPECT_LT(header, first);
+        // Last page: the last row, the summary, then the closing line.
+        std::string last = pdf_text(path, c.pages);
+        size_t row = last.find("Pupil" + std::to_string(c.last_page_row)), summary = last.find("Toral fields"),
+               closing = last.find("Blank Box for Information not available.");
+        ASSERT_NE(closing, std::string::npos) << last;
+        EXPECT_LT(row, summary);
+        EXPECT_LT(summary, closing);
+        // The heading starts two inches to the right of the line printed at the edge.
+        size_t col = heading - p1.rfind('\n', heading) - 1;
+        size_t left = p1.find("Left") - (p1.rfind('\n', p1.find("Left")) + 1);
+        EXPECT_GE(col, left + 5) << p1;
+    }
 }
 
 namespace {
