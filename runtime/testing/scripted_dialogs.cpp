@@ -1,5 +1,6 @@
 #include "runtime/testing/scripted_dialogs.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace rt::testing {
@@ -64,8 +65,32 @@ int ScriptedDialogs::printer_setup() {
     return r;
 }
 
+namespace {
+std::string format_of(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".csv") return "CSV";
+    if (ext == ".htm" || ext == ".html") return "HTML";
+    if (ext == ".xls" || ext == ".xlsx") return "Excel";
+    if (ext == ".pdf") return "PDF";
+    if (ext == ".psr") return "PSR";
+    return "Text";
+}
+}  // namespace
+
 rt::AskAnswer ScriptedDialogs::ask(const rt::AskRequest& r) {
     ask_requests_.push_back(r);
+    if (asks_.empty() && r.kind == "saveas" && !files_.empty()) {
+        std::string path = files_.front();
+        files_.pop_front();
+        rt::AskAnswer a;
+        if (path.empty()) return a;
+        a.result = 1;
+        a.fields["filename"] = path;
+        a.fields["format"] = format_of(path);
+        a.fields["headings"] = "yes";
+        return a;
+    }
     if (asks_.empty()) return rt::AskAnswer{};
     rt::AskAnswer a = std::move(asks_.front());
     asks_.pop_front();

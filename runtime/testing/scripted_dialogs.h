@@ -26,7 +26,9 @@ class ScriptedDialogs : public rt::DialogService {
     void cancel_file() { files_.push_back({}); }
     // The next printer-setup dialog returns r (default 1).
     void answer_printer_setup(int r) { setups_.push_back(r); }
-    // The next ask() of any kind returns a.
+    // The next ask() of any kind returns a. A "saveas" ask with no answer
+    // queued takes the next file answer instead: the path as "filename",
+    // the format from its extension, headings "yes" (cancel: cancelled).
     void answer_ask(rt::AskAnswer a) { asks_.push_back(std::move(a)); }
 
     const std::vector<BoxRecord>& boxes() const { return boxes_; }
