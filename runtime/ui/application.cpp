@@ -62,7 +62,7 @@ void Halt() {
         guarded(app, "destroy");
     }
     clear_posted_events();
-    close_all_windows();
+    close_all_windows(true);
     if (QCoreApplication::instance()) QCoreApplication::exit(0);
     if (detail::in_handler()) throw detail::HaltSignal{};
 }

@@ -273,8 +273,8 @@ void Window::MenuName(const std::string& cls) {
 
 int Window::SetMicroHelp(const std::string& text) {
     microhelp_ = text;
-    if (type_ == WindowType::MdiHelp || qt_->statusBar()->isVisibleTo(qt_))
-        qt_->statusBar()->showMessage(qs(text));
+    // Only a window with a microhelp area shows it (statusBar() would make one).
+    if (type_ == WindowType::MdiHelp) qt_->statusBar()->showMessage(qs(text));
     return 1;
 }
 
@@ -637,7 +637,11 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
             c->call_event("constructor");
         }
         if (life.expired() || !w->is_open()) return;
-        if (w->Visible()) q->show();
+        if (w->Visible()) {
+            q->show();
+            q->raise();
+            q->activateWindow();
+        }
         if (g_observer) g_observer(*w, true);
         if (response) {
             // The opener and every other open window take no input until it
@@ -752,9 +756,10 @@ bool IsValid(const Window* w) {
     return w && record_of(w);
 }
 
-void close_all_windows() {
+void close_all_windows(bool notify) {
     while (!g_open.empty()) {
         Window* w = g_open.back().window.get();
+        if (notify && g_observer) g_observer(*w, false);
         unlink(w);
     }
     if (!in_action()) detail::free_closed_windows();

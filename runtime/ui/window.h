@@ -207,8 +207,9 @@ std::vector<Window*> instances(std::string_view cls);
 std::vector<Window*> open_windows();
 // True when w is an open window.
 bool IsValid(const Window* w);
-// Destroys every window without running events (halt, between scenarios).
-void close_all_windows();
+// Destroys every window without running events (halt, between scenarios);
+// notify: tell the window observer of each (the halt does).
+void close_all_windows(bool notify = false);
 
 // Observes windows opened and closed (the driver's transcript).
 void set_window_observer(std::function<void(Window&, bool opened)> fn);

@@ -176,6 +176,7 @@ TEST_F(EventsTest, HaltRunsCloseAndDestroyClosesWindowsAndStopsTheScript) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"app close", "app destroy"}));
     EXPECT_TRUE(rt::halted());
     EXPECT_TRUE(rt::open_windows().empty());
+    EXPECT_EQ(driver.transcript().back(), "close w_events");
     rt::clear_halted();
 }
 
