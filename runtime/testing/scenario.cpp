@@ -79,7 +79,8 @@ std::vector<Step> parse_scenario(const std::string& text, std::vector<std::strin
                 }
                 if (!closed) {
                     if (errors)
-                        errors->push_back("line " + std::to_string(number) + ": unclosed quote");
+                        errors->push_back(std::to_string(number) +
+                                          ": expected a closing quote, found the end of the line");
                     bad = true;
                     break;
                 }

@@ -26,8 +26,8 @@ struct Step {
     std::vector<std::string> words;
     std::vector<bool> quoted;
 };
-// Splits a file into steps; a malformed line (an unclosed quote) gives an
-// error text with its line number.
+// Splits a file into steps; a malformed line (an unclosed quote) is left
+// out and gives an error "LINE: expected ..., found ...".
 std::vector<Step> parse_scenario(const std::string& text, std::vector<std::string>* errors);
 
 struct ScenarioHooks {

@@ -49,7 +49,7 @@ TEST(ScenarioParse, WordsQuotesAndEscapes) {
     EXPECT_TRUE(steps[4].quoted[3]);
     EXPECT_EQ(steps[5].words[2], "C:\\path");  // no escape: the backslash stays
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("line 10"), std::string::npos);
+    EXPECT_EQ(errors[0], "10: expected a closing quote, found the end of the line");
 }
 
 // Stand-in windows: a form that asks for a name in a response window.
