@@ -89,26 +89,27 @@ void build(const std::string& path, long rows) {
     sqlite3* db = nullptr;
     must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "cannot create the database");
     sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    must(sqlite3_exec(db,
-                      "CREATE TABLE big (schcode VARCHAR2(11), ac_year VARCHAR2(9), schname VARCHAR2(30),"
-                      " distcode VARCHAR2(4), blkcd VARCHAR2(6), clcode VARCHAR2(8),"
-                      " c1b NUMBER(6), c1g NUMBER(6), c2b NUMBER(6), c2g NUMBER(6), totboys NUMBER(8),"
-                      " totgirls NUMBER(8), rate NUMBER(6,2), ratio NUMBER(6,2), pass NUMBER(6,2),"
-                      " score NUMBER(8,2), estd DATE, visited DATE, rururb VARCHAR2(1), mgmt VARCHAR2(2))",
-                      nullptr, nullptr, nullptr) == SQLITE_OK,
+    must(sqlite3_exec(
+             db,
+             "CREATE TABLE big (schcode VARCHAR2(11), ac_year VARCHAR2(9), schname VARCHAR2(30),"
+             " distcode VARCHAR2(4), blkcd VARCHAR2(6), clcode VARCHAR2(8),"
+             " c1b NUMBER(6), c1g NUMBER(6), c2b NUMBER(6), c2g NUMBER(6), totboys NUMBER(8),"
+             " totgirls NUMBER(8), rate NUMBER(6,2), ratio NUMBER(6,2), pass NUMBER(6,2),"
+             " score NUMBER(8,2), estd DATE, visited DATE, rururb VARCHAR2(1), mgmt VARCHAR2(2))",
+             nullptr, nullptr, nullptr) == SQLITE_OK,
          "cannot create the table");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO big VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO big VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
+                       &st, nullptr);
     char buf[64];
     uint32_t seed = 12345;
     auto rnd = [&](int n) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
     };
-    static const char* names[] = {"GOVT PRIMARY SCHOOL", "UPS KHANDAGIRI", "MODEL HIGH SCHOOL",
-                                  "NODAL UP SCHOOL", "SSD HIGH SCHOOL", "PS NUAPADA"};
+    static const char* names[] = {"GOVT PRIMARY SCHOOL", "UPS KHANDAGIRI",  "MODEL HIGH SCHOOL",
+                                  "NODAL UP SCHOOL",     "SSD HIGH SCHOOL", "PS NUAPADA"};
     for (long i = 0; i < rows; ++i) {
         std::snprintf(buf, sizeof buf, "%011ld", 21010000000L + i);
         sqlite3_bind_text(st, 1, buf, -1, SQLITE_TRANSIENT);
@@ -127,9 +128,11 @@ void build(const std::string& path, long rows) {
         sqlite3_bind_int(st, 12, rnd(900));
         for (int c = 13; c <= 15; ++c) sqlite3_bind_double(st, c, rnd(10000) / 100.0);
         sqlite3_bind_double(st, 16, rnd(10000000) / 100.0);
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", 1950 + rnd(50), 1 + rnd(12), 1 + rnd(28));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", 1950 + rnd(50), 1 + rnd(12),
+                      1 + rnd(28));
         sqlite3_bind_text(st, 17, buf, -1, SQLITE_TRANSIENT);
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", 2000 + rnd(3), 1 + rnd(12), 1 + rnd(28));
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", 2000 + rnd(3), 1 + rnd(12),
+                      1 + rnd(28));
         sqlite3_bind_text(st, 18, buf, -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 19, rnd(2) ? "R" : "U", -1, SQLITE_STATIC);
         std::snprintf(buf, sizeof buf, "%d", 1 + rnd(9));
@@ -156,10 +159,17 @@ long raw_loop(sqlite3* db, const char* sql, bool read_cells = true) {
         if (!read_cells) continue;
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sink += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: sink += static_cast<size_t>(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: sink += sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c); break;
-                default: break;
+                case SQLITE_INTEGER:
+                    sink += sqlite3_column_int64(st, c);
+                    break;
+                case SQLITE_FLOAT:
+                    sink += static_cast<size_t>(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_TEXT:
+                    sink += sqlite3_column_bytes(st, c) + *sqlite3_column_text(st, c);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -183,14 +193,16 @@ void load(rt::report::Report& r, rt::db::Transaction& tr, long rows) {
 }
 
 void row(const char* what, double ours, double engine, double goal) {
-    std::printf("| %-34s | %9.3f | %9.3f | %5.2f | <= %.1f |\n", what, ours, engine, ours / engine, goal);
+    std::printf("| %-34s | %9.3f | %9.3f | %5.2f | <= %.1f |\n", what, ours, engine, ours / engine,
+                goal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    auto dir = std::filesystem::temp_directory_path() / ("telvane_report_bench_" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("telvane_report_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / "big.db").string();
     std::printf("building %ld rows x 20 columns...\n", rows);
@@ -228,7 +240,8 @@ int main(int argc, char** argv) {
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
 
     // 1. Retrieve against the raw step loop.
-    double raw = best_of_three([&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
+    double raw =
+        best_of_three([&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
     double retrieve = best_of_three([&] {
         rt::report::Report r;
         load(r, tr, rows);
@@ -248,14 +261,14 @@ int main(int argc, char** argv) {
         r.SetSort("schname A");
         r.Sort();
     });
-    double order_text =
-        best_of_three([&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY schname") == rows, "order"); });
+    double order_text = best_of_three(
+        [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY schname") == rows, "order"); });
     double sort_num = best_of_three(restore, [&] {
         r.SetSort("score D");
         r.Sort();
     });
-    double order_num =
-        best_of_three([&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY score DESC") == rows, "order"); });
+    double order_num = best_of_three(
+        [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY score DESC") == rows, "order"); });
 
     // 4. A filter against WHERE.
     const char* cond = "totboys > 450 and rururb = 'R'";
@@ -266,7 +279,8 @@ int main(int argc, char** argv) {
         kept = r.RowCount();
     });
     double where = best_of_three([&] {
-        must(raw_loop(db, (std::string("SELECT rowid FROM big WHERE ") + cond).c_str()) == kept, "where");
+        must(raw_loop(db, (std::string("SELECT rowid FROM big WHERE ") + cond).c_str()) == kept,
+             "where");
     });
     restore();
 
@@ -283,8 +297,8 @@ int main(int argc, char** argv) {
     row("retrieve vs raw step loop (s)", retrieve, raw, 1.5);
     std::printf("| %-34s | %9.1f | %9.1f | %5.2f | <= 1.5 |\n", "peak memory vs CSV size (MB)",
                 mem[0] / 1e6, csv_bytes / 1e6, mem[0] / csv_bytes);
-    std::printf("| %-34s | %9.1f | %9.1f | %5.2f |      |\n", "  store alone vs CSV size (MB)", mem[1] / 1e6,
-                csv_bytes / 1e6, mem[1] / csv_bytes);
+    std::printf("| %-34s | %9.1f | %9.1f | %5.2f |      |\n", "  store alone vs CSV size (MB)",
+                mem[1] / 1e6, csv_bytes / 1e6, mem[1] / csv_bytes);
     row("sort by text vs ORDER BY (s)", sort_text, order_text, 2);
     row("sort by number vs ORDER BY (s)", sort_num, order_num, 2);
     row("filter vs WHERE (s)", filter, where, 2);

@@ -8,27 +8,31 @@ namespace rt::report {
 namespace {
 
 class ReaderCells : public RowCells {
-public:
+  public:
     explicit ReaderCells(const rt::db::RowReader& r) : r_(r) {}
     ValueKind kind(int col) const override {
         if (col >= r_.column_count()) return ValueKind::Null;
         switch (r_.type(col)) {
-            case rt::db::CellType::Integer: return ValueKind::Integer;
-            case rt::db::CellType::Real: return ValueKind::Real;
-            case rt::db::CellType::Text: return ValueKind::Text;
-            default: return ValueKind::Null;
+            case rt::db::CellType::Integer:
+                return ValueKind::Integer;
+            case rt::db::CellType::Real:
+                return ValueKind::Real;
+            case rt::db::CellType::Text:
+                return ValueKind::Text;
+            default:
+                return ValueKind::Null;
         }
     }
     int64_t integer(int col) const override { return r_.integer(col); }
     double real(int col) const override { return r_.real(col); }
     std::string_view text(int col) const override { return r_.text(col); }
 
-private:
+  private:
     const rt::db::RowReader& r_;
 };
 
 class TransactionSource : public RowSource {
-public:
+  public:
     explicit TransactionSource(rt::db::Transaction& tr) : tr_(tr) {}
 
     bool describe(const std::string& select, std::vector<SourceColumn>& columns,
@@ -62,7 +66,7 @@ public:
         return true;
     }
 
-private:
+  private:
     rt::db::Transaction& tr_;
 };
 

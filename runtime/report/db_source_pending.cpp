@@ -8,7 +8,7 @@ namespace rt::report {
 namespace {
 
 class UnavailableSource : public RowSource {
-public:
+  public:
     bool describe(const std::string&, std::vector<SourceColumn>&, std::string& error) override {
         error = "The database tier is not available.";
         return false;

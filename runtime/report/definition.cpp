@@ -52,10 +52,14 @@ int Definition::object_index(const std::string& name) const {
 
 BandDef& Definition::band(BandKind kind) {
     switch (kind) {
-        case BandKind::Header: return header;
-        case BandKind::Summary: return summary;
-        case BandKind::Footer: return footer;
-        default: return detail;
+        case BandKind::Header:
+            return header;
+        case BandKind::Summary:
+            return summary;
+        case BandKind::Footer:
+            return footer;
+        default:
+            return detail;
     }
 }
 
@@ -65,33 +69,48 @@ const BandDef& Definition::band(BandKind kind) const {
 
 const char* style_name(Style s) {
     switch (s) {
-        case Style::Grid: return "grid";
-        case Style::Tabular: return "tabular";
-        case Style::Freeform: return "freeform";
-        case Style::Crosstab: return "crosstab";
+        case Style::Grid:
+            return "grid";
+        case Style::Tabular:
+            return "tabular";
+        case Style::Freeform:
+            return "freeform";
+        case Style::Crosstab:
+            return "crosstab";
     }
     return "tabular";
 }
 
 const char* band_name(BandKind b) {
     switch (b) {
-        case BandKind::Header: return "header";
-        case BandKind::Detail: return "detail";
-        case BandKind::Summary: return "summary";
-        case BandKind::Footer: return "footer";
-        case BandKind::GroupHeader: return "header.group";
-        case BandKind::GroupTrailer: return "trailer.group";
+        case BandKind::Header:
+            return "header";
+        case BandKind::Detail:
+            return "detail";
+        case BandKind::Summary:
+            return "summary";
+        case BandKind::Footer:
+            return "footer";
+        case BandKind::GroupHeader:
+            return "header.group";
+        case BandKind::GroupTrailer:
+            return "trailer.group";
     }
     return "detail";
 }
 
 const char* object_kind_name(ObjectKind k) {
     switch (k) {
-        case ObjectKind::Column: return "column";
-        case ObjectKind::Text: return "text";
-        case ObjectKind::Compute: return "compute";
-        case ObjectKind::Line: return "line";
-        case ObjectKind::Rectangle: return "rectangle";
+        case ObjectKind::Column:
+            return "column";
+        case ObjectKind::Text:
+            return "text";
+        case ObjectKind::Compute:
+            return "compute";
+        case ObjectKind::Line:
+            return "line";
+        case ObjectKind::Rectangle:
+            return "rectangle";
     }
     return "text";
 }
@@ -105,11 +124,21 @@ std::string quote(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -123,13 +152,18 @@ std::string quote(const std::string& s) {
     return out + "\"";
 }
 
-const char* yn(bool b) { return b ? "yes" : "no"; }
+const char* yn(bool b) {
+    return b ? "yes" : "no";
+}
 
 const char* align_name(Align a) {
     switch (a) {
-        case Align::Right: return "right";
-        case Align::Center: return "center";
-        default: return "left";
+        case Align::Right:
+            return "right";
+        case Align::Center:
+            return "center";
+        default:
+            return "left";
     }
 }
 
@@ -140,7 +174,7 @@ std::string band_text(BandKind b, int group) {
 }
 
 class Writer {
-public:
+  public:
     void record(const std::string& name) {
         out_ << name << "(";
         first_ = true;
@@ -157,7 +191,7 @@ public:
     void line(const std::string& s) { out_ << s << "\n"; }
     std::string text() const { return out_.str(); }
 
-private:
+  private:
     std::ostringstream out_;
     bool first_ = true;
 };
@@ -287,7 +321,7 @@ struct SyntaxError {
 };
 
 class Lexer {
-public:
+  public:
     explicit Lexer(const std::string& s) : s_(s) {}
 
     Token next() {
@@ -307,8 +341,7 @@ public:
             t.kind = Token::String;
             advance();
             while (true) {
-                if (pos_ >= s_.size())
-                    throw SyntaxError{t.line, t.col, "unterminated text"};
+                if (pos_ >= s_.size()) throw SyntaxError{t.line, t.col, "unterminated text"};
                 char ch = s_[pos_];
                 if (ch == '"') {
                     advance();
@@ -316,25 +349,37 @@ public:
                 }
                 if (ch == '\\') {
                     advance();
-                    if (pos_ >= s_.size())
-                        throw SyntaxError{t.line, t.col, "unterminated text"};
+                    if (pos_ >= s_.size()) throw SyntaxError{t.line, t.col, "unterminated text"};
                     char e = s_[pos_];
                     switch (e) {
-                        case 'n': t.text += '\n'; break;
-                        case 't': t.text += '\t'; break;
-                        case 'r': t.text += '\r'; break;
-                        case '\\': t.text += '\\'; break;
-                        case '"': t.text += '"'; break;
+                        case 'n':
+                            t.text += '\n';
+                            break;
+                        case 't':
+                            t.text += '\t';
+                            break;
+                        case 'r':
+                            t.text += '\r';
+                            break;
+                        case '\\':
+                            t.text += '\\';
+                            break;
+                        case '"':
+                            t.text += '"';
+                            break;
                         case 'x': {
-                            if (pos_ + 2 >= s_.size() || !std::isxdigit((unsigned char)s_[pos_ + 1]) ||
+                            if (pos_ + 2 >= s_.size() ||
+                                !std::isxdigit((unsigned char)s_[pos_ + 1]) ||
                                 !std::isxdigit((unsigned char)s_[pos_ + 2]))
                                 throw SyntaxError{line_, col_, "bad escape in text"};
-                            t.text += static_cast<char>(std::stoi(s_.substr(pos_ + 1, 2), nullptr, 16));
+                            t.text +=
+                                static_cast<char>(std::stoi(s_.substr(pos_ + 1, 2), nullptr, 16));
                             advance();
                             advance();
                             break;
                         }
-                        default: throw SyntaxError{line_, col_, "bad escape in text"};
+                        default:
+                            throw SyntaxError{line_, col_, "bad escape in text"};
                     }
                     advance();
                     continue;
@@ -355,7 +400,7 @@ public:
         throw SyntaxError{line_, col_, std::string("unexpected character '") + c + "'"};
     }
 
-private:
+  private:
     static bool is_word(char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' ||
                c == '+';
@@ -435,8 +480,10 @@ struct Record {
     }
     void flag(const std::string& key, bool& out) {
         if (auto v = take(key)) {
-            if (*v == "yes") out = true;
-            else if (*v == "no") out = false;
+            if (*v == "yes")
+                out = true;
+            else if (*v == "no")
+                out = false;
             else {
                 Field* f = last_taken(key);
                 throw SyntaxError{f->at.line, f->at.col, "'" + key + "' needs yes or no"};
@@ -445,8 +492,7 @@ struct Record {
     }
     void finish() {
         for (auto& f : fields)
-            if (!f.used)
-                throw SyntaxError{f.at.line, f.at.col, "unknown property '" + f.key + "'"};
+            if (!f.used) throw SyntaxError{f.at.line, f.at.col, "unknown property '" + f.key + "'"};
     }
 };
 
@@ -523,7 +569,8 @@ Definition parse_text(const std::string& text) {
     bool ended = false;
     while (!ended) {
         Token t = lx.next();
-        if (t.kind == Token::End) throw SyntaxError{t.line, t.col, "unexpected end of text ('end' missing)"};
+        if (t.kind == Token::End)
+            throw SyntaxError{t.line, t.col, "unexpected end of text ('end' missing)"};
         if (t.kind != Token::Word) throw SyntaxError{t.line, t.col, "record name expected"};
         if (t.text == "end") {
             Token after = lx.next();
@@ -568,11 +615,16 @@ Definition parse_text(const std::string& text) {
             std::string kind;
             r.str("kind", kind);
             BandDef* b = nullptr;
-            if (kind == "header") b = &d.header;
-            else if (kind == "detail") b = &d.detail;
-            else if (kind == "summary") b = &d.summary;
-            else if (kind == "footer") b = &d.footer;
-            else throw SyntaxError{t.line, t.col, "unknown band '" + kind + "'"};
+            if (kind == "header")
+                b = &d.header;
+            else if (kind == "detail")
+                b = &d.detail;
+            else if (kind == "summary")
+                b = &d.summary;
+            else if (kind == "footer")
+                b = &d.footer;
+            else
+                throw SyntaxError{t.line, t.col, "unknown band '" + kind + "'"};
             r.num("height", b->height);
             r.num("color", b->color);
         } else if (n == "group") {
@@ -609,9 +661,12 @@ Definition parse_text(const std::string& text) {
             r.flag("font.italic", o.font.italic);
             r.flag("font.underline", o.font.underline);
             if (auto a = r.take("alignment")) {
-                if (*a == "left") o.alignment = Align::Left;
-                else if (*a == "right") o.alignment = Align::Right;
-                else if (*a == "center") o.alignment = Align::Center;
+                if (*a == "left")
+                    o.alignment = Align::Left;
+                else if (*a == "right")
+                    o.alignment = Align::Right;
+                else if (*a == "center")
+                    o.alignment = Align::Center;
                 else {
                     Field* f = r.last_taken("alignment");
                     throw SyntaxError{f->at.line, f->at.col, "unknown alignment '" + *a + "'"};
@@ -628,7 +683,8 @@ Definition parse_text(const std::string& text) {
                 size_t tab = entry.find('\t');
                 if (tab == std::string::npos) {
                     Field* f = r.last_taken("code");
-                    throw SyntaxError{f->at.line, f->at.col, "a code needs a value, a tab and a text"};
+                    throw SyntaxError{f->at.line, f->at.col,
+                                      "a code needs a value, a tab and a text"};
                 }
                 o.code_table.emplace_back(entry.substr(0, tab), entry.substr(tab + 1));
             }
@@ -677,8 +733,8 @@ bool parse_definition(const std::string& text, Definition& out, std::string& err
         error.clear();
         return true;
     } catch (const SyntaxError& e) {
-        error = "Line " + std::to_string(e.line) + " Column " + std::to_string(e.col) + ": " +
-                e.what;
+        error =
+            "Line " + std::to_string(e.line) + " Column " + std::to_string(e.col) + ": " + e.what;
         return false;
     } catch (const std::exception& e) {
         error = std::string("Line 1 Column 1: ") + e.what();

@@ -51,12 +51,15 @@ struct ColumnDef {
     ColumnDef() = default;
     ColumnDef(std::string name_, std::string type_, std::string dbname_ = {}, bool key_ = false,
               bool updatable_ = true)
-        : name(std::move(name_)), type(std::move(type_)), dbname(std::move(dbname_)), key(key_),
+        : name(std::move(name_)),
+          type(std::move(type_)),
+          dbname(std::move(dbname_)),
+          key(key_),
           updatable(updatable_) {}
-    std::string name;     // lower case, unique within the definition
-    std::string type;     // database type text: char(10), decimal(0), number, long, date, ...
-    std::string dbname;   // column of the update table it writes to; empty: the name
-    bool key = false;     // part of the update table's key
+    std::string name;       // lower case, unique within the definition
+    std::string type;       // database type text: char(10), decimal(0), number, long, date, ...
+    std::string dbname;     // column of the update table it writes to; empty: the name
+    bool key = false;       // part of the update table's key
     bool updatable = true;  // written back by Update (when the definition has an update table)
     bool operator==(const ColumnDef&) const = default;
 };
@@ -67,8 +70,8 @@ struct ColumnDef {
 ColumnKind column_kind(const std::string& type);
 
 struct BandDef {
-    int height = 0;              // in the report's units
-    int64_t color = 16777215;    // background, the runtime's colour value (r + 256 g + 65536 b)
+    int height = 0;            // in the report's units
+    int64_t color = 16777215;  // background, the runtime's colour value (r + 256 g + 65536 b)
     bool operator==(const BandDef&) const = default;
 };
 
@@ -100,17 +103,17 @@ struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
     std::string name;  // unique within the definition
     BandKind band = BandKind::Header;
-    int group = 0;     // 1-based group level for group bands, else 0
+    int group = 0;  // 1-based group level for group bands, else 0
     int x = 0, y = 0, width = 0, height = 0;
     int x2 = 0, y2 = 0;  // lines only
     int pen_width = 1;
-    int border = 0;      // 0 none, 1 shadow, 2 box, 3 resize, 4 underline, 5 lowered, 6 raised
-    int64_t color = 0;   // text or pen colour
+    int border = 0;     // 0 none, 1 shadow, 2 box, 3 resize, 4 underline, 5 lowered, 6 raised
+    int64_t color = 0;  // text or pen colour
     int64_t background_color = 16777215;
     bool transparent = true;  // background not painted
     Font font;
     Align alignment = Align::Left;
-    std::string format;  // display format, empty: the value's plain text
+    std::string format;    // display format, empty: the value's plain text
     int tab_sequence = 0;  // 0: not in the tab order
     bool protect = false;
     bool visible = true;
@@ -179,8 +182,8 @@ std::string write_definition(const Definition& d);
 bool parse_definition(const std::string& text, Definition& out, std::string& error);
 
 // Names of the enumerations as the syntax and Describe write them.
-const char* style_name(Style s);         // grid, tabular, freeform, crosstab
-const char* band_name(BandKind b);       // header, detail, summary, footer, header.N, trailer.N
+const char* style_name(Style s);             // grid, tabular, freeform, crosstab
+const char* band_name(BandKind b);           // header, detail, summary, footer, header.N, trailer.N
 const char* object_kind_name(ObjectKind k);  // column, text, compute, line, rectangle
 
 }  // namespace rt::report

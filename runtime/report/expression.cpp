@@ -14,17 +14,22 @@ namespace rt::report {
 
 namespace {
 
-Value make_bool(bool b) { return Value(b ? 1 : 0); }
+Value make_bool(bool b) {
+    return Value(b ? 1 : 0);
+}
 
 bool truthy(const Value& v) {
     switch (v.kind()) {
-        case ValueKind::Integer: return v.to_int() != 0;
-        case ValueKind::Real: return v.to_double() != 0;
+        case ValueKind::Integer:
+            return v.to_int() != 0;
+        case ValueKind::Real:
+            return v.to_double() != 0;
         case ValueKind::Text: {
             std::string t = Lower(Trim(*v.text_ptr()));
             return t == "true" || t == "yes";
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -47,7 +52,9 @@ int compare_values(const Value& a, const Value& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-std::string lower(const std::string& s) { return Lower(s); }
+std::string lower(const std::string& s) {
+    return Lower(s);
+}
 
 }  // namespace
 
@@ -55,8 +62,26 @@ std::string lower(const std::string& s) { return Lower(s); }
 // Syntax tree
 
 enum class Op {
-    Literal, Column, Unresolved, Neg, Not, Add, Sub, Mul, Div, Pow, Eq, Ne, Lt, Gt, Le, Ge, And,
-    Or, Call, Aggregate
+    Literal,
+    Column,
+    Unresolved,
+    Neg,
+    Not,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Pow,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    And,
+    Or,
+    Call,
+    Aggregate
 };
 
 struct ExprNode {
@@ -89,7 +114,7 @@ struct Tok {
 };
 
 class ExprLexer {
-public:
+  public:
     explicit ExprLexer(const std::string& s) : s_(s) { advance(); }
     const Tok& peek() const { return cur_; }
     Tok take() {
@@ -98,7 +123,7 @@ public:
         return t;
     }
 
-private:
+  private:
     void advance() {
         while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
         cur_ = Tok();
@@ -106,11 +131,12 @@ private:
         if (p_ >= s_.size()) return;
         char c = s_[p_];
         if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '.' && p_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_ + 1])))) {
+            (c == '.' && p_ + 1 < s_.size() &&
+             std::isdigit(static_cast<unsigned char>(s_[p_ + 1])))) {
             size_t start = p_;
             bool dot = false;
-            while (p_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[p_])) ||
-                                      (s_[p_] == '.' && !dot))) {
+            while (p_ < s_.size() &&
+                   (std::isdigit(static_cast<unsigned char>(s_[p_])) || (s_[p_] == '.' && !dot))) {
                 if (s_[p_] == '.') dot = true;
                 ++p_;
             }
@@ -150,9 +176,8 @@ private:
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t start = p_;
-            while (p_ < s_.size() &&
-                   (std::isalnum(static_cast<unsigned char>(s_[p_])) || s_[p_] == '_' ||
-                    s_[p_] == '$' || s_[p_] == '#'))
+            while (p_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[p_])) ||
+                                      s_[p_] == '_' || s_[p_] == '$' || s_[p_] == '#'))
                 ++p_;
             cur_.kind = Tok::Ident;
             cur_.text = s_.substr(start, p_ - start);
@@ -211,12 +236,12 @@ struct FunctionInfo {
 };
 
 const FunctionInfo kFunctions[] = {
-    {"if", 3, 3},       {"page", 0, 0},      {"pagecount", 0, 0}, {"rowcount", 0, 0},
-    {"getrow", 0, 0},   {"currentrow", 0, 0}, {"today", 0, 0},    {"now", 0, 0},
-    {"string", 1, 2},   {"number", 1, 1},    {"isrownew", 0, 0}, {"isnull", 1, 1},
-    {"len", 1, 1},      {"upper", 1, 1},     {"lower", 1, 1},    {"mid", 2, 3},
-    {"left", 2, 2},     {"right", 2, 2},     {"trim", 1, 1},     {"abs", 1, 1},
-    {"round", 2, 2},    {"truncate", 2, 2},
+    {"if", 3, 3},     {"page", 0, 0},       {"pagecount", 0, 0}, {"rowcount", 0, 0},
+    {"getrow", 0, 0}, {"currentrow", 0, 0}, {"today", 0, 0},     {"now", 0, 0},
+    {"string", 1, 2}, {"number", 1, 1},     {"isrownew", 0, 0},  {"isnull", 1, 1},
+    {"len", 1, 1},    {"upper", 1, 1},      {"lower", 1, 1},     {"mid", 2, 3},
+    {"left", 2, 2},   {"right", 2, 2},      {"trim", 1, 1},      {"abs", 1, 1},
+    {"round", 2, 2},  {"truncate", 2, 2},
 };
 
 bool is_aggregate(const std::string& n) {
@@ -224,17 +249,18 @@ bool is_aggregate(const std::string& n) {
 }
 
 class Parser {
-public:
+  public:
     Parser(const std::string& text, const Report* report, bool& has_aggregate)
         : lx_(text), report_(report), has_aggregate_(has_aggregate) {}
 
     NodeP parse_all() {
         NodeP n = parse_or();
-        if (lx_.peek().kind != Tok::End) throw ParseError{lx_.peek().pos, "unexpected '" + lx_.peek().text + "'"};
+        if (lx_.peek().kind != Tok::End)
+            throw ParseError{lx_.peek().pos, "unexpected '" + lx_.peek().text + "'"};
         return n;
     }
 
-private:
+  private:
     bool word(const char* w) {
         const Tok& t = lx_.peek();
         return t.kind == Tok::Ident && lower(t.text) == w;
@@ -246,15 +272,17 @@ private:
     void expect(const char* p) {
         if (!punct(p)) {
             const Tok& t = lx_.peek();
-            throw ParseError{t.pos, t.kind == Tok::End ? std::string("'") + p + "' expected at the end"
-                                                        : std::string("'") + p + "' expected"};
+            throw ParseError{t.pos, t.kind == Tok::End
+                                        ? std::string("'") + p + "' expected at the end"
+                                        : std::string("'") + p + "' expected"};
         }
         lx_.take();
     }
     // Deeply nested text would exhaust the stack; no real expression nests this far.
     struct Depth {
         explicit Depth(Parser& p) : p_(p) {
-            if (++p_.depth_ > 200) throw ParseError{p_.lx_.peek().pos, "expression nested too deeply"};
+            if (++p_.depth_ > 200)
+                throw ParseError{p_.lx_.peek().pos, "expression nested too deeply"};
         }
         ~Depth() { --p_.depth_; }
         Parser& p_;
@@ -288,10 +316,9 @@ private:
     }
     NodeP parse_cmp() {
         NodeP l = parse_add();
-        static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq},  {"<>", Op::Ne},
-                                                         {"!=", Op::Ne}, {"<=", Op::Le},
-                                                         {">=", Op::Ge}, {"<", Op::Lt},
-                                                         {">", Op::Gt}};
+        static const std::pair<const char*, Op> ops[] = {
+            {"=", Op::Eq},  {"<>", Op::Ne}, {"!=", Op::Ne}, {"<=", Op::Le},
+            {">=", Op::Ge}, {"<", Op::Lt},  {">", Op::Gt}};
         for (auto& [t, op] : ops)
             if (punct(t)) {
                 lx_.take();
@@ -340,12 +367,13 @@ private:
     NodeP parse_primary() {
         Tok t = lx_.peek();
         switch (t.kind) {
-            case Tok::End: throw ParseError{t.pos, "value expected at the end"};
+            case Tok::End:
+                throw ParseError{t.pos, "value expected at the end"};
             case Tok::Num: {
                 lx_.take();
                 auto n = node(Op::Literal);
-                n->literal = t.is_int ? Value(static_cast<long long>(std::llround(t.num)))
-                                      : Value(t.num);
+                n->literal =
+                    t.is_int ? Value(static_cast<long long>(std::llround(t.num))) : Value(t.num);
                 return n;
             }
             case Tok::Str: {
@@ -371,7 +399,8 @@ private:
                     return n;
                 }
                 throw ParseError{t.pos, "unexpected '" + t.text + "'"};
-            case Tok::Ident: break;
+            case Tok::Ident:
+                break;
         }
         lx_.take();
         std::string name = lower(t.text);
@@ -451,21 +480,27 @@ Value arith(Op op, const Value& a, const Value& b) {
     bool ints = a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer;
     double x = a.to_double(), y = b.to_double();
     switch (op) {
-        case Op::Add: return ints ? Value(static_cast<long long>(a.to_int() + b.to_int())) : Value(x + y);
-        case Op::Sub: return ints ? Value(static_cast<long long>(a.to_int() - b.to_int())) : Value(x - y);
-        case Op::Mul: return ints ? Value(static_cast<long long>(a.to_int() * b.to_int())) : Value(x * y);
+        case Op::Add:
+            return ints ? Value(static_cast<long long>(a.to_int() + b.to_int())) : Value(x + y);
+        case Op::Sub:
+            return ints ? Value(static_cast<long long>(a.to_int() - b.to_int())) : Value(x - y);
+        case Op::Mul:
+            return ints ? Value(static_cast<long long>(a.to_int() * b.to_int())) : Value(x * y);
         case Op::Div:
             if (y == 0) return Value();  // a report shows an empty field, not an error
             return Value(x / y);
-        case Op::Pow: return Value(std::pow(x, y));
-        default: return Value();
+        case Op::Pow:
+            return Value(std::pow(x, y));
+        default:
+            return Value();
     }
 }
 
 Value aggregate(const ExprNode& n, const EvalContext& ctx) {
     const Report* r = ctx.report;
     if (!r) return Value();
-    if (n.literal.kind() == ValueKind::Text) return Value();  // crosstab cells: computed by the crosstab
+    if (n.literal.kind() == ValueKind::Text)
+        return Value();  // crosstab cells: computed by the crosstab
     std::lock_guard lock(n.cache_mutex);
     if (n.cache_report == r && n.cache_generation == r->data_generation()) return n.cache_value;
     const ExprNode& arg = *n.kids[0];
@@ -479,10 +514,13 @@ Value aggregate(const ExprNode& n, const EvalContext& ctx) {
         Value v = eval(arg, row_ctx);
         if (v.is_null()) continue;
         ++count;
-        if (v.is_number()) sum += v.to_double();
-        else numeric_sum = false;
+        if (v.is_number())
+            sum += v.to_double();
+        else
+            numeric_sum = false;
         if (n.name == "min" || n.name == "max") {
-            if (best.is_null()) best = v;
+            if (best.is_null())
+                best = v;
             else {
                 int c = compare_values(v, best);
                 if ((n.name == "min" && c < 0) || (n.name == "max" && c > 0)) best = v;
@@ -490,10 +528,14 @@ Value aggregate(const ExprNode& n, const EvalContext& ctx) {
         }
     }
     Value out;
-    if (n.name == "count") out = Value(count);
-    else if (n.name == "sum") out = count && numeric_sum ? Value(sum) : Value();
-    else if (n.name == "avg") out = count && numeric_sum ? Value(sum / count) : Value();
-    else out = best;
+    if (n.name == "count")
+        out = Value(count);
+    else if (n.name == "sum")
+        out = count && numeric_sum ? Value(sum) : Value();
+    else if (n.name == "avg")
+        out = count && numeric_sum ? Value(sum / count) : Value();
+    else
+        out = best;
     n.cache_report = r;
     n.cache_generation = r->data_generation();
     n.cache_value = out;
@@ -520,7 +562,8 @@ Value call(const ExprNode& n, const EvalContext& ctx) {
         }
         return Value(d);
     }
-    if (f == "isrownew") return make_bool(ctx.report && ctx.row > 0 && ctx.report->IsRowNew(ctx.row));
+    if (f == "isrownew")
+        return make_bool(ctx.report && ctx.row > 0 && ctx.report->IsRowNew(ctx.row));
     if (f == "isnull") return make_bool(arg(0).is_null());
     Value a = arg(0);
     if (f == "string") {
@@ -546,7 +589,8 @@ Value call(const ExprNode& n, const EvalContext& ctx) {
     if (f == "left") return Value(Left(a.to_string(), static_cast<long>(arg(1).to_int())));
     if (f == "right") return Value(Right(a.to_string(), static_cast<long>(arg(1).to_int())));
     if (f == "abs") {
-        if (a.kind() == ValueKind::Integer) return Value(static_cast<long long>(std::llabs(a.to_int())));
+        if (a.kind() == ValueKind::Integer)
+            return Value(static_cast<long long>(std::llabs(a.to_int())));
         return Value(std::fabs(a.to_double()));
     }
     if (f == "round") return Value(Round(a.to_double(), static_cast<int>(arg(1).to_int())));
@@ -556,11 +600,13 @@ Value call(const ExprNode& n, const EvalContext& ctx) {
 
 Value eval(const ExprNode& n, const EvalContext& ctx) {
     switch (n.op) {
-        case Op::Literal: return n.literal;
+        case Op::Literal:
+            return n.literal;
         case Op::Column:
             if (!ctx.report || ctx.row < 1) return Value();
             return ctx.report->GetItem(ctx.row, n.column + 1);
-        case Op::Unresolved: return Value();
+        case Op::Unresolved:
+            return Value();
         case Op::Neg: {
             Value v = eval(*n.kids[0], ctx);
             if (v.is_null()) return v;
@@ -588,23 +634,40 @@ Value eval(const ExprNode& n, const EvalContext& ctx) {
             if (a.is_null() || b.is_null()) return Value();
             return make_bool(false);
         }
-        case Op::Add: case Op::Sub: case Op::Mul: case Op::Div: case Op::Pow:
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Pow:
             return arith(n.op, eval(*n.kids[0], ctx), eval(*n.kids[1], ctx));
-        case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: {
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Ge: {
             Value a = eval(*n.kids[0], ctx), b = eval(*n.kids[1], ctx);
             if (a.is_null() || b.is_null()) return Value();
             int c = compare_values(a, b);
             switch (n.op) {
-                case Op::Eq: return make_bool(c == 0);
-                case Op::Ne: return make_bool(c != 0);
-                case Op::Lt: return make_bool(c < 0);
-                case Op::Gt: return make_bool(c > 0);
-                case Op::Le: return make_bool(c <= 0);
-                default: return make_bool(c >= 0);
+                case Op::Eq:
+                    return make_bool(c == 0);
+                case Op::Ne:
+                    return make_bool(c != 0);
+                case Op::Lt:
+                    return make_bool(c < 0);
+                case Op::Gt:
+                    return make_bool(c > 0);
+                case Op::Le:
+                    return make_bool(c <= 0);
+                default:
+                    return make_bool(c >= 0);
             }
         }
-        case Op::Call: return call(n, ctx);
-        case Op::Aggregate: return aggregate(n, ctx);
+        case Op::Call:
+            return call(n, ctx);
+        case Op::Aggregate:
+            return aggregate(n, ctx);
     }
     return Value();
 }
@@ -659,7 +722,8 @@ namespace {
 
 const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                          "July",    "August",   "September", "October", "November", "December"};
-const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                       "Thursday", "Friday", "Saturday"};
 
 int weekday(int y, int m, int d) {  // 0 = Sunday
     static const int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
@@ -669,7 +733,8 @@ int weekday(int y, int m, int d) {  // 0 = Sunday
 
 bool has_date_tokens(const std::string& f) {
     std::string l = Lower(f);
-    return l.find_first_of("dmyhs") != std::string::npos && l.find_first_of("#0") == std::string::npos;
+    return l.find_first_of("dmyhs") != std::string::npos &&
+           l.find_first_of("#0") == std::string::npos;
 }
 
 std::string format_date(const DateTime& d, const std::string& f) {
@@ -713,16 +778,24 @@ std::string format_date(const DateTime& d, const std::string& f) {
     for (size_t k = 0; k < runs.size(); ++k) {
         const Run& r = runs[k];
         switch (r.c) {
-            case 0: out += r.lit; break;
+            case 0:
+                out += r.lit;
+                break;
             case 'd':
-                if (r.n == 1) out += std::to_string(d.day);
-                else if (r.n == 2) out += two(d.day);
-                else if (r.n == 3) out += std::string(kDays[weekday(d.year, d.month, d.day)]).substr(0, 3);
-                else out += kDays[weekday(d.year, d.month, d.day)];
+                if (r.n == 1)
+                    out += std::to_string(d.day);
+                else if (r.n == 2)
+                    out += two(d.day);
+                else if (r.n == 3)
+                    out += std::string(kDays[weekday(d.year, d.month, d.day)]).substr(0, 3);
+                else
+                    out += kDays[weekday(d.year, d.month, d.day)];
                 break;
             case 'y':
-                if (r.n <= 2) out += two(d.year % 100);
-                else out += std::to_string(d.year);
+                if (r.n <= 2)
+                    out += two(d.year % 100);
+                else
+                    out += std::to_string(d.year);
                 break;
             case 'h': {
                 int h = d.hour;
@@ -733,7 +806,9 @@ std::string format_date(const DateTime& d, const std::string& f) {
                 out += r.n == 1 ? std::to_string(h) : two(h);
                 break;
             }
-            case 's': out += r.n == 1 ? std::to_string(d.second) : two(d.second); break;
+            case 's':
+                out += r.n == 1 ? std::to_string(d.second) : two(d.second);
+                break;
             case 'p': {
                 bool upper = std::isupper(static_cast<unsigned char>(r.lit[0]));
                 out += d.hour < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
@@ -751,11 +826,16 @@ std::string format_date(const DateTime& d, const std::string& f) {
                     minutes = runs[a].c == 's';
                     break;
                 }
-                if (minutes && r.n <= 2) out += r.n == 1 ? std::to_string(d.minute) : two(d.minute);
-                else if (r.n == 1) out += std::to_string(d.month);
-                else if (r.n == 2) out += two(d.month);
-                else if (r.n == 3) out += std::string(kMonths[d.month - 1]).substr(0, 3);
-                else out += kMonths[(d.month + 11) % 12];
+                if (minutes && r.n <= 2)
+                    out += r.n == 1 ? std::to_string(d.minute) : two(d.minute);
+                else if (r.n == 1)
+                    out += std::to_string(d.month);
+                else if (r.n == 2)
+                    out += two(d.month);
+                else if (r.n == 3)
+                    out += std::string(kMonths[d.month - 1]).substr(0, 3);
+                else
+                    out += kMonths[(d.month + 11) % 12];
                 break;
             }
         }

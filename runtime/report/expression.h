@@ -29,13 +29,13 @@ struct ExprNode;
 // What an expression sees while it is evaluated for one row.
 struct EvalContext {
     const Report* report = nullptr;
-    long row = 0;         // 1-based row in the primary buffer; 0: no row
-    int page = 1;         // 1-based, for page()
-    int page_count = 1;   // for pageCount()
+    long row = 0;        // 1-based row in the primary buffer; 0: no row
+    int page = 1;        // 1-based, for page()
+    int page_count = 1;  // for pageCount()
 };
 
 class Expression {
-public:
+  public:
     Expression();
     ~Expression();
     Expression(Expression&&) noexcept;
@@ -57,7 +57,7 @@ public:
     // 0-based column when the whole expression is one column reference, else -1.
     int single_column() const;
 
-private:
+  private:
     std::shared_ptr<ExprNode> root_;
     std::string text_;
     bool has_aggregate_ = false;

@@ -1,12 +1,11 @@
 #include "runtime/report/layout.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QFont>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "runtime/report/report.h"
 
@@ -14,10 +13,14 @@ namespace rt::report {
 
 double inches_per_unit_x(Units u) {
     switch (u) {
-        case Units::Layout: return 640.0 / 2926.0 / 96.0;  // a 2926-unit window is 640 pixels
-        case Units::Pixels: return 1.0 / 96.0;
-        case Units::ThousandthInch: return 0.001;
-        case Units::ThousandthCm: return 0.001 / 2.54;
+        case Units::Layout:
+            return 640.0 / 2926.0 / 96.0;  // a 2926-unit window is 640 pixels
+        case Units::Pixels:
+            return 1.0 / 96.0;
+        case Units::ThousandthInch:
+            return 0.001;
+        case Units::ThousandthCm:
+            return 0.001 / 2.54;
     }
     return 0.001;
 }
@@ -30,11 +33,21 @@ double inches_per_unit_y(Units u) {
 QSizeF paper_inches(const PrintSettings& p) {
     QPageSize::PageSizeId id = QPageSize::A4;
     switch (p.paper_size) {
-        case 1: id = QPageSize::Letter; break;
-        case 5: id = QPageSize::Legal; break;
-        case 8: id = QPageSize::A3; break;
-        case 11: id = QPageSize::A5; break;
-        default: id = QPageSize::A4; break;
+        case 1:
+            id = QPageSize::Letter;
+            break;
+        case 5:
+            id = QPageSize::Legal;
+            break;
+        case 8:
+            id = QPageSize::A3;
+            break;
+        case 11:
+            id = QPageSize::A5;
+            break;
+        default:
+            id = QPageSize::A4;
+            break;
     }
     QSizeF s = QPageSize(id).size(QPageSize::Inch);
     if (p.orientation == 1) s.transpose();
@@ -48,7 +61,8 @@ bool PageLayout::first_page_fits(const Report& report, double offset) {
     const Definition& d = report.definition();
     double body = paper_inches(d.print).height() / inches_per_unit_y(d.units) - d.print.margin_top -
                   d.print.margin_bottom;
-    double need = d.header.height + std::max(1, report.RowCount() > 0 ? d.detail.height : d.summary.height);
+    double need =
+        d.header.height + std::max(1, report.RowCount() > 0 ? d.detail.height : d.summary.height);
     return offset + need <= body - d.footer.height;
 }
 
@@ -150,7 +164,7 @@ void draw_border(QPainter& p, const QRectF& r, int border) {
             p.setPen(QPen(black, 0));
             p.drawLine(r.bottomLeft(), r.bottomRight());
             break;
-        case 5:  // lowered
+        case 5:    // lowered
         case 6: {  // raised
             QColor tl = border == 5 ? dark : light, br = border == 5 ? light : dark;
             p.setPen(QPen(tl, 0));
@@ -161,7 +175,8 @@ void draw_border(QPainter& p, const QRectF& r, int border) {
             p.drawLine(r.topRight(), r.bottomRight());
             break;
         }
-        default: break;
+        default:
+            break;
     }
     p.restore();
 }
@@ -181,17 +196,22 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
         if (!prop_int(rep, oi, "visible", row, o.visible)) continue;
         p.save();
         if (o.kind == ObjectKind::Line) {
-            QPen pen(qcolor(prop_int(rep, oi, "color", row, o.color)), std::max(0.0, o.pen_width * s.x));
+            QPen pen(qcolor(prop_int(rep, oi, "color", row, o.color)),
+                     std::max(0.0, o.pen_width * s.x));
             p.setPen(pen);
-            p.drawLine(origin + QPointF(o.x * s.x, o.y * s.y), origin + QPointF(o.x2 * s.x, o.y2 * s.y));
+            p.drawLine(origin + QPointF(o.x * s.x, o.y * s.y),
+                       origin + QPointF(o.x2 * s.x, o.y2 * s.y));
             p.restore();
             continue;
         }
         QRectF r(origin.x() + o.x * s.x, origin.y() + o.y * s.y, o.width * s.x, o.height * s.y);
         if (o.kind == ObjectKind::Rectangle) {
-            p.setPen(QPen(qcolor(prop_int(rep, oi, "color", row, o.color)), std::max(0.0, o.pen_width * s.x)));
-            if (o.transparent) p.setBrush(Qt::NoBrush);
-            else p.setBrush(qcolor(prop_int(rep, oi, "background.color", row, o.background_color)));
+            p.setPen(QPen(qcolor(prop_int(rep, oi, "color", row, o.color)),
+                          std::max(0.0, o.pen_width * s.x)));
+            if (o.transparent)
+                p.setBrush(Qt::NoBrush);
+            else
+                p.setBrush(qcolor(prop_int(rep, oi, "background.color", row, o.background_color)));
             p.drawRect(r);
             p.restore();
             continue;
@@ -206,15 +226,16 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
         }
         QFont f(QString::fromStdString(o.font.face));
         f.setPointSizeF(o.font.height > 0 ? o.font.height : 8);
-        f.setWeight(static_cast<QFont::Weight>(
-            std::clamp<int64_t>(prop_int(rep, oi, "font.weight", row, o.font.weight) / 1, 100, 900)));
+        f.setWeight(static_cast<QFont::Weight>(std::clamp<int64_t>(
+            prop_int(rep, oi, "font.weight", row, o.font.weight) / 1, 100, 900)));
         f.setItalic(o.font.italic);
         f.setUnderline(o.font.underline);
         p.setFont(f);
         p.setPen(qcolor(prop_int(rep, oi, "color", row, o.color)));
         int align = Qt::AlignVCenter | Qt::TextSingleLine;
-        align |= o.alignment == Align::Right ? Qt::AlignRight
-                 : o.alignment == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        align |= o.alignment == Align::Right    ? Qt::AlignRight
+                 : o.alignment == Align::Center ? Qt::AlignHCenter
+                                                : Qt::AlignLeft;
         QString text = QString::fromStdString(rep.object_text(oi, row, page, page_count));
         p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
         p.drawText(r.adjusted(2, 0, -2, 0), align, text);
@@ -229,8 +250,8 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
 void render_band(QPainter& painter, const Report& report, BandKind band, long row, QPointF origin,
                  int page, int page_count) {
     if (!report.has_definition()) return;
-    draw_band(painter, report, band, row, origin, scale_of(painter, report.definition().units), page,
-              page_count);
+    draw_band(painter, report, band, row, origin, scale_of(painter, report.definition().units),
+              page, page_count);
 }
 
 void render_page(QPainter& painter, const Report& report, const PageLayout& layout, int page_index,

@@ -12,10 +12,9 @@
 // are the device's pixels with (0,0) at the paper's top-left corner; zoom is
 // the caller's painter.scale().
 
-#include <vector>
-
 #include <QPointF>
 #include <QSizeF>
+#include <vector>
 
 #include "runtime/report/definition.h"
 
@@ -34,8 +33,8 @@ QSizeF paper_inches(const PrintSettings& p);
 
 struct PageItem {
     BandKind band = BandKind::Detail;
-    long row = 0;     // 1-based primary row for detail bands; 0 otherwise
-    double y = 0;     // top of the band in report units from the top margin
+    long row = 0;  // 1-based primary row for detail bands; 0 otherwise
+    double y = 0;  // top of the band in report units from the top margin
 };
 
 struct Page {
@@ -44,7 +43,7 @@ struct Page {
 };
 
 class PageLayout {
-public:
+  public:
     // Lays out the report's rows as they stand now. `first_page_offset` (report
     // units) keeps the top of the first page free, for lines a print job put there.
     static PageLayout compute(const Report& report, double first_page_offset = 0);
@@ -60,7 +59,7 @@ public:
     // True when the first page has room for its header and one row after the offset.
     static bool first_page_fits(const Report& report, double first_page_offset);
 
-private:
+  private:
     std::vector<Page> pages_;
     QSizeF paper_;
     double body_h_ = 0;
@@ -72,12 +71,12 @@ struct RenderOptions {
 };
 
 // Draws page `page_index` (0-based) of `layout`.
-void render_page(QPainter& painter, const Report& report, const PageLayout& layout,
-                 int page_index, const RenderOptions& options = {});
+void render_page(QPainter& painter, const Report& report, const PageLayout& layout, int page_index,
+                 const RenderOptions& options = {});
 
 // Draws one band (of `row` for the detail band) with its top-left corner at
 // `origin` (device pixels), for a control that paints rows without paging.
-void render_band(QPainter& painter, const Report& report, BandKind band, long row,
-                 QPointF origin, int page = 1, int page_count = 1);
+void render_band(QPainter& painter, const Report& report, BandKind band, long row, QPointF origin,
+                 int page = 1, int page_count = 1);
 
 }  // namespace rt::report

@@ -1,11 +1,10 @@
 #include "runtime/report/print_job.h"
 
-#include <algorithm>
-
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 #include "runtime/report/layout.h"
 #include "runtime/report/report.h"
@@ -16,8 +15,8 @@ struct PrintJob::State {
     QPagedPaintDevice* device = nullptr;
     QPainter painter;
     QFont font{"Arial", 10};
-    double next_y = 0;        // thousandths of an inch from the printable top
-    bool page_used = false;   // something was printed on the current page
+    double next_y = 0;       // thousandths of an inch from the printable top
+    bool page_used = false;  // something was printed on the current page
 };
 
 PrintJob::PrintJob() = default;
@@ -26,7 +25,9 @@ PrintJob::~PrintJob() {
     if (is_open()) PrintClose();
 }
 
-bool PrintJob::is_open() const { return s_ && s_->painter.isActive(); }
+bool PrintJob::is_open() const {
+    return s_ && s_->painter.isActive();
+}
 
 int PrintJob::PrintOpen(QPagedPaintDevice* device, const std::string& document_name) {
     if (!device || is_open()) return -1;

@@ -7,10 +7,9 @@
 // lines printed so far (on a new page when its header and first row do not
 // fit there), and the lines after it continue below its last band.
 
+#include <QFont>
 #include <memory>
 #include <string>
-
-#include <QFont>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -20,7 +19,7 @@ namespace rt::report {
 class Report;
 
 class PrintJob {
-public:
+  public:
     PrintJob();
     ~PrintJob();
 
@@ -36,7 +35,7 @@ public:
     // Ends the job; the device then holds the document. 1 or -1.
     int PrintClose();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> s_;
 };

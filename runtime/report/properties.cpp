@@ -13,8 +13,12 @@ namespace rt::report {
 
 namespace {
 
-std::string yes_no(bool b) { return b ? "yes" : "no"; }
-std::string one_zero(bool b) { return b ? "1" : "0"; }
+std::string yes_no(bool b) {
+    return b ? "yes" : "no";
+}
+std::string one_zero(bool b) {
+    return b ? "1" : "0";
+}
 
 std::optional<bool> parse_bool(const std::string& v) {
     std::string l = Lower(Trim(v));
@@ -192,7 +196,8 @@ struct PropertyAccess {
                             return true;
                         }};
         if (p == "print.documentname") return text_prop(&pr.document_name);
-        for (BandKind b : {BandKind::Header, BandKind::Detail, BandKind::Summary, BandKind::Footer}) {
+        for (BandKind b :
+             {BandKind::Header, BandKind::Detail, BandKind::Summary, BandKind::Footer}) {
             std::string n = band_name(b);
             if (p == n + ".height") return int_prop(&d.band(b).height);
             if (p == n + ".color") return color_prop(&d.band(b).color);
@@ -247,7 +252,8 @@ struct PropertyAccess {
         if (p == "width") return int_prop(&o.width);
         if (p == "height") return int_prop(&o.height);
         if (p == "visible") return with_expr("visible", bool_prop(&o.visible));
-        if (p == "background.color") return with_expr("background.color", color_prop(&o.background_color));
+        if (p == "background.color")
+            return with_expr("background.color", color_prop(&o.background_color));
         if (p == "background.mode")
             return Prop{[&o] { return std::string(o.transparent ? "1" : "0"); },
                         [&o](const std::string& v) {
@@ -259,7 +265,8 @@ struct PropertyAccess {
         if (o.kind == ObjectKind::Rectangle) {
             if (p == "pen.width") return int_prop(&o.pen_width);
             if (p == "pen.color") return with_expr("color", color_prop(&o.color));
-            if (p == "brush.color") return with_expr("background.color", color_prop(&o.background_color));
+            if (p == "brush.color")
+                return with_expr("background.color", color_prop(&o.background_color));
             return std::nullopt;
         }
         // Column, text and compute objects.
@@ -297,7 +304,8 @@ struct PropertyAccess {
         if (p == "values")  // "shown~tvalue/shown~tvalue", as the code table is written
             return Prop{[&o] {
                             std::string out;
-                            for (const auto& [value, shown] : o.code_table) out += shown + "~t" + value + "/";
+                            for (const auto& [value, shown] : o.code_table)
+                                out += shown + "~t" + value + "/";
                             return out;
                         },
                         [&o](const std::string& v) {
@@ -391,9 +399,12 @@ bool parse_assignments(const std::string& s, std::vector<Assignment>& out, size_
             while (i < s.size()) {
                 if (s[i] == '~' && i + 1 < s.size()) {
                     char e = s[i + 1];
-                    if (e == 't') a.value += "~t";  // kept: it separates value and expression
-                    else if (e == 'n') a.value += '\n';
-                    else a.value += e;
+                    if (e == 't')
+                        a.value += "~t";  // kept: it separates value and expression
+                    else if (e == 'n')
+                        a.value += '\n';
+                    else
+                        a.value += e;
                     i += 2;
                     continue;
                 }
@@ -434,9 +445,13 @@ std::string Report::Modify(const std::string& what) {
         bool known = false;
         auto prop = PropertyAccess::resolve(*this, a.target, known);
         std::string err;
-        if (!prop) err = known ? "unknown property '" + a.target + "'." : "unknown object '" + a.target + "'.";
-        else if (!prop->set) err = "property '" + a.target + "' cannot be changed.";
-        else if (!prop->set(a.value)) err = "bad value for '" + a.target + "'.";
+        if (!prop)
+            err = known ? "unknown property '" + a.target + "'."
+                        : "unknown object '" + a.target + "'.";
+        else if (!prop->set)
+            err = "property '" + a.target + "' cannot be changed.";
+        else if (!prop->set(a.value))
+            err = "bad value for '" + a.target + "'.";
         if (!err.empty()) {
             def_ = std::move(saved);
             return fail(a.column, err);
@@ -451,7 +466,8 @@ std::string Report::Modify(const std::string& what) {
             changed.push_back(o.expression);
         for (const auto& [p, text] : o.property_expressions) {
             auto it = before.property_expressions.find(p);
-            if (it == before.property_expressions.end() || it->second != text) changed.push_back(text);
+            if (it == before.property_expressions.end() || it->second != text)
+                changed.push_back(text);
         }
         for (const auto& text : changed) {
             Expression e;

@@ -25,7 +25,7 @@ struct Report::Original {
 };
 
 struct Report::ObjectExprs {
-    Expression compute;                            // Compute objects
+    Expression compute;                                          // Compute objects
     std::vector<std::pair<std::string, Expression>> properties;  // per-row property expressions
 };
 
@@ -97,7 +97,8 @@ void Report::set_definition(Definition def) {
     current_column_ = 0;
     int best = 0;
     for (const auto& o : def_.objects)
-        if (o.kind == ObjectKind::Column && o.tab_sequence > 0 && (best == 0 || o.tab_sequence < best)) {
+        if (o.kind == ObjectKind::Column && o.tab_sequence > 0 &&
+            (best == 0 || o.tab_sequence < best)) {
             best = o.tab_sequence;
             current_column_ = def_.column_index(o.column) + 1;
         }
@@ -139,7 +140,9 @@ int Report::SetDataObject(const std::string& name) {
     return -1;
 }
 
-std::string Report::syntax() const { return has_definition_ ? write_definition(def_) : std::string(); }
+std::string Report::syntax() const {
+    return has_definition_ ? write_definition(def_) : std::string();
+}
 
 int Report::SetSQLSelect(const std::string& select) {
     if (!has_definition_ || Trim(select).empty()) return -1;
@@ -236,10 +239,17 @@ long Report::Retrieve(const std::vector<Value>& args) {
             out.next_row();
             for (int c = 0; c < ncols; ++c) {
                 switch (cells.kind(c)) {
-                    case ValueKind::Integer: out.put_int(c, cells.integer(c)); break;
-                    case ValueKind::Real: out.put_real(c, cells.real(c)); break;
-                    case ValueKind::Text: out.put_text(c, cells.text(c)); break;
-                    default: break;  // null: a new row's cells are null already
+                    case ValueKind::Integer:
+                        out.put_int(c, cells.integer(c));
+                        break;
+                    case ValueKind::Real:
+                        out.put_real(c, cells.real(c));
+                        break;
+                    case ValueKind::Text:
+                        out.put_text(c, cells.text(c));
+                        break;
+                    default:
+                        break;  // null: a new row's cells are null already
                 }
             }
             return true;
@@ -418,15 +428,21 @@ Value Report::GetItem(long row, const std::string& col) const {
     return GetItem(row, column_number(col));
 }
 
-std::string Report::GetItemString(long row, int col) const { return GetItem(row, col).to_string(); }
+std::string Report::GetItemString(long row, int col) const {
+    return GetItem(row, col).to_string();
+}
 std::string Report::GetItemString(long row, const std::string& col) const {
     return GetItemString(row, column_number(col));
 }
-double Report::GetItemNumber(long row, int col) const { return GetItem(row, col).to_double(); }
+double Report::GetItemNumber(long row, int col) const {
+    return GetItem(row, col).to_double();
+}
 double Report::GetItemNumber(long row, const std::string& col) const {
     return GetItemNumber(row, column_number(col));
 }
-DateTime Report::GetItemDate(long row, int col) const { return GetItem(row, col).to_date(); }
+DateTime Report::GetItemDate(long row, int col) const {
+    return GetItem(row, col).to_date();
+}
 DateTime Report::GetItemDate(long row, const std::string& col) const {
     return GetItemDate(row, column_number(col));
 }
@@ -518,7 +534,9 @@ int Report::SetColumn(int col) {
     return 1;
 }
 
-int Report::SetColumn(const std::string& col) { return SetColumn(column_number(col)); }
+int Report::SetColumn(const std::string& col) {
+    return SetColumn(column_number(col));
+}
 
 int Report::SelectRow(long row, bool select) {
     if (row == 0) {
@@ -531,7 +549,9 @@ int Report::SelectRow(long row, bool select) {
     return 1;
 }
 
-bool Report::IsSelected(long row) const { return valid_row(row) && selected_[primary_[row - 1]]; }
+bool Report::IsSelected(long row) const {
+    return valid_row(row) && selected_[primary_[row - 1]];
+}
 
 long Report::GetSelectedRow(long after) const {
     for (long r = std::max(after, 0L) + 1; r <= RowCount(); ++r)
@@ -644,17 +664,23 @@ int Report::Sort() {
                      : kind == ColumnKind::Real ? Key::Number
                                                 : Key::Integer;
             k.null.assign(nstore, 0);
-            if (k.form == Key::Text) k.text.resize(nstore);
-            else if (k.form == Key::Number) k.number.resize(nstore);
-            else k.integer.resize(nstore);
+            if (k.form == Key::Text)
+                k.text.resize(nstore);
+            else if (k.form == Key::Number)
+                k.number.resize(nstore);
+            else
+                k.integer.resize(nstore);
             for (uint32_t idx : primary_) {
                 if (store_.is_null(idx, col)) {
                     k.null[idx] = 1;
                     continue;
                 }
-                if (k.form == Key::Text) k.text[idx] = store_.get_text(idx, col);
-                else if (k.form == Key::Number) k.number[idx] = store_.get_real(idx, col);
-                else k.integer[idx] = store_.get_int(idx, col);
+                if (k.form == Key::Text)
+                    k.text[idx] = store_.get_text(idx, col);
+                else if (k.form == Key::Number)
+                    k.number[idx] = store_.get_real(idx, col);
+                else
+                    k.integer[idx] = store_.get_int(idx, col);
             }
         } else {
             k.values.resize(nstore);
@@ -691,7 +717,8 @@ int Report::Sort() {
     std::stable_sort(primary_.begin(), primary_.end(), cmp);
     if (current_row_ > 0)
         current_row_ = static_cast<long>(std::find(primary_.begin(), primary_.end(), current) -
-                                         primary_.begin()) + 1;
+                                         primary_.begin()) +
+                       1;
     ++generation_;
     notify(Change::Rows);
     return 1;
@@ -739,7 +766,8 @@ int Report::Filter() {
             (filter_expr_.evaluate_bool(ctx) ? keep : out).push_back(all[r - 1]);
         }
     }
-    uint32_t current = current_row_ > 0 && current_row_ <= RowCount() ? primary_[current_row_ - 1] : 0;
+    uint32_t current =
+        current_row_ > 0 && current_row_ <= RowCount() ? primary_[current_row_ - 1] : 0;
     bool had_current = current_row_ > 0;
     primary_ = std::move(keep);
     filtered_ = std::move(out);
@@ -763,7 +791,8 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
     if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) return {};
     const ReportObject& o = def_.objects[oi];
     switch (o.kind) {
-        case ObjectKind::Text: return o.text;
+        case ObjectKind::Text:
+            return o.text;
         case ObjectKind::Column: {
             int c = def_.column_index(o.column);
             if (c < 0) return {};
@@ -780,7 +809,8 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
             EvalContext ctx{this, row, page, page_count};
             return format_value(object_exprs_[oi]->compute.evaluate(ctx), o.format);
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 

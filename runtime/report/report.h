@@ -36,7 +36,7 @@ enum class CriterionKind { Sort, Filter };
 enum class Change { Definition, Rows, Data, CurrentRow, Selection, Properties };
 
 class Report {
-public:
+  public:
     Report();
     ~Report();
     Report(const Report&) = delete;
@@ -132,8 +132,7 @@ public:
     int SetFilter(const std::optional<std::string>& criteria);
     int Filter();  // moves rows between the primary and the filtered buffer
     const std::string& criterion_error() const { return criterion_error_; }
-    using CriteriaPrompt =
-        std::function<std::optional<std::string>(CriterionKind, const Report&)>;
+    using CriteriaPrompt = std::function<std::optional<std::string>(CriterionKind, const Report&)>;
     void set_criteria_prompt(CriteriaPrompt prompt) { prompt_ = std::move(prompt); }
 
     // ---- evaluation, for painting and paging -------------------------------
@@ -150,7 +149,8 @@ public:
     uint32_t storage_row(long row) const { return primary_[row - 1]; }
     RowStatus status_of_storage(uint32_t index) const;
 
-    // Grows with every change of rows or values, so cached results (aggregates) know when to recompute.
+    // Grows with every change of rows or values, so cached results (aggregates) know when to
+    // recompute.
     uint64_t data_generation() const { return generation_; }
 
     // ---- change notification ------------------------------------------------
@@ -165,7 +165,7 @@ public:
     const std::vector<uint32_t>& primary_rows() const { return primary_; }
     const std::vector<uint32_t>& filtered_rows() const { return filtered_; }
 
-private:
+  private:
     friend struct PropertyAccess;
     void set_definition(Definition def);
     void notify(Change c) const;

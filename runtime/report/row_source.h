@@ -28,7 +28,7 @@ struct SourceColumn {
 // typed reads map straight onto the database's own column reads, so a
 // retrieval copies each cell once: from the database into the column store.
 class RowCells {
-public:
+  public:
     virtual ~RowCells() = default;
     // Kind of the cell: Null, Integer, Real or Text (dates arrive as text).
     virtual ValueKind kind(int col) const = 0;  // 0-based
@@ -38,7 +38,7 @@ public:
 };
 
 class RowSource {
-public:
+  public:
     virtual ~RowSource() = default;
     // Describes `select` without fetching rows. False with the database's
     // error text when it cannot.
@@ -48,8 +48,7 @@ public:
     // `on_row` for each row until it returns false. False with the database's
     // error text.
     virtual bool fetch(const std::string& select, const std::vector<Value>& args,
-                       const std::function<bool(const RowCells&)>& on_row,
-                       std::string& error) = 0;
+                       const std::function<bool(const RowCells&)>& on_row, std::string& error) = 0;
     // Runs one statement with bound values (Update). False with the error text.
     virtual bool execute(const std::string& sql, const std::vector<Value>& args,
                          std::string& error) = 0;

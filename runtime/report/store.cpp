@@ -49,7 +49,8 @@ bool fast_date(std::string_view v, DateTime& d) {
     if (!digits(0, 4, r.year) || !digits(5, 2, r.month) || !digits(8, 2, r.day)) return false;
     if (v.size() == 19) {
         if (v[10] != ' ' || v[13] != ':' || v[16] != ':') return false;
-        if (!digits(11, 2, r.hour) || !digits(14, 2, r.minute) || !digits(17, 2, r.second)) return false;
+        if (!digits(11, 2, r.hour) || !digits(14, 2, r.minute) || !digits(17, 2, r.second))
+            return false;
     }
     if (r.month < 1 || r.month > 12 || r.day < 1 || r.day > 31 || r.hour > 23 || r.minute > 59 ||
         r.second > 59)
@@ -96,8 +97,10 @@ struct ColumnStore::Segment {
     }
     bool null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
     void set_null_bit(uint32_t r, bool n) {
-        if (n) nulls[r >> 6] |= uint64_t(1) << (r & 63);
-        else nulls[r >> 6] &= ~(uint64_t(1) << (r & 63));
+        if (n)
+            nulls[r >> 6] |= uint64_t(1) << (r & 63);
+        else
+            nulls[r >> 6] &= ~(uint64_t(1) << (r & 63));
     }
     void widen_to_i64() {
         i64.reset(new int64_t[kSegmentRows]);
@@ -117,14 +120,17 @@ struct ColumnStore::Segment {
     }
     void put_int(uint32_t r, int64_t v) {
         if (mode == I32) {
-            if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+            if (v >= std::numeric_limits<int32_t>::min() &&
+                v <= std::numeric_limits<int32_t>::max()) {
                 i32[r] = static_cast<int32_t>(v);
                 return;
             }
             widen_to_i64();
         }
-        if (mode == I64) i64[r] = v;
-        else f64[r] = static_cast<double>(v);
+        if (mode == I64)
+            i64[r] = v;
+        else
+            f64[r] = static_cast<double>(v);
     }
     void put_real(uint32_t r, double v) {
         if (mode != F64) {
@@ -139,18 +145,26 @@ struct ColumnStore::Segment {
     }
     int64_t int_at(uint32_t r) const {
         switch (mode) {
-            case I32: return i32[r];
-            case I64: return i64[r];
-            case F64: return static_cast<int64_t>(f64[r]);
-            default: return 0;
+            case I32:
+                return i32[r];
+            case I64:
+                return i64[r];
+            case F64:
+                return static_cast<int64_t>(f64[r]);
+            default:
+                return 0;
         }
     }
     double real_at(uint32_t r) const {
         switch (mode) {
-            case I32: return i32[r];
-            case I64: return static_cast<double>(i64[r]);
-            case F64: return f64[r];
-            default: return 0;
+            case I32:
+                return i32[r];
+            case I64:
+                return static_cast<double>(i64[r]);
+            case F64:
+                return f64[r];
+            default:
+                return 0;
         }
     }
     std::string_view text_at(uint32_t r) const {
@@ -214,7 +228,9 @@ uint32_t ColumnStore::append_rows(uint32_t n) {
     return first;
 }
 
-uint32_t ColumnStore::append_row() { return append_rows(1); }
+uint32_t ColumnStore::append_row() {
+    return append_rows(1);
+}
 
 ColumnStore::Segment& ColumnStore::seg(uint32_t row, size_t col) const {
     return *segments_[col][row / kSegmentRows];
@@ -241,10 +257,14 @@ Value ColumnStore::get(uint32_t row, size_t col) const {
     uint32_t r = row % kSegmentRows;
     if (s.null(r)) return Value();
     switch (kinds_[col]) {
-        case ColumnKind::Integer: return Value(static_cast<long long>(s.int_at(r)));
-        case ColumnKind::Real: return Value(s.real_at(r));
-        case ColumnKind::Date: return Value(unpack_date(s.int_at(r)));
-        case ColumnKind::Text: return Value(std::string(s.text_at(r)));
+        case ColumnKind::Integer:
+            return Value(static_cast<long long>(s.int_at(r)));
+        case ColumnKind::Real:
+            return Value(s.real_at(r));
+        case ColumnKind::Date:
+            return Value(unpack_date(s.int_at(r)));
+        case ColumnKind::Text:
+            return Value(std::string(s.text_at(r)));
     }
     return Value();
 }
@@ -270,10 +290,18 @@ void ColumnStore::set_real(uint32_t row, size_t col, double v) {
     Segment& s = seg(row, col);
     uint32_t r = row % kSegmentRows;
     switch (kinds_[col]) {
-        case ColumnKind::Text: s.put_text(r, number_to_text(v)); break;
-        case ColumnKind::Integer: s.put_int(r, static_cast<int64_t>(std::trunc(v))); break;
-        case ColumnKind::Real: s.put_real(r, v); break;
-        case ColumnKind::Date: s.i64[r] = static_cast<int64_t>(v); break;
+        case ColumnKind::Text:
+            s.put_text(r, number_to_text(v));
+            break;
+        case ColumnKind::Integer:
+            s.put_int(r, static_cast<int64_t>(std::trunc(v)));
+            break;
+        case ColumnKind::Real:
+            s.put_real(r, v);
+            break;
+        case ColumnKind::Date:
+            s.i64[r] = static_cast<int64_t>(v);
+            break;
     }
     s.set_null_bit(r, false);
 }
@@ -282,11 +310,15 @@ void ColumnStore::set_text(uint32_t row, size_t col, std::string_view v) {
     Segment& s = seg(row, col);
     uint32_t r = row % kSegmentRows;
     switch (kinds_[col]) {
-        case ColumnKind::Text: s.put_text(r, v); break;
+        case ColumnKind::Text:
+            s.put_text(r, v);
+            break;
         case ColumnKind::Integer:
             s.put_int(r, static_cast<int64_t>(std::trunc(text_to_double(v))));
             break;
-        case ColumnKind::Real: s.put_real(r, text_to_double(v)); break;
+        case ColumnKind::Real:
+            s.put_real(r, text_to_double(v));
+            break;
         case ColumnKind::Date: {
             DateTime d;
             if (!parse_date(v, d)) {
@@ -302,10 +334,18 @@ void ColumnStore::set_text(uint32_t row, size_t col, std::string_view v) {
 
 void ColumnStore::set(uint32_t row, size_t col, const Value& v) {
     switch (v.kind()) {
-        case ValueKind::Null: set_null(row, col); break;
-        case ValueKind::Integer: set_int(row, col, v.to_int()); break;
-        case ValueKind::Real: set_real(row, col, v.to_double()); break;
-        case ValueKind::Text: set_text(row, col, *v.text_ptr()); break;
+        case ValueKind::Null:
+            set_null(row, col);
+            break;
+        case ValueKind::Integer:
+            set_int(row, col, v.to_int());
+            break;
+        case ValueKind::Real:
+            set_real(row, col, v.to_double());
+            break;
+        case ValueKind::Text:
+            set_text(row, col, *v.text_ptr());
+            break;
         case ValueKind::Date:
             if (kinds_[col] == ColumnKind::Date) {
                 Segment& s = seg(row, col);
@@ -323,7 +363,8 @@ void ColumnStore::Appender::next_row() {
     at_ = row % kSegmentRows;
     if (!started_ || at_ == 0) {
         segs_.resize(s_.kinds_.size());
-        for (size_t c = 0; c < segs_.size(); ++c) segs_[c] = s_.segments_[c][row / kSegmentRows].get();
+        for (size_t c = 0; c < segs_.size(); ++c)
+            segs_[c] = s_.segments_[c][row / kSegmentRows].get();
         started_ = true;
     }
 }
@@ -331,9 +372,15 @@ void ColumnStore::Appender::next_row() {
 void ColumnStore::Appender::put_int(size_t col, int64_t v) {
     Segment& s = *segs_[col];
     switch (s_.kinds_[col]) {
-        case ColumnKind::Text: s.put_text(at_, std::to_string(v)); break;
-        case ColumnKind::Date: s.i64[at_] = v; break;
-        default: s.put_int(at_, v); break;
+        case ColumnKind::Text:
+            s.put_text(at_, std::to_string(v));
+            break;
+        case ColumnKind::Date:
+            s.i64[at_] = v;
+            break;
+        default:
+            s.put_int(at_, v);
+            break;
     }
     s.set_null_bit(at_, false);
 }
@@ -341,10 +388,18 @@ void ColumnStore::Appender::put_int(size_t col, int64_t v) {
 void ColumnStore::Appender::put_real(size_t col, double v) {
     Segment& s = *segs_[col];
     switch (s_.kinds_[col]) {
-        case ColumnKind::Real: s.put_real(at_, v); break;
-        case ColumnKind::Integer: s.put_int(at_, static_cast<int64_t>(std::trunc(v))); break;
-        case ColumnKind::Text: s.put_text(at_, number_to_text(v)); break;
-        case ColumnKind::Date: s.i64[at_] = static_cast<int64_t>(v); break;
+        case ColumnKind::Real:
+            s.put_real(at_, v);
+            break;
+        case ColumnKind::Integer:
+            s.put_int(at_, static_cast<int64_t>(std::trunc(v)));
+            break;
+        case ColumnKind::Text:
+            s.put_text(at_, number_to_text(v));
+            break;
+        case ColumnKind::Date:
+            s.i64[at_] = static_cast<int64_t>(v);
+            break;
     }
     s.set_null_bit(at_, false);
 }
@@ -352,9 +407,15 @@ void ColumnStore::Appender::put_real(size_t col, double v) {
 void ColumnStore::Appender::put_text(size_t col, std::string_view v) {
     Segment& s = *segs_[col];
     switch (s_.kinds_[col]) {
-        case ColumnKind::Text: s.put_text(at_, v); break;
-        case ColumnKind::Integer: s.put_int(at_, static_cast<int64_t>(std::trunc(text_to_double(v)))); break;
-        case ColumnKind::Real: s.put_real(at_, text_to_double(v)); break;
+        case ColumnKind::Text:
+            s.put_text(at_, v);
+            break;
+        case ColumnKind::Integer:
+            s.put_int(at_, static_cast<int64_t>(std::trunc(text_to_double(v))));
+            break;
+        case ColumnKind::Real:
+            s.put_real(at_, text_to_double(v));
+            break;
         case ColumnKind::Date: {
             DateTime d;
             if (!parse_date(v, d)) return;  // not a date: the cell stays null

@@ -30,7 +30,7 @@ DateTime unpack_date(int64_t packed);
 class ColumnStore {
     struct Segment;
 
-public:
+  public:
     ColumnStore();
     explicit ColumnStore(std::vector<ColumnKind> kinds);
     ColumnStore(ColumnStore&&) noexcept;
@@ -49,8 +49,8 @@ public:
 
     bool is_null(uint32_t row, size_t col) const;
     // Fast typed reads; the caller knows the column kind and checks nulls first.
-    int64_t get_int(uint32_t row, size_t col) const;     // Integer and Date columns
-    double get_real(uint32_t row, size_t col) const;     // Real (Integer converts)
+    int64_t get_int(uint32_t row, size_t col) const;            // Integer and Date columns
+    double get_real(uint32_t row, size_t col) const;            // Real (Integer converts)
     std::string_view get_text(uint32_t row, size_t col) const;  // Text columns
     // The slow, general read: any kind, as a Value.
     Value get(uint32_t row, size_t col) const;
@@ -69,21 +69,21 @@ public:
     // The fast path of a retrieval: appends rows one after the other, each
     // cell set at most once, without looking its segment up for every cell.
     class Appender {
-    public:
+      public:
         explicit Appender(ColumnStore& store) : s_(store) {}
         void next_row();  // appends a row of nulls and makes it the current one
         void put_int(size_t col, int64_t v);
         void put_real(size_t col, double v);
         void put_text(size_t col, std::string_view v);
 
-    private:
+      private:
         ColumnStore& s_;
         std::vector<Segment*> segs_;  // the current row's segment of each column
         uint32_t at_ = 0;             // the current row within those segments
         bool started_ = false;
     };
 
-private:
+  private:
     Segment& seg(uint32_t row, size_t col) const;
     std::vector<ColumnKind> kinds_;
     // segments_[col][row / kSegmentRows]

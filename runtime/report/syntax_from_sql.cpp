@@ -18,7 +18,7 @@ struct PresentationError {
 };
 
 class PresentationReader {
-public:
+  public:
     explicit PresentationReader(const std::string& s) : s_(s) {}
 
     void read(Presentation& p) {
@@ -67,14 +67,14 @@ public:
         }
     }
 
-private:
+  private:
     void skip() {
         while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
     }
     std::string word() {
         size_t start = i_;
-        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '_' ||
-                                  s_[i_] == '.' || s_[i_] == '-'))
+        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) ||
+                                  s_[i_] == '_' || s_[i_] == '.' || s_[i_] == '-'))
             ++i_;
         return s_.substr(start, i_ - start);
     }
@@ -105,16 +105,24 @@ private:
         if (clause == "style") {
             if (key != "type") throw PresentationError{kat, "unknown style property '" + key + "'"};
             std::string t = Lower(single());
-            if (t == "grid") p.style = Style::Grid;
-            else if (t == "tabular") p.style = Style::Tabular;
-            else if (t == "form" || t == "freeform") p.style = Style::Freeform;
-            else if (t == "crosstab") p.style = Style::Crosstab;
-            else throw PresentationError{vat, "unknown style '" + parts[0] + "'"};
+            if (t == "grid")
+                p.style = Style::Grid;
+            else if (t == "tabular")
+                p.style = Style::Tabular;
+            else if (t == "form" || t == "freeform")
+                p.style = Style::Freeform;
+            else if (t == "crosstab")
+                p.style = Style::Crosstab;
+            else
+                throw PresentationError{vat, "unknown style '" + parts[0] + "'"};
         } else if (clause == "column" || clause == "text") {
             bool col = clause == "column";
-            if (key == "border") (col ? p.column_border : p.text_border) = border();
-            else if (key == "color") (col ? p.column_color : p.text_color) = colour(parts, vat);
-            else throw PresentationError{kat, "unknown " + clause + " property '" + key + "'"};
+            if (key == "border")
+                (col ? p.column_border : p.text_border) = border();
+            else if (key == "color")
+                (col ? p.column_color : p.text_color) = colour(parts, vat);
+            else
+                throw PresentationError{kat, "unknown " + clause + " property '" + key + "'"};
         } else if (clause == "datawindow") {
             if (key == "units") {
                 int64_t u = number(single(), vat);
@@ -137,10 +145,14 @@ private:
 // Pixels (at 96 per inch) to the report's units, per axis.
 int to_units_x(double px, Units u) {
     switch (u) {
-        case Units::Layout: return static_cast<int>(std::lround(px * 2926.0 / 640.0));
-        case Units::Pixels: return static_cast<int>(std::lround(px));
-        case Units::ThousandthInch: return static_cast<int>(std::lround(px * 1000.0 / 96.0));
-        case Units::ThousandthCm: return static_cast<int>(std::lround(px * 2540.0 / 96.0));
+        case Units::Layout:
+            return static_cast<int>(std::lround(px * 2926.0 / 640.0));
+        case Units::Pixels:
+            return static_cast<int>(std::lround(px));
+        case Units::ThousandthInch:
+            return static_cast<int>(std::lround(px * 1000.0 / 96.0));
+        case Units::ThousandthCm:
+            return static_cast<int>(std::lround(px * 2540.0 / 96.0));
     }
     return static_cast<int>(px);
 }
@@ -250,7 +262,8 @@ bool definition_from_sql(RowSource& source, const std::string& select,
     int label_w_px = 0;
     if (form)
         for (const auto& c : d.columns)
-            label_w_px = std::max(label_w_px, static_cast<int>(heading_of(c.name).size() + 1) * 7 + 8);
+            label_w_px =
+                std::max(label_w_px, static_cast<int>(heading_of(c.name).size() + 1) * 7 + 8);
     for (size_t i = 0; i < d.columns.size(); ++i) {
         const ColumnDef& c = d.columns[i];
         std::string heading = heading_of(c.name);
@@ -273,7 +286,8 @@ bool definition_from_sql(RowSource& source, const std::string& select,
         col.font = font;
         col.border = p.column_border.value_or(0);
         if (p.column_color) col.color = *p.column_color;
-        col.alignment = kind == ColumnKind::Text || kind == ColumnKind::Date ? Align::Left : Align::Right;
+        col.alignment =
+            kind == ColumnKind::Text || kind == ColumnKind::Date ? Align::Left : Align::Right;
         col.tab_sequence = static_cast<int>(i + 1) * 10;
         if (kind == ColumnKind::Date) col.format = "[General]";
 

@@ -1,16 +1,15 @@
 #include "runtime/report/writers.h"
 
+#include <zlib.h>
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
-
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-
-#include <zlib.h>
 
 #include "runtime/base/text.h"
 #include "runtime/report/layout.h"
@@ -67,7 +66,7 @@ std::string cell_text(const ColumnStore& st, uint32_t row, size_t col) {
 
 // Buffered file output that remembers a failed write.
 class OutFile {
-public:
+  public:
     explicit OutFile(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
     ~OutFile() {
         if (f_) std::fclose(f_);
@@ -83,7 +82,7 @@ public:
         return good;
     }
 
-private:
+  private:
     std::FILE* f_;
     bool failed_ = false;
 };
@@ -136,8 +135,10 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
     if (headings) {
         for (size_t c = 0; c < n; ++c) {
             if (c) head += sep;
-            if (sep == ',') csv_field(head, d.columns[c].name, sep);
-            else head += d.columns[c].name;
+            if (sep == ',')
+                csv_field(head, d.columns[c].name, sep);
+            else
+                head += d.columns[c].name;
         }
         head += sep == ',' ? "\r\n" : "\n";
     }
@@ -174,10 +175,18 @@ std::string xml_escape(std::string_view s) {
     out.reserve(s.size());
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
             default:
                 // Control characters other than tab and line breaks are not allowed in XML.
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
@@ -189,7 +198,8 @@ std::string xml_escape(std::string_view s) {
     return out;
 }
 
-SaveResult write_html(const Report& r, const std::string& path, bool headings, std::string* detail) {
+SaveResult write_html(const Report& r, const std::string& path, bool headings,
+                      std::string* detail) {
     OutFile f(path);
     if (!f.ok()) {
         if (detail) *detail = std::strerror(errno);
@@ -197,9 +207,9 @@ SaveResult write_html(const Report& r, const std::string& path, bool headings, s
     }
     const auto& d = r.definition();
     const ColumnStore& st = r.store();
-    std::string head =
-        "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" +
-        xml_escape(d.print.document_name) + "</title></head>\n<body>\n<table border=\"1\">\n";
+    std::string head = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" +
+                       xml_escape(d.print.document_name) +
+                       "</title></head>\n<body>\n<table border=\"1\">\n";
     if (headings) {
         head += "<tr>";
         for (const auto& c : d.columns) head += "<th>" + xml_escape(c.name) + "</th>";
@@ -228,7 +238,7 @@ SaveResult write_html(const Report& r, const std::string& path, bool headings, s
 // Zip (for xlsx): stored entries deflated with zlib, written in one pass.
 
 class ZipWriter {
-public:
+  public:
     void add(const std::string& name, const std::string& data) {
         Entry e;
         e.name = name;
@@ -246,8 +256,8 @@ public:
             u32(local, 0x04034b50);
             u16(local, 20);
             u16(local, 0);
-            u16(local, 8);  // deflate
-            u16(local, 0);  // time
+            u16(local, 8);     // deflate
+            u16(local, 0);     // time
             u16(local, 0x21);  // 1980-01-01
             u32(local, e.crc);
             u32(local, static_cast<uint32_t>(e.data.size()));
@@ -292,7 +302,7 @@ public:
         return total >= 0xFFFFFFFFull;  // beyond what a zip without zip64 records can address
     }
 
-private:
+  private:
     struct Entry {
         std::string name, data;
         uLong crc = 0;
@@ -332,16 +342,19 @@ std::string column_letters(size_t c) {  // 0 -> A, 26 -> AA
     return s;
 }
 
-SaveResult write_xlsx(const Report& r, const std::string& path, bool headings, std::string* detail) {
+SaveResult write_xlsx(const Report& r, const std::string& path, bool headings,
+                      std::string* detail) {
     const auto& d = r.definition();
     const ColumnStore& st = r.store();
     const size_t n = d.columns.size();
     std::string sheet =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+        "<worksheet "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
     size_t xrow = 0;
     auto text_cell = [&](std::string& out, size_t c, std::string_view v) {
-        out += "<c r=\"" + column_letters(c) + std::to_string(xrow) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        out += "<c r=\"" + column_letters(c) + std::to_string(xrow) +
+               "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
         out += xml_escape(v);
         out += "</t></is></c>";
     };
@@ -370,19 +383,28 @@ SaveResult write_xlsx(const Report& r, const std::string& path, bool headings, s
     sheet += "</sheetData></worksheet>";
 
     ZipWriter zip;
-    zip.add("[Content_Types].xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-            "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-            "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-            "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-            "</Types>");
+    zip.add(
+        "[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/"
+        ">"
+        "<Override PartName=\"/xl/styles.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+        "</Types>");
     zip.add("_rels/.rels",
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "officeDocument\" Target=\"xl/workbook.xml\"/>"
             "</Relationships>");
     zip.add("xl/workbook.xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -392,8 +414,12 @@ SaveResult write_xlsx(const Report& r, const std::string& path, bool headings, s
     zip.add("xl/_rels/workbook.xml.rels",
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-            "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+            "<Relationship Id=\"rId2\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+            "Target=\"styles.xml\"/>"
             "</Relationships>");
     zip.add("xl/styles.xml",
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -401,8 +427,10 @@ SaveResult write_xlsx(const Report& r, const std::string& path, bool headings, s
             "<fonts count=\"1\"><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
             "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
             "<borders count=\"1\"><border/></borders>"
-            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-            "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+            "borderId=\"0\"/></cellStyleXfs>"
+            "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+            "xfId=\"0\"/></cellXfs>"
             "</styleSheet>");
     zip.add("xl/worksheets/sheet1.xml", sheet);
     sheet.clear();
@@ -544,17 +572,20 @@ struct FileError {
 };
 
 class FileReader {
-public:
+  public:
     explicit FileReader(std::string data) : s_(std::move(data)) {}
     std::string word() {
         size_t start = p_;
         while (p_ < s_.size() && s_[p_] != ' ' && s_[p_] != '\n') ++p_;
-        if (p_ == start) throw FileError{"the file is truncated or damaged (at byte " + std::to_string(p_) + ")"};
+        if (p_ == start)
+            throw FileError{"the file is truncated or damaged (at byte " + std::to_string(p_) +
+                            ")"};
         return s_.substr(start, p_ - start);
     }
     void expect(char c) {
         if (p_ >= s_.size() || s_[p_] != c)
-            throw FileError{"the file is truncated or damaged (at byte " + std::to_string(p_) + ")"};
+            throw FileError{"the file is truncated or damaged (at byte " + std::to_string(p_) +
+                            ")"};
         ++p_;
     }
     uint64_t number() {
@@ -577,16 +608,20 @@ public:
         char tag = s_[p_++];
         ColumnKind k = st.kind(col);
         auto need = [&](ColumnKind want) {
-            if (k != want) throw FileError{"a cell does not fit its column (at byte " + std::to_string(p_) + ")"};
+            if (k != want)
+                throw FileError{"a cell does not fit its column (at byte " + std::to_string(p_) +
+                                ")"};
         };
         switch (tag) {
-            case 'N': return;
+            case 'N':
+                return;
             case 'I': {
                 need(ColumnKind::Integer);
                 std::string w = word();
                 int64_t v = 0;
                 auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-                if (r.ec != std::errc() || r.ptr != w.data() + w.size()) throw FileError{"a bad integer cell"};
+                if (r.ec != std::errc() || r.ptr != w.data() + w.size())
+                    throw FileError{"a bad integer cell"};
                 st.set_int(row, col, v);
                 return;
             }
@@ -595,7 +630,8 @@ public:
                 std::string w = word();
                 int64_t v = 0;
                 auto r = std::from_chars(w.data(), w.data() + w.size(), v);
-                if (r.ec != std::errc() || r.ptr != w.data() + w.size()) throw FileError{"a bad date cell"};
+                if (r.ec != std::errc() || r.ptr != w.data() + w.size())
+                    throw FileError{"a bad date cell"};
                 st.set(row, col, Value(unpack_date(v)));
                 return;
             }
@@ -612,7 +648,8 @@ public:
                 need(ColumnKind::Text);
                 size_t start = p_;
                 while (p_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p_]))) ++p_;
-                if (p_ == start || p_ >= s_.size() || s_[p_] != ':') throw FileError{"a bad text cell"};
+                if (p_ == start || p_ >= s_.size() || s_[p_] != ':')
+                    throw FileError{"a bad text cell"};
                 uint64_t len = std::stoull(s_.substr(start, p_ - start));
                 ++p_;
                 st.set_text(row, col, bytes(len));
@@ -624,7 +661,7 @@ public:
     }
     bool at_end() const { return p_ == s_.size(); }
 
-private:
+  private:
     std::string s_;
     size_t p_ = 0;
 };
@@ -662,12 +699,18 @@ SaveResult save_as(const Report& report, const std::string& path, SaveAsType typ
         return SaveResult::NoReport;
     }
     switch (type) {
-        case SaveAsType::CSV: return write_delimited(report, path, headings, ',', detail);
-        case SaveAsType::Text: return write_delimited(report, path, headings, '\t', detail);
-        case SaveAsType::HTML: return write_html(report, path, headings, detail);
-        case SaveAsType::Excel: return write_xlsx(report, path, headings, detail);
-        case SaveAsType::PDF: return write_pdf(report, path, detail);
-        case SaveAsType::ReportFile: return write_report_file(report, path, detail);
+        case SaveAsType::CSV:
+            return write_delimited(report, path, headings, ',', detail);
+        case SaveAsType::Text:
+            return write_delimited(report, path, headings, '\t', detail);
+        case SaveAsType::HTML:
+            return write_html(report, path, headings, detail);
+        case SaveAsType::Excel:
+            return write_xlsx(report, path, headings, detail);
+        case SaveAsType::PDF:
+            return write_pdf(report, path, detail);
+        case SaveAsType::ReportFile:
+            return write_report_file(report, path, detail);
     }
     return SaveResult::WriteError;
 }
@@ -743,13 +786,20 @@ bool save_type_from_extension(const std::string& path, SaveAsType& out) {
     size_t dot = path.rfind('.');
     if (dot == std::string::npos) return false;
     std::string ext = Lower(path.substr(dot + 1));
-    if (ext == "csv") out = SaveAsType::CSV;
-    else if (ext == "txt") out = SaveAsType::Text;
-    else if (ext == "htm" || ext == "html") out = SaveAsType::HTML;
-    else if (ext == "xlsx" || ext == "xls") out = SaveAsType::Excel;
-    else if (ext == "pdf") out = SaveAsType::PDF;
-    else if (ext == "psr") out = SaveAsType::ReportFile;
-    else return false;
+    if (ext == "csv")
+        out = SaveAsType::CSV;
+    else if (ext == "txt")
+        out = SaveAsType::Text;
+    else if (ext == "htm" || ext == "html")
+        out = SaveAsType::HTML;
+    else if (ext == "xlsx" || ext == "xls")
+        out = SaveAsType::Excel;
+    else if (ext == "pdf")
+        out = SaveAsType::PDF;
+    else if (ext == "psr")
+        out = SaveAsType::ReportFile;
+    else
+        return false;
     return true;
 }
 

@@ -20,8 +20,8 @@ class Report;
 enum class SaveAsType { CSV, Text, HTML, Excel, PDF, ReportFile };
 enum class SaveResult { Success = 1, FileError = -1, WriteError = -2, NoReport = -3 };
 
-SaveResult save_as(const Report& report, const std::string& path, SaveAsType type,
-                   bool headings, std::string* detail = nullptr);
+SaveResult save_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
+                   std::string* detail = nullptr);
 
 // The CSV text of the report (the writer's output), for the clipboard and tests.
 std::string csv_text(const Report& report, bool headings, char separator = ',');

@@ -11,14 +11,15 @@ using rt::report::testing::Db;
 namespace {
 
 std::vector<std::string> school_tables() {
-    return {"CREATE TABLE kavo2k_query (pbc_tnam VARCHAR2(35), pbc_cnam VARCHAR2(35), "
-            "pbc_labl VARCHAR2(254), pbc_type CHAR(1), pbc_mnuopt NUMBER(4), pbc_cmnt VARCHAR2(254))",
-            "INSERT INTO kavo2k_query VALUES ('B_GEN_MAST', 'SCHCODE', 'School code', 'C', 1, NULL)",
-            "INSERT INTO kavo2k_query VALUES ('B_GEN_MAST', 'ENROL', 'Enrolment', 'N', 1, 'it''s')",
-            "INSERT INTO kavo2k_query VALUES ('B_DPOPUL', 'TOT610B', 'Boys 6-10', 'N', 3, NULL)",
-            "CREATE TABLE marks (id NUMBER(6), score NUMBER(6,2), taken DATE, name VARCHAR2(10))",
-            "INSERT INTO marks VALUES (1, 12.5, '2001-05-17 00:00:00', 'Anu')",
-            "INSERT INTO marks VALUES (2, NULL, '2002-01-02 10:30:00', NULL)"};
+    return {
+        "CREATE TABLE kavo2k_query (pbc_tnam VARCHAR2(35), pbc_cnam VARCHAR2(35), "
+        "pbc_labl VARCHAR2(254), pbc_type CHAR(1), pbc_mnuopt NUMBER(4), pbc_cmnt VARCHAR2(254))",
+        "INSERT INTO kavo2k_query VALUES ('B_GEN_MAST', 'SCHCODE', 'School code', 'C', 1, NULL)",
+        "INSERT INTO kavo2k_query VALUES ('B_GEN_MAST', 'ENROL', 'Enrolment', 'N', 1, 'it''s')",
+        "INSERT INTO kavo2k_query VALUES ('B_DPOPUL', 'TOT610B', 'Boys 6-10', 'N', 3, NULL)",
+        "CREATE TABLE marks (id NUMBER(6), score NUMBER(6,2), taken DATE, name VARCHAR2(10))",
+        "INSERT INTO marks VALUES (1, 12.5, '2001-05-17 00:00:00', 'Anu')",
+        "INSERT INTO marks VALUES (2, NULL, '2002-01-02 10:30:00', NULL)"};
 }
 
 }  // namespace
@@ -26,8 +27,9 @@ std::vector<std::string> school_tables() {
 TEST(ReportSyntaxFromSQL, NamesHeadersFirstThenColumnsInSelectOrder) {
     Db db(school_tables());
     std::string err;
-    std::string syntax = SyntaxFromSQL(db.tr, "SELECT PBC_TNAM, Pbc_Cnam, pbc_mnuopt FROM kavo2k_query",
-                                       "style(type=tabular) ", err);
+    std::string syntax =
+        SyntaxFromSQL(db.tr, "SELECT PBC_TNAM, Pbc_Cnam, pbc_mnuopt FROM kavo2k_query",
+                      "style(type=tabular) ", err);
     ASSERT_EQ(err, "");
     Report r;
     ASSERT_EQ(r.Create(syntax, err), 1) << err;
@@ -62,17 +64,21 @@ TEST(ReportSyntaxFromSQL, PresentationClauses) {
     } cases[] = {
         {"  ", "0", "0", "0", "0", "0"},
         {"", "0", "0", "0", "0", "0"},
-        {" Style( Type = Grid )   Column( Border = 5 )  Column(Color = 255,0,0 ) ", "1", "0", "5", "0", "255"},
-        {" Style( Type = Tabular ) Column( Border = 2 ) Column(Color = 65288 ) ", "0", "0", "2", "0", "65288"},
+        {" Style( Type = Grid )   Column( Border = 5 )  Column(Color = 255,0,0 ) ", "1", "0", "5",
+         "0", "255"},
+        {" Style( Type = Tabular ) Column( Border = 2 ) Column(Color = 65288 ) ", "0", "0", "2",
+         "0", "65288"},
         {" style(type = tabular) column(border = 5) text(border = 6) ", "0", "0", "5", "6", "0"},
         {" style(type = grid) DataWindow(Units=2) ", "1", "2", "0", "0", "0"},
         {"Style( Type = Grid )", "1", "0", "0", "0", "0"},
-        {" Style( Type = Form )  Column( Border = 0 )  Column(Color = 0,0,0 ) ", "0", "0", "0", "0", "0"},
+        {" Style( Type = Form )  Column( Border = 0 )  Column(Color = 0,0,0 ) ", "0", "0", "0", "0",
+         "0"},
         {"STYLE(TYPE=GRID)COLUMN(BORDER=1)", "1", "0", "1", "0", "0"},
     };
     for (const auto& c : cases) {
         std::string err;
-        std::string syntax = SyntaxFromSQL(db.tr, "SELECT id, name FROM marks", c.presentation, err);
+        std::string syntax =
+            SyntaxFromSQL(db.tr, "SELECT id, name FROM marks", c.presentation, err);
         ASSERT_EQ(err, "") << c.presentation;
         Report r;
         ASSERT_EQ(r.Create(syntax, err), 1) << err;
@@ -85,7 +91,8 @@ TEST(ReportSyntaxFromSQL, PresentationClauses) {
     // The form style puts each label beside its value in the detail band.
     std::string err;
     Report form;
-    form.Create(SyntaxFromSQL(db.tr, "SELECT id, name FROM marks", " Style( Type = Form ) ", err), err);
+    form.Create(SyntaxFromSQL(db.tr, "SELECT id, name FROM marks", " Style( Type = Form ) ", err),
+                err);
     EXPECT_EQ(form.Describe("name_t.band"), "detail");
     EXPECT_EQ(form.definition().style, Style::Freeform);
     EXPECT_NE(form.Describe("id.Y"), form.Describe("name.Y"));
@@ -152,7 +159,9 @@ TEST(ReportRetrieve, SetSQLSelectTakesColumnsByPosition) {
     Db db(school_tables());
     Report r;
     db.load(r, "SELECT id, name FROM marks");
-    ASSERT_EQ(r.SetSQLSelect("SELECT pbc_mnuopt, pbc_cnam FROM kavo2k_query ORDER BY pbc_mnuopt DESC"), 1);
+    ASSERT_EQ(
+        r.SetSQLSelect("SELECT pbc_mnuopt, pbc_cnam FROM kavo2k_query ORDER BY pbc_mnuopt DESC"),
+        1);
     ASSERT_EQ(r.Retrieve(), 3);
     EXPECT_EQ(r.GetItemNumber(1, "id"), 3);
     EXPECT_EQ(r.GetItemString(1, "name"), "TOT610B");

@@ -1,10 +1,11 @@
 // The expression language, display formats and the column store underneath.
 
+#include "runtime/report/expression.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 
-#include "runtime/report/expression.h"
 #include "runtime/report/report.h"
 
 using namespace rt::report;
@@ -15,14 +16,17 @@ namespace {
 // Three rows of a dictionary-like table, loaded without a database.
 void make_report(Report& r) {
     Definition d;
-    d.columns = {{"colname", "char(8)"}, {"coltype", "char(8)"}, {"n", "decimal(0)"}, {"s", "char(5)"}};
+    d.columns = {
+        {"colname", "char(8)"}, {"coltype", "char(8)"}, {"n", "decimal(0)"}, {"s", "char(5)"}};
     ColumnStore st({ColumnKind::Text, ColumnKind::Text, ColumnKind::Real, ColumnKind::Text});
     struct Row {
         const char* colname;
         const char* coltype;
         Value n;
         const char* s;
-    } rows[] = {{"BLKCD", "Number", 10, "b"}, {"NAME", "Date", Value(), "A"}, {"AC_YEAR", "Logical", 4, "c"}};
+    } rows[] = {{"BLKCD", "Number", 10, "b"},
+                {"NAME", "Date", Value(), "A"},
+                {"AC_YEAR", "Logical", 4, "c"}};
     for (const auto& row : rows) {
         uint32_t i = st.append_row();
         st.set_text(i, 0, row.colname);
@@ -69,8 +73,9 @@ TEST(ReportExpression, Values) {
         {"isnull(n)", 2, "1"},
         {"len('abc') + len(s)", 1, "4"},
         {"upper(s) + lower('XY')", 1, "Bxy"},
-        {"mid('abcdef', 3) + '|' + mid('abcdef', 2, 2) + '|' + left('abcdef', 2) + right('abcdef', 2)", 1,
-         "cdef|bc|abef"},
+        {"mid('abcdef', 3) + '|' + mid('abcdef', 2, 2) + '|' + left('abcdef', 2) + right('abcdef', "
+         "2)",
+         1, "cdef|bc|abef"},
         {"trim('  x  ') + '|'", 1, "x|"},
         {"abs(-3) + abs(-1.5)", 1, "4.5"},
         {"round(2.675, 2)", 1, "2.68"},
@@ -91,7 +96,8 @@ TEST(ReportExpression, Values) {
         std::string err;
         Value v = r.evaluate(c.expr, c.row, &err);
         ASSERT_EQ(err, "") << c.expr;
-        EXPECT_EQ(v.is_null() ? "null" : v.to_string(), c.value) << c.expr << " (row " << c.row << ")";
+        EXPECT_EQ(v.is_null() ? "null" : v.to_string(), c.value)
+            << c.expr << " (row " << c.row << ")";
     }
 }
 
@@ -126,7 +132,13 @@ TEST(ReportExpression, BadTextIsRefusedWithAPosition) {
         {"n $ 2", "unexpected character '$'"},
         {std::string(5000, '(') + "1" + std::string(5000, ')'), "nested too deeply"},
         {std::string(5000, '-') + "1", "nested too deeply"},
-        {"1" + [] { std::string s; for (int i = 0; i < 5000; ++i) s += "+1"; return s; }(), "too long"},
+        {"1" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 5000; ++i) s += "+1";
+                 return s;
+             }(),
+         "too long"},
     };
     for (const auto& c : cases) {
         Expression e;
@@ -139,7 +151,8 @@ TEST(ReportExpression, BadTextIsRefusedWithAPosition) {
 }
 
 TEST(ReportExpression, DisplayFormats) {
-    rt::DateTime morning{2001, 5, 7, 9, 5, 3}, evening{2001, 5, 7, 21, 5, 3}, midnight{2024, 12, 1, 0, 0, 0};
+    rt::DateTime morning{2001, 5, 7, 9, 5, 3}, evening{2001, 5, 7, 21, 5, 3},
+        midnight{2024, 12, 1, 0, 0, 0};
     struct Case {
         Value v;
         std::string format, text;

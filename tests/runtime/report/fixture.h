@@ -21,7 +21,8 @@ inline std::string temp_path(const std::string& name) {
     static int counter = 0;
     auto dir = std::filesystem::temp_directory_path() / "telvane_report_tests";
     std::filesystem::create_directories(dir);
-    return (dir / (std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name)).string();
+    return (dir / (std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name))
+        .string();
 }
 
 inline std::string read_file(const std::string& path) {
@@ -44,14 +45,15 @@ inline std::string run(const std::string& cmd) {
 }
 
 class Db {
-public:
+  public:
     explicit Db(const std::vector<std::string>& statements) {
         path_ = temp_path("fixture.db");
         std::string err;
         EXPECT_TRUE(rt::db::Transaction::create_database(path_, &err)) << err;
         tr.DBParm = "Connectstring='DSN=" + path_ + "'";
         EXPECT_EQ(tr.Connect(), 0) << tr.SQLErrText;
-        for (const auto& s : statements) EXPECT_EQ(tr.ExecuteImmediate(s), 0) << s << ": " << tr.SQLErrText;
+        for (const auto& s : statements)
+            EXPECT_EQ(tr.ExecuteImmediate(s), 0) << s << ": " << tr.SQLErrText;
         tr.Commit();
     }
     ~Db() {
@@ -69,7 +71,7 @@ public:
     }
     rt::db::Transaction tr;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -14,10 +14,10 @@
 #include "runtime/report/writers.h"
 
 using namespace rt::report;
+using rt::Value;
 using rt::report::testing::read_file;
 using rt::report::testing::run;
 using rt::report::testing::temp_path;
-using rt::Value;
 
 namespace {
 
@@ -81,7 +81,8 @@ void fill(Report& r, const Definition& d, int rows) {
 }
 
 std::string pdf_text(const std::string& path, int page = 0) {
-    std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    std::string range =
+        page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
     return run("pdftotext -layout" + range + " '" + path + "' - 2>/dev/null");
 }
 
@@ -209,7 +210,8 @@ TEST(ReportPrintJob, TextLinesAroundTheReport) {
         EXPECT_LT(header, first);
         // Last page: the last row, the summary, then the closing line.
         std::string last = pdf_text(path, c.pages);
-        size_t row = last.find("Pupil" + std::to_string(c.last_page_row)), summary = last.find("Toral fields"),
+        size_t row = last.find("Pupil" + std::to_string(c.last_page_row)),
+               summary = last.find("Toral fields"),
                closing = last.find("Blank Box for Information not available.");
         ASSERT_NE(closing, std::string::npos) << last;
         EXPECT_LT(row, summary);
@@ -225,10 +227,13 @@ namespace {
 
 // Rows with every awkward value a writer meets.
 class ReportExports : public ::testing::Test {
-protected:
+  protected:
     ReportExports() {
         app();
-        d.columns = {{"code", "char(20)"}, {"enrol", "decimal(0)"}, {"rate", "decimal(2)"}, {"taken", "date"}};
+        d.columns = {{"code", "char(20)"},
+                     {"enrol", "decimal(0)"},
+                     {"rate", "decimal(2)"},
+                     {"taken", "date"}};
         ReportObject h;
         h.name = "code_t";
         h.text = "Code";
@@ -263,7 +268,8 @@ protected:
 const char* kExpectedRows =
     "[[\"code\", \"enrol\", \"rate\", \"taken\"], [\"plain\", \"10\", \"1.5\", \"2001-05-17\"], "
     "[\"comma, and \\\"quotes\\\"\", \"\", \"-0.25\", \"\"], "
-    "[\"two\\nlines\\ttab\", \"1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", \"0\", \"3\", \"\"], "
+    "[\"two\\nlines\\ttab\", \"1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", \"0\", \"3\", "
+    "\"\"], "
     "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"-7\", \"0.0000001\", \"\"]]\n";
 
 }  // namespace
@@ -271,7 +277,9 @@ const char* kExpectedRows =
 TEST_F(ReportExports, CsvReadByAStandardReader) {
     std::string path = temp_path("rows.csv");
     ASSERT_EQ(save_as(r, path, SaveAsType::CSV, true), SaveResult::Success);
-    EXPECT_EQ(python("import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline=\"\", encoding=\"utf-8\")))))", path),
+    EXPECT_EQ(python("import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+                     "newline=\"\", encoding=\"utf-8\")))))",
+                     path),
               kExpectedRows);
     EXPECT_EQ(read_file(path), csv_text(r, true));
     ASSERT_EQ(save_as(r, path, SaveAsType::CSV, false), SaveResult::Success);
@@ -283,7 +291,8 @@ TEST_F(ReportExports, TabSeparatedText) {
     ASSERT_EQ(save_as(r, path, SaveAsType::Text, true), SaveResult::Success);
     std::string text = read_file(path);
     EXPECT_EQ(text.substr(0, text.find('\n')), "code\tenrol\trate\ttaken");
-    EXPECT_NE(text.find("two lines tab\t1234567\t\t2002-01-02 10:30:00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("two lines tab\t1234567\t\t2002-01-02 10:30:00\n"), std::string::npos)
+        << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
 }
 
@@ -313,9 +322,11 @@ TEST_F(ReportExports, XlsxIsAZipWithTheSheet) {
         "z=zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None\n"
         "names=sorted(z.namelist())\n"
         "ns={\"m\":\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"}\n"
-        "wb=E.fromstring(z.read(\"xl/workbook.xml\")); assert wb.find(\"m:sheets/m:sheet\",ns) is not None\n"
+        "wb=E.fromstring(z.read(\"xl/workbook.xml\")); assert wb.find(\"m:sheets/m:sheet\",ns) is "
+        "not None\n"
         "rows=[]\n"
-        "for row in E.fromstring(z.read(\"xl/worksheets/sheet1.xml\")).iter(\"{%s}row\" % ns[\"m\"]):\n"
+        "for row in E.fromstring(z.read(\"xl/worksheets/sheet1.xml\")).iter(\"{%s}row\" % "
+        "ns[\"m\"]):\n"
         "  cells={}\n"
         "  for c in row:\n"
         "    col=ord(c.get(\"r\")[0])-65\n"
@@ -324,10 +335,14 @@ TEST_F(ReportExports, XlsxIsAZipWithTheSheet) {
         "  rows.append([cells.get(i,\"\") for i in range(4)])\n"
         "print(json.dumps([names,rows]))";
     EXPECT_EQ(python(script, path),
-              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"xl/_rels/workbook.xml.rels\", \"xl/styles.xml\", "
-              "\"xl/workbook.xml\", \"xl/worksheets/sheet1.xml\"], [[\"code\", \"enrol\", \"rate\", \"taken\"], "
-              "[\"plain\", \"n:10\", \"n:1.5\", \"2001-05-17\"], [\"comma, and \\\"quotes\\\"\", \"\", \"n:-0.25\", \"\"], "
-              "[\"two\\nlines\\ttab\", \"n:1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", \"n:0\", \"n:3\", \"\"], "
+              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"xl/_rels/workbook.xml.rels\", "
+              "\"xl/styles.xml\", "
+              "\"xl/workbook.xml\", \"xl/worksheets/sheet1.xml\"], [[\"code\", \"enrol\", "
+              "\"rate\", \"taken\"], "
+              "[\"plain\", \"n:10\", \"n:1.5\", \"2001-05-17\"], [\"comma, and \\\"quotes\\\"\", "
+              "\"\", \"n:-0.25\", \"\"], "
+              "[\"two\\nlines\\ttab\", \"n:1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", "
+              "\"n:0\", \"n:3\", \"\"], "
               "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"n:-7\", \"n:0.0000001\", \"\"]]]\n");
 }
 
@@ -342,7 +357,8 @@ TEST_F(ReportExports, ReportFileLoadsBackExactly) {
     ASSERT_EQ(back.RowCount(), r.RowCount());
     EXPECT_EQ(back.FilteredCount(), 1);
     for (long row = 1; row <= r.RowCount(); ++row)
-        for (int c = 1; c <= 4; ++c) EXPECT_EQ(back.GetItem(row, c), r.GetItem(row, c)) << row << "," << c;
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(back.GetItem(row, c), r.GetItem(row, c)) << row << "," << c;
     EXPECT_EQ(back.GetItemNumber(5, "rate"), 1e-7);
 
     // Every truncation, a foreign file and a missing one fail with a message

@@ -11,7 +11,7 @@ using rt::report::testing::Db;
 namespace {
 
 class ReportProperties : public ::testing::Test {
-protected:
+  protected:
     ReportProperties()
         : db({"CREATE TABLE t (code VARCHAR2(15), enrol NUMBER(8), rate NUMBER(6,2))",
               "INSERT INTO t VALUES ('A', 10, 1.5)"}) {
@@ -66,8 +66,10 @@ TEST_F(ReportProperties, ModifyThenDescribe) {
 }
 
 TEST_F(ReportProperties, SeveralAssignmentsInOneText) {
-    EXPECT_EQ(r.Modify("DataWindow.Print.Margin.Top=500 DataWindow.Print.Margin.Left=750  code.X=5"), "");
-    EXPECT_EQ(r.Describe("DataWindow.Print.Margin.Top DataWindow.Print.Margin.Left code.X"), "500\n750\n5");
+    EXPECT_EQ(
+        r.Modify("DataWindow.Print.Margin.Top=500 DataWindow.Print.Margin.Left=750  code.X=5"), "");
+    EXPECT_EQ(r.Describe("DataWindow.Print.Margin.Top DataWindow.Print.Margin.Left code.X"),
+              "500\n750\n5");
 }
 
 TEST_F(ReportProperties, ABadTextIsRefusedAndChangesNothing) {
@@ -79,7 +81,8 @@ TEST_F(ReportProperties, ABadTextIsRefusedAndChangesNothing) {
         {"code.Width=100 code.Wide=5", "Line 1 Column 16: unknown property 'code.Wide'."},
         {"code.Width=abc", "Line 1 Column 1: bad value for 'code.Width'."},
         {"code.Border=9", "Line 1 Column 1: bad value for 'code.Border'."},
-        {"DataWindow.Print.Preview.Zoom = 0", "Line 1 Column 1: bad value for 'DataWindow.Print.Preview.Zoom'."},
+        {"DataWindow.Print.Preview.Zoom = 0",
+         "Line 1 Column 1: bad value for 'DataWindow.Print.Preview.Zoom'."},
         {"code.Width 100", "Line 1 Column 12: incorrect syntax."},
         {"code.Width=", "Line 1 Column 12: incorrect syntax."},
         {"code_t.Text='open", "Line 1 Column 1: incorrect syntax."},
@@ -103,8 +106,8 @@ TEST_F(ReportProperties, DescribeAnswersForUnknownAndEmpty) {
     EXPECT_EQ(r.Describe("code.Format"), "?");
     EXPECT_EQ(r.Describe(""), "!");
     EXPECT_EQ(r.Describe("code.Width nothere.X"), r.Describe("code.Width") + "\n!");
-    for (const char* odd : {"#", "#x.Name", "#0.Name", ".Width", "code.", "code..Width", "DataWindow.",
-                            "=", "'", "~"})
+    for (const char* odd : {"#", "#x.Name", "#0.Name", ".Width", "code.", "code..Width",
+                            "DataWindow.", "=", "'", "~"})
         EXPECT_EQ(r.Describe(odd), "!") << odd;
     for (const char* odd : {"=", "'", "=5", "code.Width==5", ".=.", "#.Width=1", "a b c", "x='~"})
         EXPECT_NE(r.Modify(odd), "") << odd;
@@ -115,7 +118,9 @@ TEST_F(ReportProperties, DescribeAnswersForUnknownAndEmpty) {
 }
 
 TEST_F(ReportProperties, PerRowPropertyExpressions) {
-    ASSERT_EQ(r.Modify("code.Border='0~tif(isrownew(), 5, 0)' rate.Protect='0~tif(enrol > 5, 1, 0)'"), "");
+    ASSERT_EQ(
+        r.Modify("code.Border='0~tif(isrownew(), 5, 0)' rate.Protect='0~tif(enrol > 5, 1, 0)'"),
+        "");
     int code = r.definition().object_index("code");
     int rate = r.definition().object_index("rate");
     EXPECT_EQ(r.object_property(code, "border", 1).to_int(), 0);
@@ -145,7 +150,7 @@ TEST_F(ReportProperties, HeaderColumnPairLayout) {
     r.Modify("code_t.Width=300 code.Width=250 enrol_t.Width=100 enrol.Width=180");
     std::string objects = r.Describe("DataWindow.Objects");
     std::vector<std::string> names;
-    for (size_t s = 0, t; ; s = t + 1) {
+    for (size_t s = 0, t;; s = t + 1) {
         t = objects.find('\t', s);
         names.push_back(objects.substr(s, t == std::string::npos ? std::string::npos : t - s));
         if (t == std::string::npos) break;
@@ -156,8 +161,10 @@ TEST_F(ReportProperties, HeaderColumnPairLayout) {
         long wh = rt::Long(r.Describe(names[k] + ".Width"));
         long wc = rt::Long(r.Describe(names[k + m] + ".Width"));
         long w = std::max(wh, wc);
-        if (wh > wc) r.Modify(names[k + m] + ".Width=" + std::to_string(wh));
-        else r.Modify(names[k] + ".Width=" + std::to_string(wc));
+        if (wh > wc)
+            r.Modify(names[k + m] + ".Width=" + std::to_string(wh));
+        else
+            r.Modify(names[k] + ".Width=" + std::to_string(wc));
         r.Modify(names[k] + ".BORDER='6'");
         r.Modify(names[k + m] + ".BORDER ='5'");
         if (k + 1 < m) {
@@ -168,7 +175,8 @@ TEST_F(ReportProperties, HeaderColumnPairLayout) {
         r.Modify(names[k + m] + ".TabSequence = " + std::to_string(k + 1));
     }
     r.Modify("DataWindow.Color=12632256");
-    EXPECT_EQ(r.Describe("code.Width code_t.Width enrol.Width enrol_t.Width"), "300\n300\n180\n180");
+    EXPECT_EQ(r.Describe("code.Width code_t.Width enrol.Width enrol_t.Width"),
+              "300\n300\n180\n180");
     long x1 = rt::Long(r.Describe("code_t.X"));
     EXPECT_EQ(rt::Long(r.Describe("enrol_t.X")), x1 + 320);
     EXPECT_EQ(r.Describe("enrol.X"), r.Describe("enrol_t.X"));

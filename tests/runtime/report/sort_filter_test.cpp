@@ -10,9 +10,10 @@ using rt::report::testing::Db;
 namespace {
 
 class ReportSortFilter : public ::testing::Test {
-protected:
+  protected:
     ReportSortFilter()
-        : db({"CREATE TABLE s (id NUMBER(4), name VARCHAR2(20), code VARCHAR2(5), score NUMBER(6,2))",
+        : db({"CREATE TABLE s (id NUMBER(4), name VARCHAR2(20), code VARCHAR2(5), score "
+              "NUMBER(6,2))",
               "INSERT INTO s VALUES (1, 'beta', '10', 5)",
               "INSERT INTO s VALUES (2, 'Alpha', '9', NULL)",
               "INSERT INTO s VALUES (3, NULL, '100', -2.5)",
@@ -39,17 +40,17 @@ TEST_F(ReportSortFilter, SortCriteria) {
     struct Case {
         std::string criteria, ids;
     } cases[] = {
-        {"name A", "3,2,4,5,1"},           // null first; upper case before lower (byte order)
+        {"name A", "3,2,4,5,1"},  // null first; upper case before lower (byte order)
         {"name D", "1,5,4,2,3"},
-        {"code A", "5,1,3,4,2"},           // a text column sorts as text: "10" < "100" < "2" < "9"
-        {"score A, id D", "2,3,4,1,5"},    // null first, ties broken by the second key
+        {"code A", "5,1,3,4,2"},         // a text column sorts as text: "10" < "100" < "2" < "9"
+        {"score A, id D", "2,3,4,1,5"},  // null first, ties broken by the second key
         {"score D, id A", "5,1,4,3,2"},
         {"#4 A, #1 A", "2,3,1,4,5"},
         {"Upper(name) A, id A", "3,2,5,1,4"},
-        {"number(code) D", "3,1,2,4,5"},   // an expression sorts by its value
+        {"number(code) D", "3,1,2,4,5"},  // an expression sorts by its value
         {"len(name) A, id A", "3,1,2,5,4"},
         {"  id   d  ", "5,4,3,2,1"},
-        {"", "5,4,3,2,1"},                 // no criteria: the order stays
+        {"", "5,4,3,2,1"},  // no criteria: the order stays
     };
     r.SetSort("id D");
     r.Sort();
@@ -65,19 +66,20 @@ TEST_F(ReportSortFilter, FilterExpressions) {
         std::string filter, ids;
         long filtered;
     } cases[] = {
-        {"score > 0", "1,4,5", 2},                      // a null score is not > 0
+        {"score > 0", "1,4,5", 2},  // a null score is not > 0
         {"isnull(score) or score < 0", "2,3", 3},
         {"name = 'O''Brien'", "4", 4},
         {"name = \"O'Brien\"", "4", 4},
-        {"name = 'alpha'", "5", 4},                      // case counts
+        {"name = 'alpha'", "5", 4},  // case counts
         {"upper(name) = 'ALPHA'", "5,2", 3},
-        {"code > '5'", "2", 4},                          // texts compare as texts
+        {"code > '5'", "2", 4},  // texts compare as texts
         {"number(code) > 5", "2,1,3", 2},
         {"id >= 2 and id <= 4 and not (id = 3)", "2,4", 3},
         {"mid(name, 2, 3) = 'lph'", "2,5", 3},
         {"score = 5 or name = 'beta'", "1,4", 3},
         {"id > rowcount() - 2", "4,5", 3},
-        {"score <= avg(score for all) + 1", "4,1,3", 2},  // returning rows follow in retrieval order
+        {"score <= avg(score for all) + 1", "4,1,3",
+         2},  // returning rows follow in retrieval order
         {"", "4,1,3,2,5", 0},
     };
     for (const auto& c : cases) {
@@ -94,8 +96,8 @@ TEST_F(ReportSortFilter, ABadCriterionIsRefusedAndChangesNothing) {
     r.SetFilter("id > 1");
     r.Filter();
     const std::string shown = ids();
-    for (const char* bad : {"id >", "nosuch = 1", "name = 'open", "upper(name", "len()", "frob(id) = 1",
-                            "#9 = 1", "id = 1 )"}) {
+    for (const char* bad : {"id >", "nosuch = 1", "name = 'open", "upper(name", "len()",
+                            "frob(id) = 1", "#9 = 1", "id = 1 )"}) {
         EXPECT_EQ(r.SetFilter(bad), -1) << bad;
         EXPECT_NE(r.criterion_error().find("Filter is not valid"), std::string::npos) << bad;
         r.Filter();

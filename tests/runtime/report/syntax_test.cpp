@@ -21,7 +21,8 @@ Definition rich_definition() {
     d.source.update_table = "t";
     d.source.sort = "a A, b D";
     d.source.filter = "a > 1 and b = 'it''s'";
-    d.columns = {{"a", "char(10)", "t.a", true, true}, {"b", "decimal(2)", "", false, false},
+    d.columns = {{"a", "char(10)", "t.a", true, true},
+                 {"b", "decimal(2)", "", false, false},
                  {"c", "date", "", false, true}};
     d.header = {80, 255};
     d.detail = {64, 16777215};
@@ -131,14 +132,17 @@ TEST(ReportSyntax, GarbageIsRefusedWithLineAndColumn) {
         {"telvane-report 1\nreport(color 1)\nend\n", "Line 2 Column 14: '=' expected after color"},
         {"telvane-report 1\nreport(color=red)\nend\n", "Line 2 Column 8: 'color' needs a number"},
         {"telvane-report 1\nsource(select=\"abc)\nend\n", "Line 2 Column 15: unterminated text"},
-        {"telvane-report 1\nsource(select=\"a\\qb\")\nend\n", "Line 2 Column 18: bad escape in text"},
+        {"telvane-report 1\nsource(select=\"a\\qb\")\nend\n",
+         "Line 2 Column 18: bad escape in text"},
         {"telvane-report 1\ncolumn(name=\"a\" column=\"a\")\nend\n",
          "Line 2 Column 17: no data column 'a'"},
         {"telvane-report 1\ntext(name=\"a\")\ntext(name=\"A\")\nend\n",
          "Line 3 Column 1: object 'A' defined twice"},
-        {"telvane-report 1\ntext(name=\"a\" band=middle)\nend\n", "Line 2 Column 15: unknown band 'middle'"},
+        {"telvane-report 1\ntext(name=\"a\" band=middle)\nend\n",
+         "Line 2 Column 15: unknown band 'middle'"},
         {"telvane-report 1\nend\nreport()\n", "Line 3 Column 1: text after 'end'"},
-        {"telvane-report 1\nreport(style=grid)\n", "Line 3 Column 1: unexpected end of text ('end' missing)"},
+        {"telvane-report 1\nreport(style=grid)\n",
+         "Line 3 Column 1: unexpected end of text ('end' missing)"},
     };
     for (const auto& c : cases) {
         Definition d;
@@ -193,9 +197,15 @@ TEST(ReportSyntax, DamagedTextNeverCrashes) {
         for (int k = 0, edits = 1 + rnd(4); k < edits; ++k) {
             size_t at = rnd(static_cast<uint32_t>(t.size()));
             switch (rnd(3)) {
-                case 0: t[at] = alphabet[rnd(sizeof alphabet - 1)]; break;
-                case 1: t.erase(at, 1 + rnd(8)); break;
-                default: t.insert(at, 1, static_cast<char>(rnd(256))); break;
+                case 0:
+                    t[at] = alphabet[rnd(sizeof alphabet - 1)];
+                    break;
+                case 1:
+                    t.erase(at, 1 + rnd(8));
+                    break;
+                default:
+                    t.insert(at, 1, static_cast<char>(rnd(256)));
+                    break;
             }
         }
         Definition d;
