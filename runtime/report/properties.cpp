@@ -72,7 +72,17 @@ Prop bool_prop(bool* p, bool yes_no_answer = false) {
 Prop text_prop(std::string* p) {
     return {[p] { return *p; },
             [p](const std::string& v) {
-                *p = v;
+                // Inside quotes ~t stands for a tab (kept as written by the reader).
+                std::string out;
+                for (size_t i = 0; i < v.size(); ++i) {
+                    if (v.compare(i, 2, "~t") == 0) {
+                        out += '\t';
+                        ++i;
+                    } else {
+                        out += v[i];
+                    }
+                }
+                *p = out;
                 return true;
             }};
 }

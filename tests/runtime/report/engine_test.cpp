@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "runtime/report/registry.h"
+#include "runtime/report/writers.h"
 
 using namespace rt::report;
 using rt::report::testing::Db;
@@ -46,6 +47,33 @@ TEST(ReportSyntaxFromSQL, NamesHeadersFirstThenColumnsInSelectOrder) {
     Definition d;
     ASSERT_TRUE(parse_definition(syntax, d, err));
     EXPECT_EQ(write_definition(d), syntax);
+}
+
+TEST(ReportSyntaxFromSQL, RepeatedNamesAndExpressions) {
+    Db db(school_tables());
+    Report r;
+    db.load(r, "SELECT id, id, count(*), SUBSTR(name, 1, 2) FROM marks GROUP BY id, name");
+    EXPECT_EQ(r.Describe("DataWindow.Objects"),
+              "id_t\tid_1_t\tcompute_0001_t\tcompute_0002_t\tid\tid_1\tcompute_0001\tcompute_0002");
+    EXPECT_EQ(r.GetItemNumber(1, "compute_0001"), 1);
+    EXPECT_EQ(r.GetItemString(1, "compute_0002"), "An");
+}
+
+TEST(ReportSyntaxFromSQL, GeneratedGridPrintsToPdf) {
+    rt::report::testing::app();
+    Db db(school_tables());
+    Report r;
+    db.load(r, "SELECT pbc_tnam, pbc_cnam, pbc_mnuopt FROM kavo2k_query ORDER BY pbc_cnam",
+            " Style( Type = Grid ) ");
+    std::string path = rt::report::testing::temp_path("grid.pdf");
+    ASSERT_EQ(save_as(r, path, SaveAsType::PDF, true), SaveResult::Success);
+    std::string text = rt::report::testing::run("pdftotext -layout '" + path + "' -");
+    for (const char* s : {"Pbc Tnam", "Pbc Cnam", "Pbc Mnuopt", "B_GEN_MAST", "ENROL", "TOT610B"})
+        EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+    // Header texts stand above the rows, in SELECT order from left to right.
+    EXPECT_LT(text.find("Pbc Tnam"), text.find("Pbc Cnam"));
+    EXPECT_LT(text.find("Pbc Mnuopt"), text.find("B_GEN_MAST"));
+    EXPECT_LT(text.find("ENROL"), text.find("SCHCODE"));
 }
 
 TEST(ReportSyntaxFromSQL, TypeTexts) {

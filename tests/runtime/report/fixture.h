@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,15 @@
 #include "runtime/report/syntax_from_sql.h"
 
 namespace rt::report::testing {
+
+// Fonts and PDF output need a GUI application object (offscreen in tests).
+inline QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication a(argc, argv);
+    return a;
+}
 
 inline std::string temp_path(const std::string& name) {
     static int counter = 0;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,20 +14,12 @@
 
 using namespace rt::report;
 using rt::Value;
+using rt::report::testing::app;
 using rt::report::testing::read_file;
 using rt::report::testing::run;
 using rt::report::testing::temp_path;
 
 namespace {
-
-// Fonts and PDF output need a GUI application object (offscreen in tests).
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication a(argc, argv);
-    return a;
-}
 
 // A listing in thousandths of an inch on Letter paper: 10 inches between the
 // margins, header and footer 1 inch each, detail 1 inch: 8 rows a page.
