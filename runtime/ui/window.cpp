@@ -612,8 +612,10 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
         if (Window* w = instance(cls)) {
             set_parm();
             QMainWindow* q = WindowAccess::qt(*w);
-            q->raise();
-            q->activateWindow();
+            if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                q->raise();
+                q->activateWindow();
+            }
             return w;
         }
     }
@@ -639,8 +641,10 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
         if (life.expired() || !w->is_open()) return;
         if (w->Visible()) {
             q->show();
-            q->raise();
-            q->activateWindow();
+            if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                q->raise();
+                q->activateWindow();
+            }
         }
         if (g_observer) g_observer(*w, true);
         if (response) {
