@@ -60,9 +60,18 @@ w_genral_qry_in::w_genral_qry_in() {
         p.setColor(QPalette::Window, QColor(192, 192, 192));
         c->setPalette(p);
         c->setAutoFillBackground(true);
-        c->setFont(QFont("MS Sans Serif", 8));
+        QFont font;
+        // Where the designed face is missing, one of the same metrics.
+        font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"});
+        font.setStyleHint(QFont::SansSerif);
+        font.setPixelSize(11);  // 8 points on the 96-dpi screens the layout was drawn for
+        c->setFont(font);
     }
     build_layout();
+    // A drop-down's layout height includes its open list; closed, it is one
+    // line high.
+    for (rt::DropDownListBox* d : {ddlb_field, ddlb_op, ddlb_srtby})
+        d->widget()->setMaximumHeight(d->widget()->sizeHint().height());
     build_hidden();
     wire_events();
     expose("yr_flag", [this] { return rt::Value(static_cast<int64_t>(yr_flag)); });
