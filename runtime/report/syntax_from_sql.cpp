@@ -329,6 +329,9 @@ bool definition_from_sql(RowSource& source, const std::string& select,
     }
     d.summary.height = 0;
     d.footer.height = 0;
+    // A quarter inch all round: printers cannot print at the paper's edge.
+    d.print.margin_left = d.print.margin_right = to_units_x(24, u);
+    d.print.margin_top = d.print.margin_bottom = to_units_y(24, u);
     out = std::move(d);
     error.clear();
     return true;
