@@ -682,6 +682,20 @@ void DropDownListBox::user_type(const std::string& text) {
     leaving();
 }
 
+void DropDownListBox::user_pick(int index) {
+    if (!usable() || index < 1 || index > TotalItems()) return;
+    std::string before = committed_;
+    std::weak_ptr<Object*> life = this->life();
+    ListControl::user_pick(index);
+    if (!life.expired()) picked(before);
+}
+
+void DropDownListBox::picked(const std::string& committed_before) {
+    // The runtime's own selection update took the new text as committed.
+    committed_ = committed_before;
+    if (!allow_edit_) leaving();
+}
+
 void DropDownListBox::leaving() {
     std::string now = Text();
     if (now == committed_) return;
@@ -717,8 +731,11 @@ void DropDownListBox::attached() {
     QObject::connect(combo(), &QComboBox::activated, combo(), [this](int row) {
         if (syncing_ || row < 0) return;
         run_action([this, row] {
+            std::string before = committed_;
+            std::weak_ptr<Object*> life = this->life();
             selected_ = row + 1;
             TriggerEvent("selectionchanged", {Value(row + 1)});
+            if (!life.expired()) picked(before);
         });
     });
 }

@@ -320,6 +320,9 @@ class DropDownListBox : public ListControl {
     void Text(const std::string& t) override;
     // The user types into an editable drop-down and leaves it (modified).
     void user_type(const std::string& text);
+    // selectionchanged; a pick-only list then raises modified at once when
+    // its text changed, an editable one when the user leaves it.
+    void user_pick(int index) override;
 
   protected:
     void sync_widget() override;
@@ -329,6 +332,7 @@ class DropDownListBox : public ListControl {
 
   private:
     QComboBox* combo() const;
+    void picked(const std::string& committed_before);
     bool allow_edit_ = false;
     std::string edit_text_;
     std::string committed_;

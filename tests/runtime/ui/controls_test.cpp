@@ -52,6 +52,7 @@ class w_controls : public rt::Window {
                 g_log.push_back(o->name() + " doubleclicked " + a.at(0).text());
             });
         }
+        ddlb_pick->on("modified", [] { g_log.push_back("ddlb_pick modified"); });
         for (rt::Object* o : std::vector<rt::Object*>{sle_value, sle_other, ddlb_edit}) {
             o->on("modified", [o] { g_log.push_back(o->name() + " modified"); });
             o->on("getfocus", [o] { g_log.push_back(o->name() + " getfocus"); });
@@ -169,9 +170,13 @@ TEST_F(ControlsTest, SelectionChangedOnlyForTheUsersChoice) {
     EXPECT_TRUE(driver.pick("w_controls.lb_plain", "a"));
     EXPECT_TRUE(driver.pick("w_controls.ddlb_pick", 2));
     EXPECT_TRUE(driver.dblclick("w_controls.lb_plain", "c"));
-    EXPECT_EQ(g_log, (std::vector<std::string>{
-                         "lb_plain selectionchanged 1", "ddlb_pick selectionchanged 2",
-                         "lb_plain selectionchanged 3", "lb_plain doubleclicked 3"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"lb_plain selectionchanged 1",
+                                               "ddlb_pick selectionchanged 2", "ddlb_pick modified",
+                                               "lb_plain selectionchanged 3",
+                                               "lb_plain doubleclicked 3"}));
+    g_log.clear();
+    driver.pick("w_controls.ddlb_pick", 2);  // the same entry again: no change of text
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ddlb_pick selectionchanged 2"}));
     EXPECT_EQ(w->lb_plain->SelectedItem(), "c");
     EXPECT_FALSE(driver.pick("w_controls.lb_plain", "zzz"));
     EXPECT_FALSE(driver.pick("w_controls.lb_plain", 4));
@@ -203,6 +208,15 @@ TEST_F(ControlsTest, EditableDropDownTakesTextAPickOnlyOneDoesNot) {
     EXPECT_TRUE(driver.type("w_controls.ddlb_edit", "LIKE"));
     EXPECT_EQ(w->ddlb_edit->Text(), "LIKE");
     EXPECT_EQ(g_log, (std::vector<std::string>{"ddlb_edit getfocus", "ddlb_edit modified"}));
+
+    // A pick in the editable one changes its text; modified waits for leaving.
+    w->ddlb_edit->AddItem("=");
+    g_log.clear();
+    driver.pick("w_controls.ddlb_edit", "=");
+    EXPECT_EQ(w->ddlb_edit->Text(), "=");
+    driver.focus("w_controls.sle_value");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"ddlb_edit selectionchanged 1", "ddlb_edit modified",
+                                               "ddlb_edit losefocus", "sle_value getfocus"}));
 }
 
 TEST_F(ControlsTest, DisabledOrHiddenControlsIgnoreTheUserButNotTriggerEvent) {
