@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QToolBar>
 #include <QWidget>
 
 #include <optional>
@@ -28,6 +29,12 @@ rt::StaticText* status_text(rt::StaticText* st, int x, int y, int w, int h, cons
     st->Resize(w, h);
     st->Text(text);
     st->Enabled(false);
+    // Disabled only to keep the focus away: drawn in the window-text colour
+    // all the same, so the count and time stay legible on the grey.
+    QPalette p = st->widget()->palette();
+    p.setColor(QPalette::Disabled, QPalette::WindowText,
+               p.color(QPalette::Active, QPalette::WindowText));
+    st->widget()->setPalette(p);
     return st;
 }
 
@@ -55,6 +62,13 @@ w_genral_qry_out::w_genral_qry_out() {
     dw_1->HScrollBar(true);
     dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
+    // The layout leaves the top of the client area to the toolbar, which the
+    // runtime sets above the client area instead: the window grows by the
+    // toolbar so the count and time below the report stay in view.
+    int toolbar = 0;
+    for (const QToolBar* tb : widget()->findChildren<QToolBar*>())
+        toolbar += tb->sizeHint().height();
+    widget()->resize(widget()->width(), widget()->height() + toolbar);
 
     on("open", [this] {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
