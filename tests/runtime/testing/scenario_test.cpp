@@ -95,9 +95,24 @@ class w_name : public rt::Window {
         sle_name = add<rt::SingleLineEdit>("sle_name");
         cb_ok = add<rt::CommandButton>("cb_ok");
         cb_ok->on("clicked", [this] { rt::CloseWithReturn(this, sle_name->Text()); });
+        cb_confirm = add<rt::CommandButton>("cb_confirm");
+        cb_confirm->on("clicked", [this] {
+            rt::Open("w_confirm");  // a response window over a response window
+            sle_name->Text("confirmed " + rt::message().StringParm);
+        });
     }
     rt::SingleLineEdit* sle_name;
-    rt::CommandButton* cb_ok;
+    rt::CommandButton *cb_ok, *cb_confirm;
+};
+
+class w_confirm : public rt::Window {
+  public:
+    w_confirm() {
+        set_window_type(rt::WindowType::Response);
+        cb_yes = add<rt::CommandButton>("cb_yes");
+        cb_yes->on("clicked", [this] { rt::CloseWithReturn(this, "yes"); });
+    }
+    rt::CommandButton* cb_yes;
 };
 
 class m_form : public rt::Menu {
@@ -117,6 +132,7 @@ class ScenarioRun : public ::testing::Test {
         telvane_test::qt_app();
         rt::register_window<w_form>("w_form");
         rt::register_window<w_name>("w_name");
+        rt::register_window<w_confirm>("w_confirm");
         rt::register_menu<m_form>("m_form");
     }
     std::string run(const std::string& text, rt::testing::ScenarioResult* result = nullptr) {
@@ -190,6 +206,24 @@ TEST_F(ScenarioRun, AModalWindowDoesNotStopTheScenario) {
     EXPECT_EQ(r.passed, 5) << out;
     EXPECT_NE(out.find("open w_name\n"), std::string::npos);
     EXPECT_NE(out.find("close w_name\n"), std::string::npos);
+}
+
+TEST_F(ScenarioRun, NestedModalWindowsTakeTheStepsInTurn) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open w_form\n"
+            "click w_form.cb_ask\n"
+            "click w_name.cb_confirm\n"
+            "expect w_confirm open\n"
+            "click w_confirm.cb_yes\n"
+            "expect w_confirm closed\n"
+            "expect w_name.sle_name text \"confirmed yes\"\n"
+            "click w_name.cb_ok\n"
+            "expect w_name closed\n"
+            "expect w_form var answer \"confirmed yes\"\n",
+            &r);
+    EXPECT_EQ(r.passed, 5) << out;
+    EXPECT_EQ(r.failed, 0) << out;
 }
 
 TEST_F(ScenarioRun, MessageBoxesAreAnsweredAndExpectedInOrder) {
