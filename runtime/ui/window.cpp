@@ -319,7 +319,11 @@ QAction* make_action(MenuItem* it, QObject* owner) {
     a->setVisible(it->Visible());
     a->setCheckable(it->Checked());
     a->setChecked(it->Checked());
-    QObject::connect(a, &QAction::triggered, [it] { run_action([it] { it->choose(); }); });
+    QObject::connect(a, &QAction::triggered, a, [it, a] {
+        // Qt flips a checkable action itself; the item's own mark rules.
+        a->setChecked(it->Checked());
+        run_action([it] { it->choose(); });
+    });
     QObject::connect(a, &QAction::hovered, [it] { run_action([it] { it->highlight(); }); });
     return a;
 }

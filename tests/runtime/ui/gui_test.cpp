@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -112,6 +113,23 @@ TEST_F(GuiTest, ResponseWindowWaitsInANestedEventLoop) {
     EXPECT_EQ(r, nullptr);  // closed by the time Open returns
     EXPECT_EQ(rt::message().StringParm, "from the dialog");
     EXPECT_FALSE(w->blocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiTest, MenuActionShowsTheItemsOwnCheckMark) {
+    rt::MenuItem* it = w->menu()->item("m_print");
+    it->Check();
+    ASSERT_NE(it->action(), nullptr);
+    EXPECT_TRUE(it->action()->isChecked());
+    it->action()->trigger();  // the handler leaves the mark alone
+    EXPECT_EQ(g_log, (std::vector<std::string>{"m_print"}));
+    EXPECT_TRUE(it->Checked());
+    EXPECT_TRUE(it->action()->isChecked());
+    it->Enabled(false);
+    EXPECT_FALSE(it->action()->isEnabled());
 }
 
 }  // namespace
