@@ -84,7 +84,8 @@ rt::DataWindow* report_of(rt::Window* w) {
 m_result::m_result() {
     std::map<std::string, rt::MenuItem*> made;
     for (const Entry& e : kItems) {
-        rt::MenuItem* item = e.parent ? made.at(e.parent)->add(e.name, e.text) : add(e.name, e.text);
+        rt::MenuItem* item =
+            e.parent ? made.at(e.parent)->add(e.name, e.text) : add(e.name, e.text);
         made[e.name] = item;
         if (item->is_separator()) continue;
         item->Shortcut(e.shortcut).MicroHelp(e.microhelp);
@@ -157,6 +158,8 @@ m_result::~m_result() {
     if (rt::globals().object<rt::Menu>("m_result") == this) rt::globals().reset_object("m_result");
 }
 
-void register_result_menu() { rt::register_menu<m_result>("m_result"); }
+void register_result_menu() {
+    rt::register_menu<m_result>("m_result");
+}
 
 }  // namespace telvane

@@ -8,7 +8,7 @@
 namespace telvane {
 
 class m_result : public rt::Menu {
-public:
+  public:
     m_result();
     ~m_result() override;
 };

@@ -38,7 +38,9 @@ int selected_position(const rt::ListControl* l) {
 }
 
 // The list search: does an entry begin with the text?
-bool holds(const rt::ListControl* l, const std::string& text) { return l->FindItem(text, 0) > 0; }
+bool holds(const rt::ListControl* l, const std::string& text) {
+    return l->FindItem(text, 0) > 0;
+}
 
 template <class T>
 T* place(T* c, int x, int y, int w, int h, int tab) {
@@ -112,10 +114,11 @@ void w_genral_qry_in::build_layout() {
     ddlb_op = place(add<rt::DropDownListBox>("ddlb_op"), 906, 933, 307, 717, 140);
     ddlb_op->Sorted(true);
     ddlb_op->AllowEdit(true);
-    for (const char* op : {" =", " >", " <", "<>", "<=", ">=", "Is", "Is Not", "Like", "Not Like",
-                           "In", "Not In", "Between", "Not Between", "Exists", "Not Exists",
-                           "> All", "< All", ">= All", "<= All", "> Any", "< Any", ">= Any",
-                           "<= Any", "!= Any", "= Any"})
+    for (const char* op :
+         {" =",     " >",         " <",       "<>",     "<=",     ">=",      "Is",
+          "Is Not", "Like",       "Not Like", "In",     "Not In", "Between", "Not Between",
+          "Exists", "Not Exists", "> All",    "< All",  ">= All", "<= All",  "> Any",
+          "< Any",  ">= Any",     "<= Any",   "!= Any", "= Any"})
         ddlb_op->AddItem(op);
     st_3 = place(add<rt::StaticText>("st_3"), 1514, 869, 183, 57, 0);
     st_3->Text("&Value");
@@ -424,10 +427,18 @@ void w_genral_qry_in::navigate(int which) {
     if (total < 1) return;
     const int at = selected_position(lb_cond);
     switch (which) {
-        case 0: lb_cond->SelectItem(1); break;
-        case 1: lb_cond->SelectItem(at - 1); break;  // out of range: refused
-        case 2: lb_cond->SelectItem(at + 1); break;
-        default: lb_cond->SelectItem(total); break;
+        case 0:
+            lb_cond->SelectItem(1);
+            break;
+        case 1:
+            lb_cond->SelectItem(at - 1);
+            break;  // out of range: refused
+        case 2:
+            lb_cond->SelectItem(at + 1);
+            break;
+        default:
+            lb_cond->SelectItem(total);
+            break;
     }
 }
 
@@ -460,9 +471,8 @@ void w_genral_qry_in::generate() {
     // the previous lookup's table and column.
     std::string fname, fldname;
     auto look_up = [&](const std::string& label) {
-        tran.SelectInto(
-            "Select Pbc_TNam ,Pbc_CNam From Kavo2k_Query Where RTrim ( Pbc_Labl ) = ?", {label},
-            {&fname, &fldname});
+        tran.SelectInto("Select Pbc_TNam ,Pbc_CNam From Kavo2k_Query Where RTrim ( Pbc_Labl ) = ?",
+                        {label}, {&fname, &fldname});
     };
 
     const int n = lb_2->TotalItems();
@@ -505,7 +515,8 @@ void w_genral_qry_in::generate() {
     const std::string sort_label = rt::Trim(ddlb_srtby->Text());
     if (!sort_label.empty()) {
         look_up(sort_label);
-        sort_by_str = " Order By " + fname + "." + fldname + (rb_srtasc->Checked() ? " Asc " : " Desc ");
+        sort_by_str =
+            " Order By " + fname + "." + fldname + (rb_srtasc->Checked() ? " Asc " : " Desc ");
     }
     text += where_str + " " + sort_by_str;
     rt::globals().set("gdwselstatmt", text);
@@ -526,8 +537,8 @@ void w_genral_qry_in::refresh() {
              lb_1, lb_2, lb_3, lb_filename, ddlb_field, ddlb_srtby, ddlb_1, lb_cond})
         l->Reset();
     // The boxes look empty but keep a blank for every character they held.
-    for (rt::Control* c : std::initializer_list<rt::Control*>{ddlb_field, ddlb_op, sle_value,
-                                                             ddlb_1, ddlb_2, sle_1})
+    for (rt::Control* c :
+         std::initializer_list<rt::Control*>{ddlb_field, ddlb_op, sle_value, ddlb_1, ddlb_2, sle_1})
         c->Text(rt::Fill(" ", rt::Len(c->Text())));
     mle_1->Text(std::string());
     for (rt::Control* c : std::initializer_list<rt::Control*>{ddlb_1, ddlb_2, sle_1}) {
@@ -535,8 +546,8 @@ void w_genral_qry_in::refresh() {
         c->Visible(false);
     }
     sle_2->Visible(false);
-    for (rt::Control* c : std::initializer_list<rt::Control*>{
-             cb_and, cb_or, cb_not, cb_delete, pb_first, pb_last, pb_next, pb_prior})
+    for (rt::Control* c : std::initializer_list<rt::Control*>{cb_and, cb_or, cb_not, cb_delete,
+                                                              pb_first, pb_last, pb_next, pb_prior})
         c->Enabled(false);
     st_4->Text(std::string());
     sle_2->Text(std::string());

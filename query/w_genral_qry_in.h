@@ -15,7 +15,7 @@ class Transaction;
 namespace telv_qry {
 
 class w_genral_qry_in : public rt::Window {
-public:
+  public:
     w_genral_qry_in();
 
     // Visible controls.
@@ -47,7 +47,7 @@ public:
     std::string yr_value;
     int curpos = 0;
 
-private:
+  private:
     void build_layout();
     void build_hidden();
     void wire_events();

@@ -4,7 +4,6 @@
 #include <QPalette>
 #include <QToolBar>
 #include <QWidget>
-
 #include <optional>
 #include <string>
 

@@ -10,14 +10,14 @@
 namespace telv_qry {
 
 class w_genral_qry_out : public rt::Window {
-public:
+  public:
     w_genral_qry_out();
 
     rt::StaticText* st_3;  // elapsed time
     rt::StaticText* st_1;  // row count
     rt::DataWindow* dw_1;
 
-private:
+  private:
     void load();
     void preview();
     void zoom();

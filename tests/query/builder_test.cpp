@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/query/fixtures.h"
 
@@ -12,7 +13,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class QryBuilder : public QueryFixture {
-protected:
+  protected:
     void SetUp() override {
         QueryFixture::SetUp();
         // The tables of the worked examples, with a row that every join finds.
@@ -44,7 +45,7 @@ TEST_F(QryBuilder, OpensWithSortedLabelsAndTheStartingStates) {
     rt::Window* w = open_builder();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Title(), "D I R U 2 0 0 1 - General Query");
-    const Lines labels{"Academic year", "Block code", "Cluster code", "Enrolment",
+    const Lines labels{"Academic year", "Block code",  "Cluster code", "Enrolment",
                        "School name",   "School year", "Teacher name"};
     EXPECT_EQ(items(in("lb_1")), labels);
     EXPECT_EQ(items(in("ddlb_field")), labels);
@@ -120,8 +121,8 @@ TEST_F(QryBuilder, RemovingTheSortFieldLeavesNoOrderingAndTheLastFieldDisablesTh
 
     ASSERT_TRUE(driver->pick(in("lb_2"), "Block code"));
     driver->click(in("cb_remove"));
-    for (const char* off : {"cb_remove", "cb_removeall", "cb_new", "cb_gen1", "ddlb_field",
-                            "ddlb_op", "sle_value"})
+    for (const char* off :
+         {"cb_remove", "cb_removeall", "cb_new", "cb_gen1", "ddlb_field", "ddlb_op", "sle_value"})
         EXPECT_FALSE(enabled(in(off))) << off;
     // Conditions and their buttons are left as they are.
     EXPECT_EQ(items(in("lb_cond")).size(), 1u);
@@ -145,15 +146,25 @@ TEST_F(QryBuilder, ConditionLinesFollowTheWorkedExample) {
         {"L1", " >", "10", {"L1   >  10"}, {"T1.C1   >  10"}},
         {"cb_and", "", "", {"L1   >  10 And "}, {"T1.C1   >  10 And "}},
         {"cb_par1", "", "", {"L1   >  10 And  ( "}, {"T1.C1   >  10 And  ( "}},
-        {"L2", "Like", "A%",
+        {"L2",
+         "Like",
+         "A%",
          {"L1   >  10 And  ( ", "L2  Like  A%"},
          {"T1.C1   >  10 And  ( ", "T2.C2  Like  'A%'"}},
-        {"cb_or", "", "", {"L1   >  10 And  ( ", "L2  Like  A% Or "},
+        {"cb_or",
+         "",
+         "",
+         {"L1   >  10 And  ( ", "L2  Like  A% Or "},
          {"T1.C1   >  10 And  ( ", "T2.C2  Like  'A%'  Or "}},
-        {"L2", " =", "B",
+        {"L2",
+         " =",
+         "B",
          {"L1   >  10 And  ( ", "L2  Like  A% Or ", "L2   =  B"},
          {"T1.C1   >  10 And  ( ", "T2.C2  Like  'A%'  Or ", "T2.C2   =  'B'"}},
-        {"cb_par2", "", "", {"L1   >  10 And  ( ", "L2  Like  A% Or ", "L2   =  B ) "},
+        {"cb_par2",
+         "",
+         "",
+         {"L1   >  10 And  ( ", "L2  Like  A% Or ", "L2   =  B ) "},
          {"T1.C1   >  10 And  ( ", "T2.C2  Like  'A%'  Or ", "T2.C2   =  'B'  ) "}},
     };
     for (const Step& s : steps) {
@@ -255,7 +266,7 @@ TEST_F(QryBuilder, UnfinishedConditionIsRefusedByItsLastFiveCharacters) {
         {"Enrolment", "5", "cb_and", true},
         {"Enrolment", "5", "cb_or", true},
         {"Enrolment", "5", "cb_not", true},
-        {"Enrolment", "And", "", true},   // a numeric field's value is pasted
+        {"Enrolment", "And", "", true},  // a numeric field's value is pasted
         {"Enrolment", "Not", "", true},
         {"School name", "And", "", false},  // quoted: the line ends in a quote
         {"Enrolment", "5", "cb_par2", false},
@@ -359,8 +370,8 @@ TEST_F(QryBuilder, YearFilterSkipsBlockVillageAndSchoolTablesAndOutlivesItsCondi
     driver->click(in("cb_gen1"));
     const std::string s = statement();
     EXPECT_NE(s.find(" And Kavo2k_Master.Ac_Year = '1996-97' "), std::string::npos) << s;
-    for (const char* excluded : {"Kavo2k_Block.Ac_Year", "Kavo2k_Village.Ac_Year",
-                                 "Kavo2k_School.Ac_Year"})
+    for (const char* excluded :
+         {"Kavo2k_Block.Ac_Year", "Kavo2k_Village.Ac_Year", "Kavo2k_School.Ac_Year"})
         EXPECT_EQ(s.find(excluded), std::string::npos) << excluded << " in " << s;
     // The deleted conditions' tables stay in the FROM list.
     EXPECT_NE(s.find("Kavo2k_School, "), std::string::npos) << s;
@@ -441,6 +452,34 @@ TEST_F(QryBuilder, RefreshEmptiesTheQueryAndLeavesBlanksInTheBoxes) {
     EXPECT_EQ(s.find("Kavo2k_Block"), std::string::npos) << s;
     EXPECT_EQ(s.find("Ac_Year ="), std::string::npos) << s;
     EXPECT_EQ(s.find("Order"), std::string::npos) << s;
+}
+
+TEST_F(QryBuilder, GenerateAgainReloadsTheOpenResultWindow) {
+    open_builder();
+    move_field("School name");
+    driver->click(in("cb_gen1"));
+    rt::Window* out = rt::instance("w_genral_qry_out");
+    ASSERT_NE(out, nullptr);
+    move_field("Teacher name");
+    driver->click(in("cb_gen1"));
+    EXPECT_EQ(rt::instances("w_genral_qry_out").size(), 1u);
+    ASSERT_TRUE(rt::IsValid(out));
+    auto* dw = dynamic_cast<rt::DataWindow*>(out->control("dw_1"));
+    ASSERT_NE(dw, nullptr);
+    EXPECT_NE(dw->Describe("DataWindow.Objects").find("tchname"), std::string::npos)
+        << dw->Describe("DataWindow.Objects");
+}
+
+TEST_F(QryBuilder, StatementTheDatabaseRefusesClosesTheResultAndKeepsTheBuilder) {
+    open_builder();
+    condition("Enrolment", " >", "10");  // no field: an empty column list
+    driver->click(in("cb_gen1"));
+    EXPECT_EQ(statement().rfind("Select Distinct  From Kavo2k_Master,", 0), 0u) << statement();
+    ASSERT_EQ(driver->boxes().size(), 1u);
+    EXPECT_EQ(driver->boxes()[0].caption, "Query select Statement Creation Error");
+    EXPECT_EQ(rt::instance("w_genral_qry_out"), nullptr);
+    EXPECT_EQ(items(in("lb_cond")), (Lines{"Enrolment   >  10"}));
+    EXPECT_TRUE(enabled(in("cb_gen1")));
 }
 
 TEST_F(QryBuilder, ExitClosesTheBuilderAndLeavesTheResultOpen) {

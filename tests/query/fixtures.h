@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,7 +35,7 @@ inline QApplication& qt_app() {
 }
 
 class QueryFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         qt_app();
         static bool loaded = false;

@@ -18,14 +18,14 @@ namespace {
 constexpr const char* kAllRows = "Select n, name From Kavo2k_Rows";
 
 class QryResult : public QueryFixture {
-protected:
+  protected:
     void SetUp() override {
         QueryFixture::SetUp();
         sql("CREATE TABLE Kavo2k_Rows (n NUMBER(4), name VARCHAR2(20))");
         for (int i = 1; i <= 250; ++i)
-            tran->ExecuteImmediate("INSERT INTO Kavo2k_Rows VALUES (?, ?)",
-                                   {rt::Value(static_cast<int64_t>(i)),
-                                    rt::Value("row" + std::to_string(i))});
+            tran->ExecuteImmediate(
+                "INSERT INTO Kavo2k_Rows VALUES (?, ?)",
+                {rt::Value(static_cast<int64_t>(i)), rt::Value("row" + std::to_string(i))});
         tran->Commit();
     }
     // Opens a new result window as the custom-query window does.
@@ -218,7 +218,8 @@ TEST_F(QryResult, PrintWritesTheRowsToThePrintTarget) {
     const std::string txt = (dir / "print.txt").string();
     ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + txt + "'").c_str()), 0);
     const std::string printed = read_file(txt);
-    for (const char* v : {"row1", "row2", "row3"}) EXPECT_NE(printed.find(v), std::string::npos) << v;
+    for (const char* v : {"row1", "row2", "row3"})
+        EXPECT_NE(printed.find(v), std::string::npos) << v;
 }
 
 TEST_F(QryResult, SaveQueryTakesTheNextUserNumber) {
@@ -283,8 +284,8 @@ TEST_F(QryResult, SaveQuerySplitsAtWhereAndEndsBeforeOrder) {
 }
 
 TEST_F(QryResult, SaveQueryReportsAPartThatDoesNotFit) {
-    std::string long_select = "Select name From Kavo2k_Rows Where name <> '" +
-                              std::string(300, 'x') + "'";
+    std::string long_select =
+        "Select name From Kavo2k_Rows Where name <> '" + std::string(300, 'x') + "'";
     rt::Window* w = show(long_select);
     ASSERT_NE(w, nullptr);
     choose(w, "m_savequery");
