@@ -57,6 +57,9 @@ w_genral_qry_in::w_genral_qry_in() {
     set_window_type(rt::WindowType::Response);
     Move(380, 225);
     Resize(2926, 1917);
+    MinBox(false);
+    MaxBox(false);
+    Resizable(false);
     if (QWidget* c = client()) {
         QPalette p = c->palette();
         p.setColor(QPalette::Window, QColor(192, 192, 192));

@@ -1,6 +1,7 @@
 #include "query/w_genral_qry_out.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QPalette>
 #include <QToolBar>
 #include <QWidget>
@@ -45,6 +46,9 @@ w_genral_qry_out::w_genral_qry_out() {
     MenuName("m_result");
     Move(417, 213);
     Resize(2926, 1917);
+    MinBox(false);
+    MaxBox(false);
+    Resizable(false);
     if (QWidget* c = client()) {
         QPalette p = c->palette();
         p.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -53,6 +57,8 @@ w_genral_qry_out::w_genral_qry_out() {
     }
 
     st_3 = status_text(add<rt::StaticText>("st_3"), 2090, 1585, 773, 73, "Time Elapsed :- ");
+    if (auto* label = qobject_cast<QLabel*>(st_3->widget()))
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     st_1 = status_text(add<rt::StaticText>("st_1"), 37, 1585, 581, 73, "Total Records :- ");
     dw_1 = add<rt::DataWindow>("dw_1");
     dw_1->Move(37, 129);
@@ -67,7 +73,7 @@ w_genral_qry_out::w_genral_qry_out() {
     int toolbar = 0;
     for (const QToolBar* tb : widget()->findChildren<QToolBar*>())
         toolbar += tb->sizeHint().height();
-    widget()->resize(widget()->width(), widget()->height() + toolbar);
+    widget()->setFixedSize(widget()->width(), widget()->height() + toolbar);
 
     on("open", [this] {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
