@@ -73,10 +73,6 @@ w_genral_qry_in::w_genral_qry_in() {
         c->setFont(font);
     }
     build_layout();
-    // A drop-down's layout height includes its open list; closed, it is one
-    // line high.
-    for (rt::DropDownListBox* d : {ddlb_field, ddlb_op, ddlb_srtby})
-        d->widget()->setMaximumHeight(d->widget()->sizeHint().height());
     build_hidden();
     wire_events();
     expose("yr_flag", [this] { return rt::Value(static_cast<int64_t>(yr_flag)); });

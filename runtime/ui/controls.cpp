@@ -117,7 +117,12 @@ QWidget* Control::widget() const {
 }
 
 void Control::apply_geometry() {
-    if (widget_) widget_->setGeometry(px(x_), py(y_), px(width_), py(height_));
+    if (!widget_) return;
+    int h = py(height_);
+    // A drop-down's layout height includes its open list; closed, it is one
+    // line high.
+    if (auto* combo = qobject_cast<QComboBox*>(widget_)) h = std::min(h, combo->sizeHint().height());
+    widget_->setGeometry(px(x_), py(y_), px(width_), h);
 }
 
 void Control::X(int16_t v) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
@@ -105,6 +106,23 @@ void install_key_filter() {
     QApplication::instance()->installEventFilter(new KeyFilter());
 }
 
+// The windows were drawn in "MS Sans Serif" at 8 points on 96-dpi screens.
+// Where that face is missing, faces of the same metrics stand in, and 8
+// points are taken as the 11 pixels the layout was drawn with.
+void install_fonts() {
+    static bool done = false;
+    if (done || !QApplication::instance()) return;
+    done = true;
+    const QStringList stand_ins{"Microsoft Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans",
+                                "DejaVu Sans"};
+    QFont::insertSubstitutions("MS Sans Serif", stand_ins);
+    QFont::insertSubstitutions("Microsoft Sans Serif", stand_ins.mid(1));
+    QFont f("MS Sans Serif");
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    QApplication::setFont(f);
+}
+
 std::string upper(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -157,6 +175,7 @@ void free_closed_windows() {
 
 Window::Window() {
     install_key_filter();
+    install_fonts();
     install_cleanup();
     auto* q = new QtWindow(this);
     q->setCentralWidget(new QWidget(q));
@@ -295,7 +314,8 @@ std::vector<ToolbarEntry> Window::toolbar_layout() const {
         return a->ToolbarItemOrder() < b->ToolbarItemOrder();
     });
     for (MenuItem* it : items) {
-        if (it->ToolbarItemSpace() > 0 && !out.empty()) out.push_back(ToolbarEntry{});
+        // A space leaves a gap in front of the button, the first one included.
+        if (it->ToolbarItemSpace() > 0) out.push_back(ToolbarEntry{});
         out.push_back(ToolbarEntry{it, it->ToolbarItemDown() && !it->items().empty()});
     }
     return out;
@@ -386,7 +406,9 @@ void Window::build_qt_menu() {
     qt_->addToolBar(tb);
     for (const ToolbarEntry& e : layout) {
         if (!e.item) {
-            tb->addSeparator();
+            auto* gap = new QWidget(tb);
+            gap->setFixedWidth(12);
+            tb->addWidget(gap);
             continue;
         }
         MenuItem* it = e.item;

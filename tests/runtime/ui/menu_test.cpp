@@ -101,14 +101,17 @@ TEST_F(MenuTest, ToolbarFollowsMenuOrderWithGapsAndDropDowns) {
     std::vector<std::string> shown;
     for (const rt::ToolbarEntry& e : frame->toolbar_layout())
         shown.push_back(e.item ? e.item->name() + (e.drop_down ? " (drop-down)" : "") : "|");
-    // The first button's space makes no gap at the start of the bar; the
+    // A space leaves a gap before its button, the first one's included; the
     // drop-down's children are inside it.
-    EXPECT_EQ(shown, (std::vector<std::string>{"m_general", "m_custom", "m_levels (drop-down)", "|",
-                                               "m_exit"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"|", "m_general", "m_custom", "m_levels (drop-down)",
+                                               "|", "m_exit"}));
 
     frame->menu()->item("m_exit")->ToolbarItemOrder(-1);
     frame->refresh_menu();
-    EXPECT_EQ(frame->toolbar_layout().front().item->name(), "m_exit");
+    const auto layout = frame->toolbar_layout();
+    ASSERT_GE(layout.size(), 2u);
+    EXPECT_EQ(layout[0].item, nullptr);
+    EXPECT_EQ(layout[1].item->name(), "m_exit");
 }
 
 TEST_F(MenuTest, CheckMarksAndSeparators) {
