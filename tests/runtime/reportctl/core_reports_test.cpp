@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "data/demo.h"
+#include "runtime/db/transaction.h"
 #include "runtime/report/layout.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
@@ -197,6 +201,62 @@ TEST_F(CoreReportsTest, TableDefinitionRowAttributes) {
     EXPECT_EQ(dw.Describe("DataWindow.Objects").find("coladded"), std::string::npos);
     EXPECT_EQ(r.column_number("coladded"), 7);
     EXPECT_EQ(dw.Describe("t_head.Text"), "Block Level Table Defaination");
+}
+
+
+// The stored dictionary definitions over the demo database's own dictionary.
+class DemoDictionaryReportsTest : public CoreReportsTest {
+  protected:
+    void SetUp() override {
+        path = temp_path("demo.db");
+        std::string err;
+        ASSERT_TRUE(telvane::data::make_demo_database(path, {}, &err)) << err;
+        tr.DBParm = "Connectstring='DSN=" + path + "'";
+        ASSERT_EQ(tr.Connect(), 0) << tr.SQLErrText;
+    }
+    void TearDown() override {
+        tr.Disconnect();
+        std::filesystem::remove(path);
+    }
+    long count(const std::string& sql) {
+        long n = -1;
+        tr.SelectInto(sql, {}, {&n});
+        return n;
+    }
+    std::string path;
+    rt::db::Transaction tr;
+};
+
+TEST_F(DemoDictionaryReportsTest, ColumnListOfATableRetrievesItsColumns) {
+    const long expected =
+        count("SELECT COUNT(DISTINCT pbc_cnam) FROM Kavo2k_Query q WHERE pbc_tnam = 'Kavo2k_Master'"
+              " AND NOT EXISTS (SELECT 1 FROM marl_query m WHERE m.pbc_tnam = q.pbc_tnam"
+              " AND m.pbc_cnam = q.pbc_cnam)");
+    ASSERT_GT(expected, 0);
+    rt::DataWindow dw;
+    ASSERT_EQ(dw.DataObject("d_column_list"), 1);
+    dw.SetTransObject(tr);
+    EXPECT_EQ(dw.Retrieve({rt::Value("Kavo2k_Master")}), expected) << dw.report().last_error();
+    EXPECT_EQ(dw.GetItemString(1, "pbc_tnam"), "Kavo2k_Master");
+}
+
+TEST_F(DemoDictionaryReportsTest, QueryInfoPrintsItsPageAndCountLines) {
+    const long rows = count("SELECT COUNT(*) FROM Kavo2k_Query");
+    rt::DataWindow dw;
+    ASSERT_EQ(dw.DataObject("dw_query_info"), 1);
+    dw.SetTransObject(tr);
+    ASSERT_EQ(dw.Retrieve(), rows);
+    const int pages = rt::report::PageLayout::compute(dw.report()).page_count();
+    ASSERT_GE(pages, 2);
+    const std::string pdf = temp_path("demo_query_info.pdf");
+    rt::set_print_file(pdf);
+    EXPECT_EQ(dw.Print(), 1);
+    rt::set_print_file({});
+    const std::string text = pdf_text(pdf);
+    const std::string of = " of " + std::to_string(pages);
+    for (const std::string& s : {"Page 1" + of, "Page 2" + of, "Page " + std::to_string(pages) + of,
+                                 "Toral fields: " + std::to_string(rows)})
+        EXPECT_NE(text.find(s), std::string::npos) << s;
 }
 
 }  // namespace
