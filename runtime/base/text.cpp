@@ -115,6 +115,28 @@ int16_t Integer(std::string_view s) {
     return static_cast<int16_t>(static_cast<int64_t>(v));
 }
 
+std::string quote_text(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
 std::string number_to_text(double v) {
     if (std::isnan(v)) return "0";
     if (v == 0) return "0";

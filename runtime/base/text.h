@@ -39,6 +39,11 @@ float Real(std::string_view s);
 double Double(std::string_view s);
 double text_to_double(std::string_view s);
 
+// The text between double quotes, with \" \\ \n \t \r and \xNN for the other
+// control characters: the form of quoted words in definition texts and in
+// scenario transcripts.
+std::string quote_text(std::string_view s);
+
 // A double as plain decimal text: no exponent, no trailing zeros (0.25, 2, -3.5).
 std::string number_to_text(double v);
 double Round(double v, int places);

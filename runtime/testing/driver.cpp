@@ -2,41 +2,15 @@
 
 #include "runtime/ui/application.h"
 #include "runtime/ui/detail.h"
+#include "runtime/base/text.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 
 namespace rt::testing {
 
-namespace {
-
-std::string quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
-
 Driver::Driver() {
     dialogs_.on_box = [this](const BoxRecord& b) {
-        log("box " + quoted(b.caption) + " " + quoted(b.text) + " -> " + std::to_string(b.button));
+        log("box " + rt::quote_text(b.caption) + " " + rt::quote_text(b.text) + " -> " + std::to_string(b.button));
     };
     rt::set_dialogs(&dialogs_);
     rt::set_window_observer([this](rt::Window& w, bool opened) {

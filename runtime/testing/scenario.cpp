@@ -123,28 +123,7 @@ void set_demo_db_maker(std::function<bool(const std::string& path)> fn) {
 
 namespace {
 
-std::string quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string quote(const std::string& s) { return rt::quote_text(s); }
 
 std::string quote_list(const std::vector<std::string>& items) {
     if (items.empty()) return "no entries";
