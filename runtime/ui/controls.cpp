@@ -121,7 +121,8 @@ void Control::apply_geometry() {
     int h = py(height_);
     // A drop-down's layout height includes its open list; closed, it is one
     // line high.
-    if (auto* combo = qobject_cast<QComboBox*>(widget_)) h = std::min(h, combo->sizeHint().height());
+    if (auto* combo = qobject_cast<QComboBox*>(widget_))
+        h = std::min(h, combo->sizeHint().height());
     widget_->setGeometry(px(x_), py(y_), px(width_), h);
 }
 
@@ -189,6 +190,13 @@ int Control::SetFocus() {
     window_->set_focus_control(this);
     if (widget_ && window_->focused_control() == this) widget_->setFocus(Qt::OtherFocusReason);
     return 1;
+}
+
+bool Control::take_focus() {
+    if (!usable()) return false;
+    std::weak_ptr<Object*> alive = life();
+    SetFocus();
+    return !alive.expired() && focused() && usable();
 }
 
 bool Control::focused() const {
@@ -267,8 +275,7 @@ int SingleLineEdit::Paste() {
     return static_cast<int>(t.size());
 }
 void SingleLineEdit::user_type(const std::string& text) {
-    if (!usable()) return;
-    SetFocus();
+    if (!take_focus()) return;
     line(this)->setText(qs(text));
     leaving();
 }
@@ -327,8 +334,7 @@ int MultiLineEdit::Paste() {
     return ReplaceText(Clipboard());
 }
 void MultiLineEdit::user_type(const std::string& text) {
-    if (!usable()) return;
-    SetFocus();
+    if (!take_focus()) return;
     std::string t =
         limit_ > 0 && static_cast<int>(text.size()) > limit_ ? text.substr(0, limit_) : text;
     plain(this)->setPlainText(qs(t));
@@ -350,10 +356,19 @@ void CommandButton::Default(bool d) {
     default_ = d;
     static_cast<QPushButton*>(widget())->setDefault(d);
 }
+void CommandButton::user_click() {
+    if (!take_focus()) return;
+    TriggerEvent("clicked");
+}
 void CommandButton::attached() {
     auto* b = static_cast<QPushButton*>(widget());
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, b, [this] { run_action([this] { user_click(); }); });
+    QObject::connect(b, &QPushButton::clicked, b, [this] {
+        // The press already asked for the focus; a click whose focus a
+        // handler kept elsewhere does nothing.
+        if (window() && window()->focus_refused() == this) return;
+        run_action([this] { user_click(); });
+    });
 }
 
 PictureButton::PictureButton() {}
@@ -373,15 +388,20 @@ void CheckBox::Checked(bool c) {
     static_cast<QCheckBox*>(widget())->setChecked(c);
 }
 void CheckBox::user_click() {
-    if (!usable()) return;
-    SetFocus();
+    if (!take_focus()) return;
     Checked(!Checked());
     TriggerEvent("clicked");
 }
 void CheckBox::attached() {
     auto* b = static_cast<QCheckBox*>(widget());
-    QObject::connect(b, &QCheckBox::clicked, b,
-                     [this] { run_action([this] { TriggerEvent("clicked"); }); });
+    QObject::connect(b, &QCheckBox::clicked, b, [this, b] {
+        if (window() && window()->focus_refused() == this) {
+            QSignalBlocker block(b);
+            b->setChecked(!b->isChecked());
+            return;
+        }
+        run_action([this] { TriggerEvent("clicked"); });
+    });
 }
 
 // ---- RadioButton
@@ -424,14 +444,18 @@ void RadioButton::Checked(bool c) {
     static_cast<QRadioButton*>(widget())->setChecked(c);
 }
 void RadioButton::user_click() {
-    if (!usable()) return;
-    SetFocus();
+    if (!take_focus()) return;
     Checked(true);
     TriggerEvent("clicked");
 }
 void RadioButton::attached() {
     auto* b = static_cast<QRadioButton*>(widget());
-    QObject::connect(b, &QRadioButton::clicked, b, [this] {
+    QObject::connect(b, &QRadioButton::clicked, b, [this, b] {
+        if (window() && window()->focus_refused() == this) {
+            QSignalBlocker block(b);
+            b->setChecked(!b->isChecked());
+            return;
+        }
         run_action([this] {
             Checked(true);
             TriggerEvent("clicked");
@@ -551,8 +575,7 @@ std::string ListControl::Text(int i) const {
 }
 
 void ListControl::user_pick(int index) {
-    if (!usable() || index < 1 || index > TotalItems()) return;
-    SetFocus();
+    if (index < 1 || index > TotalItems() || !take_focus()) return;
     selected_ = index;
     sync_selection();
     TriggerEvent("selectionchanged", {Value(index)});
@@ -681,8 +704,7 @@ void DropDownListBox::Text(const std::string& t) {
 }
 
 void DropDownListBox::user_type(const std::string& text) {
-    if (!usable() || !allow_edit_) return;
-    SetFocus();
+    if (!allow_edit_ || !take_focus()) return;
     combo()->setEditText(qs(text));
     leaving();
 }

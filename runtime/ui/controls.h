@@ -75,6 +75,9 @@ class Control : public Object {
     // edit its modified) first, then this one raises getfocus.
     int SetFocus();
     bool focused() const;
+    // A user's gesture moves the focus here first; false when a handler of
+    // the control left kept the focus (or the control is gone or unusable).
+    bool take_focus();
 
     // What a user's gestures do; the driver and the Qt signals call these.
     // A control that is not usable does nothing.
@@ -165,6 +168,8 @@ class MultiLineEdit : public Control {
 class CommandButton : public Control {
   public:
     CommandButton();
+    // A click takes the focus first (the control left raises its events).
+    void user_click() override;
     bool Default() const { return default_; }
     void Default(bool d);
     bool Cancel() const { return cancel_; }

@@ -2,9 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFont>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFont>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -186,6 +186,11 @@ Window::Window() {
 
 Window::~Window() {
     focus_ = nullptr;
+    // Taking the window apart raises no events: a tab control that loses its
+    // pages would otherwise report a page change to handlers of controls
+    // already gone.
+    for (auto& c : owned_)
+        if (c && c->widget()) c->widget()->blockSignals(true);
     by_name_.clear();
     order_.clear();
     // Controls go first, in reverse order of creation, while their window lives.
@@ -515,14 +520,46 @@ Value Window::var(std::string_view name) const {
 
 void Window::set_focus_control(Control* c) {
     Control* old = focus_;
-    if (old == c) return;
-    if (old) {
-        old->leaving();
-        // The handlers may have moved the focus or closed the window.
-        if (focus_ != old) return;
-        old->TriggerEvent("losefocus");
-        if (focus_ != old) return;
+    if (old == c) {
+        // A losefocus (or modified) handler that gives the focus back keeps it.
+        if (old && leaving_ == old) {
+            refocused_ = true;
+            redirect_ = nullptr;
+        }
+        return;
     }
+    if (old && leaving_ == old) {
+        // A move requested while the focus is leaving (a handler's SetFocus,
+        // Qt handing the focus back after a message box) waits for it.
+        redirect_ = c;
+        refocused_ = false;
+        return;
+    }
+    if (old) {
+        struct Guard {
+            Window& w;
+            Control *leaving, *redirect;
+            bool refocused;
+            ~Guard() {
+                w.leaving_ = leaving;
+                w.redirect_ = redirect;
+                w.refocused_ = refocused;
+            }
+        } guard{*this, leaving_, redirect_, refocused_};
+        leaving_ = old;
+        redirect_ = nullptr;
+        refocused_ = false;
+        old->leaving();
+        if (!refocused_ && focus_ == old) old->TriggerEvent("losefocus");
+        if (refocused_ || focus_ != old) {
+            refused_ = c;
+            if (focus_ && focus_->widget() && qt_ && qt_->isVisible())
+                focus_->widget()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (redirect_) c = redirect_;
+    }
+    refused_ = nullptr;
     focus_ = c;
     if (c) c->TriggerEvent("getfocus");
 }
@@ -598,7 +635,8 @@ bool Window::press_key(int code) {
             auto* b = dynamic_cast<CommandButton*>(c);
             if (!b || !b->usable()) continue;
             if ((code == 13 && b->Default()) || (code == 27 && b->Cancel())) {
-                b->user_click();
+                // Enter and Esc click the button where the focus is.
+                b->Control::user_click();
                 return true;
             }
         }

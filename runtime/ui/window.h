@@ -126,6 +126,9 @@ class Window : public Object {
 
     // The control with the focus in this window, or null.
     Control* focused_control() const { return focus_; }
+    // The control a handler of the control being left kept the focus from
+    // (null once the focus moved since): a mouse click on it does nothing.
+    Control* focus_refused() const { return refused_; }
 
     // Values a window exposes by name (instance variables).
     void expose(std::string name, std::function<Value()> getter);
@@ -172,6 +175,12 @@ class Window : public Object {
     std::vector<std::pair<std::string, Control*>> by_name_;
     std::vector<std::pair<std::string, std::function<Value()>>> vars_;
     Control* focus_ = nullptr;
+    // While the focus leaves a control its handlers may give it back
+    // (refocused_) or send it elsewhere (redirect_); the move settles after.
+    Control* leaving_ = nullptr;
+    Control* redirect_ = nullptr;
+    bool refocused_ = false;
+    Control* refused_ = nullptr;  // the last control the focus was kept from
     bool open_ = false;
     int blocked_ = 0;
     QMainWindow* qt_ = nullptr;

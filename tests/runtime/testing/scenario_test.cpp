@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/base/text.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/menu.h"
+#include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/ui/qt_app.h"
@@ -126,6 +128,67 @@ class m_form : public rt::Menu {
     }
 };
 
+// A panel of one control of each kind the user steps reach.
+class w_panel : public rt::Window {
+  public:
+    w_panel() {
+        Title("Panel");
+        ControlMenu(false);
+        ddlb_yr = add<rt::DropDownListBox>("ddlb_yr");
+        ddlb_yr->AllowEdit(true);
+        ddlb_yr->AddItem("1997-98");
+        ddlb_yr->AddItem("1996-97");
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        cbx_yr = add<rt::CheckBox>("cbx_yr");
+        rb_a = add<rt::RadioButton>("rb_a");
+        rb_b = add<rt::RadioButton>("rb_b");
+        lb_1 = add<rt::ListBox>("lb_1");
+        lb_1->AddItem("b");
+        lb_1->AddItem("a");
+        cb_save = add<rt::CommandButton>("cb_save");
+        cb_off = add<rt::CommandButton>("cb_off");
+        cb_off->Enabled(false);
+        cb_exit = add<rt::CommandButton>("cb_exit");
+        tab_1 = add<rt::Tab>("tab_1");
+        tab_1->add_page("tabpage_1", "One");
+        auto* p2 = tab_1->add_page("tabpage_2", "Two");
+        st_page = p2->add<rt::StaticText>("st_page");
+        // The year box insists on a year: the focus comes back to it.
+        ddlb_yr->on("losefocus", [this] {
+            if (rt::Trim(ddlb_yr->Text()).empty()) {
+                rt::MessageBox("Alert...", "Table must be selected.");
+                ddlb_yr->SetFocus();
+            }
+        });
+        sle_1->on("modified", [this] { log += "modified;"; });
+        cbx_yr->on("clicked", [this] { ddlb_yr->Enabled(cbx_yr->Checked()); });
+        lb_1->on("doubleclicked", [this](rt::Args& a) { log += "dbl " + a.at(0).text() + ";"; });
+        tab_1->on("selectionchanged",
+                  [this] { st_page->Text("page " + std::to_string(tab_1->SelectedTab())); });
+        cb_save->on("clicked", [this] {
+            std::string path, file;
+            if (rt::GetFileSaveName("Save", path, file, "psr", "KAVO Report (*.PSR),*.PSR") == 1)
+                log += "saved " + path + ";";
+            else
+                log += "cancelled;";
+        });
+        cb_off->on("clicked", [this] { log += "off;"; });
+        cb_exit->on("clicked", [this] { rt::Close(this); });
+        cb_new = add<rt::CommandButton>("cb_new");
+        cb_new->on("clicked", [] { rt::OpenNew("w_form"); });
+        expose("log", [this] { return rt::Value(log); });
+    }
+    rt::DropDownListBox* ddlb_yr;
+    rt::SingleLineEdit* sle_1;
+    rt::CheckBox* cbx_yr;
+    rt::RadioButton *rb_a, *rb_b;
+    rt::ListBox* lb_1;
+    rt::CommandButton *cb_save, *cb_off, *cb_exit, *cb_new;
+    rt::Tab* tab_1;
+    rt::StaticText* st_page;
+    std::string log;
+};
+
 class ScenarioRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -134,6 +197,7 @@ class ScenarioRun : public ::testing::Test {
         rt::register_window<w_name>("w_name");
         rt::register_window<w_confirm>("w_confirm");
         rt::register_menu<m_form>("m_form");
+        rt::register_window<w_panel>("w_panel");
     }
     std::string run(const std::string& text, rt::testing::ScenarioResult* result = nullptr) {
         std::ostringstream out;
@@ -315,6 +379,80 @@ TEST_F(ScenarioRun, ProgramExitStatusAndFileExpectation) {
             << out;
     }
     fs::remove_all(dir);
+}
+
+TEST_F(ScenarioRun, UserStepsOnEachKindOfControl) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open W_PANEL\n"                           // 1: names without case
+            "expect w_panel.LB_1 items \"a\" \"b\"\n"  // 2
+            "expect w_panel.lb_1 selected none\n"      // 3
+            "dblclick w_panel.lb_1 \"b\"\n"            // 4: the first click selects
+            "expect w_panel.lb_1 selected \"b\"\n"     // 5
+            "expect w_panel.lb_1 focused\n"            // 6
+            "tick w_panel.rb_a\n"                      // 7
+            "tick w_panel.rb_b\n"                      // 8
+            "expect w_panel.rb_a unchecked\n"          // 9
+            "expect w_panel.rb_b checked\n"            // 10
+            "untick w_panel.rb_b\n"                    // 11: a radio cannot be unticked
+            "tick w_panel.cbx_yr\n"                    // 12
+            "untick w_panel.cbx_yr\n"                  // 13
+            "expect w_panel.ddlb_yr disabled\n"        // 14
+            "tick w_panel.cbx_yr\n"                    // 15
+            "expect w_panel.ddlb_yr enabled\n"         // 16
+            "focus w_panel.ddlb_yr\n"                  // 17
+            "type w_panel.sle_1 \"x\"\n"               // 18: the year box keeps the focus
+            "expect box \"Alert...\" \"Table must be selected.\"\n"  // 19
+            "expect w_panel.ddlb_yr focused\n"                       // 20
+            "expect w_panel.sle_1 text \"\"\n"                       // 21: the edit was not reached
+            "type w_panel.ddlb_yr \"1996\"\n"                        // 22
+            "type w_panel.sle_1 \"x\"\n"                             // 23
+            "type w_panel.sle_1 \"x\"\n"                             // 24: no change, no modified
+            "expect w_panel.sle_1 focused\n"                         // 25
+            "click w_panel.cb_off\n"                                 // 26: disabled, nothing
+            "tab w_panel.tab_1 2\n"                                  // 27
+            "expect w_panel.tab_1.tabpage_2.st_page text \"page 2\"\n"  // 28
+            "expect w_panel.st_page visible\n"                          // 29
+            "answer-file \"/tmp/out\"\n"                                // 30
+            "click w_panel.cb_save\n"                                   // 31
+            "answer-file cancel\n"                                      // 32
+            "click w_panel.cb_save\n"                                   // 33
+            "printer \"/tmp/scenario-print.pdf\"\n"                     // 34
+            "close w_panel\n"                                           // 35: no close box
+            "expect w_panel open\n"                                     // 36
+            "expect w_panel var log \"dbl 2;modified;saved /tmp/out.psr;cancelled;\"\n"  // 37
+            "expect no-box\n"                                                            // 38
+            "click w_panel.cb_exit\n"                                                    // 39
+            "expect w_panel closed\n",                                                   // 40
+            &r);
+    EXPECT_EQ(r.failed, 1) << out;
+    EXPECT_NE(out.find("FAIL 11: expected to untick w_panel.rb_b, found w_panel.rb_b is a radio "
+                       "button: clicking cannot untick it"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(r.passed, 18) << out;
+    EXPECT_EQ(rt::print_file(), "/tmp/scenario-print.pdf");
+    run("");  // each file starts printing to the printer again
+    EXPECT_EQ(rt::print_file(), "");
+}
+
+TEST_F(ScenarioRun, InstancesAreReachedInOrderOfOpening) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open w_form\n"
+            "open w_panel\n"
+            "click w_panel.cb_new\n"  // a second form through OpenNew
+            "expect w_form instances 2\n"
+            "type w_form#2.sle_1 \"two\"\n"
+            "expect w_form#2.sle_1 text \"two\"\n"
+            "expect w_form.sle_1 text \"\"\n"  // the class-wide instance
+            "expect w_form#3 closed\n"
+            "close w_form#2\n"
+            "expect w_form#2 closed\n"
+            "expect w_form instances 1\n",
+            &r);
+    EXPECT_EQ(r.failed, 0) << out;
+    EXPECT_EQ(r.passed, 6) << out;
 }
 
 }  // namespace
