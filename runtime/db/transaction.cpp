@@ -569,8 +569,11 @@ long Transaction::Connect() {
     auto conn = std::make_unique<Connection>();
     conn->path = path;
     conn->owner = rt::Upper(LogID.empty() ? UserID : LogID);
-    // No URI names and no creation: the DSN is a plain file name.
-    int rc = sqlite3_open_v2(path.c_str(), &conn->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE,
+    // No URI names and no creation: the DSN is a plain file name. A
+    // connection belongs to the user-interface thread alone, so SQLite's own
+    // locking of every call (a tenth of a large fetch) is left out.
+    int rc = sqlite3_open_v2(path.c_str(), &conn->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     auto fail_open = [&](const std::string& what) {
         std::string m = conn->db ? sqlite3_errmsg(conn->db) : "out of memory";
