@@ -30,7 +30,11 @@ std::optional<bool> parse_bool(const std::string& v) {
 std::optional<long long> parse_int(const std::string& v) {
     std::string t = Trim(v);
     if (!IsNumber(t)) return std::nullopt;
-    return static_cast<long long>(std::llround(Double(t)));
+    // Every integer property is a 32-bit value; a number past that range
+    // is a bad value, not a wrapped one.
+    double d = Double(t);
+    if (!std::isfinite(d) || std::fabs(d) > 2147483647.0) return std::nullopt;
+    return static_cast<long long>(std::llround(d));
 }
 
 // One property of the report, readable and (unless get-only) writable.

@@ -114,11 +114,8 @@ int Report::Create(const std::string& syntax, std::string& error) {
         data_object_.clear();
         return 1;
     }
-    def_ = Definition();
-    has_definition_ = false;
-    clear_rows();
-    object_exprs_.clear();
-    notify(Change::Definition);
+    // A refused text changes nothing: the windows go on binding and
+    // retrieving the report they had.
     return -1;
 }
 

@@ -44,7 +44,8 @@ class Report {
 
     // ---- definition -------------------------------------------------------
     // Replaces the report by the definition in `syntax`: 1 on success; -1 with
-    // the parse error in `error` (the report is then left empty). Rows are dropped.
+    // the parse error in `error`, and the report keeps its definition and rows.
+    // On success the rows are dropped.
     int Create(const std::string& syntax, std::string& error);
     // Binds a stored definition by name (registry.h), case-insensitive. A name
     // that no definition bears (" " included) leaves the report empty; returns

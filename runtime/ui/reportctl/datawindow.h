@@ -65,7 +65,7 @@ class DataWindow : public Control {
     // Binds the stored definition of that name; a name no definition bears
     // (" " included) leaves the control without a report. 1 or -1.
     int DataObject(const std::string& name);
-    // 1 on success; -1 with the reason in error (the control is then empty).
+    // 1 on success; -1 with the reason in error (the control keeps its report).
     int Create(const std::string& syntax, std::string& error);
     int SetSQLSelect(const std::string& select);
     std::string GetSQLSelect() const;

@@ -154,17 +154,35 @@ TEST(ReportSyntax, GarbageIsRefusedWithLineAndColumn) {
     }
 }
 
-TEST(ReportSyntax, CreateRefusesBadTextAndLeavesTheReportEmpty) {
+TEST(ReportSyntax, CreateRefusesBadTextAndKeepsTheReportItHad) {
     Report r;
     std::string err;
     ASSERT_EQ(r.Create(write_definition(rich_definition()), err), 1) << err;
-    EXPECT_TRUE(r.has_definition());
-    EXPECT_EQ(r.Create("telvane-report 1\nreport(", err), -1);
-    EXPECT_EQ(err, "Line 2 Column 8: unexpected end of text");
-    EXPECT_FALSE(r.has_definition());
-    EXPECT_EQ(r.Describe("DataWindow.Objects"), "");
-    EXPECT_EQ(r.Create("", err), -1);
-    EXPECT_FALSE(err.empty());
+    ASSERT_TRUE(r.has_definition());
+    const std::string before = r.syntax();
+    ASSERT_EQ(r.InsertRow(0), 1);
+    ASSERT_EQ(r.SetItem(1, 1, rt::Value("kept")), 1);
+    struct Case {
+        std::string text, error;
+    } cases[] = {
+        {"telvane-report 1\nreport(", "Line 2 Column 8: unexpected end of text"},
+        {"", "Line 1 Column 1: no report definition"},
+        {"   ", "Line 1 Column 4"},
+        {"not a report", "Line 1 Column 1"},
+    };
+    for (const auto& c : cases) {
+        err.clear();
+        EXPECT_EQ(r.Create(c.text, err), -1) << c.text;
+        EXPECT_EQ(err.substr(0, c.error.size()), c.error) << c.text << " -> " << err;
+        EXPECT_TRUE(r.has_definition()) << c.text;
+        EXPECT_EQ(r.syntax(), before) << c.text;
+        EXPECT_EQ(r.RowCount(), 1) << c.text;
+        EXPECT_EQ(r.GetItemString(1, 1), "kept") << c.text;
+    }
+    Report empty;
+    EXPECT_EQ(empty.Create("telvane-report 1\nreport(", err), -1);
+    EXPECT_FALSE(empty.has_definition());
+    EXPECT_EQ(empty.Describe("DataWindow.Objects"), "");
 }
 
 TEST(ReportRegistry, BindsByNameWithoutRegardToCase) {
