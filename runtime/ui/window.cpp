@@ -408,6 +408,9 @@ void Window::build_qt_menu() {
     auto* tb = new QToolBar(qt_);
     tb->setMovable(false);
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Toolbar pictures are 16 pixels square; larger theme icons would stand
+    // beside drawn ones of that size.
+    tb->setIconSize(QSize(16, 16));
     qt_->addToolBar(tb);
     for (const ToolbarEntry& e : layout) {
         if (!e.item) {
