@@ -42,6 +42,17 @@ bool holds(const rt::ListControl* l, const std::string& text) {
     return l->FindItem(text, 0) > 0;
 }
 
+// Does the table list already name this table? A whole-name comparison, not
+// the list search: a table whose name begins another listed name
+// (kavo2kv_enrolage beside kavo2kv_enrolage2) must still enter the FROM list.
+// Case and surrounding blanks do not make another table.
+bool lists_table(const rt::ListControl* l, const std::string& table) {
+    const std::string key = rt::Upper(rt::Trim(table));
+    for (const std::string& entry : l->items())
+        if (rt::Upper(rt::Trim(entry)) == key) return true;
+    return false;
+}
+
 template <class T>
 T* place(T* c, int x, int y, int w, int h, int tab) {
     c->Move(x, y);
@@ -362,7 +373,7 @@ void w_genral_qry_in::table_step() {
         "select pbc_tnam ,pbc_cnam from kavo2k_query where Upper ( LTrim ( RTrim ( pbc_labl ) ) ) "
         "=Upper ( LTrim ( RTrim ( ? ) ) ) ",
         {label}, {&table, &column});
-    if (!holds(lb_filename, table)) lb_filename->AddItem(table);
+    if (!lists_table(lb_filename, table)) lb_filename->AddItem(table);
     if (rt::Upper(column) == "AC_YEAR") {
         yr_flag = 1;
         yr_value = rt::Trim(sle_value->Text());
@@ -479,7 +490,7 @@ void w_genral_qry_in::generate() {
         look_up(rt::Trim(lb_2->Text(i)));
         text += fname + "." + fldname;
         if (i < n) text += ", ";
-        if (!holds(lb_filename, fname)) lb_filename->AddItem(fname);
+        if (!lists_table(lb_filename, fname)) lb_filename->AddItem(fname);
     }
 
     const int tot_files = lb_filename->TotalItems();
@@ -488,7 +499,8 @@ void w_genral_qry_in::generate() {
         const std::string name = lb_filename->Text(i);
         from_str += name + ", ";
         // The cluster table is joined through the master's cluster code.
-        if (rt::Upper(rt::Trim(name)) == "KAVO2K_CLUSTER" && !holds(lb_filename, "Kavo2k_Master"))
+        if (rt::Upper(rt::Trim(name)) == "KAVO2K_CLUSTER" &&
+            !lists_table(lb_filename, "Kavo2k_Master"))
             from_str += "Kavo2k_Master, ";
     }
     from_str += " Kavo2k_VMstrSch ";

@@ -1,8 +1,10 @@
 #include "query/w_genral_qry_out.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QSize>
 #include <QToolBar>
 #include <QWidget>
 #include <optional>
@@ -29,6 +31,13 @@ rt::StaticText* status_text(rt::StaticText* st, int x, int y, int w, int h, cons
     st->Resize(w, h);
     st->Text(text);
     st->Enabled(false);
+    QFont font;
+    // Where the designed face is missing, one of the same metrics.
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);  // 8 points on the 96-dpi screens the layout was drawn for
+    font.setWeight(QFont::Normal);
+    st->widget()->setFont(font);
     // Disabled only to keep the focus away: drawn in the window-text colour
     // all the same, so the count and time stay legible on the grey.
     QPalette p = st->widget()->palette();
@@ -71,8 +80,12 @@ w_genral_qry_out::w_genral_qry_out() {
     // runtime sets above the client area instead: the window grows by the
     // toolbar so the count and time below the report stay in view.
     int toolbar = 0;
-    for (const QToolBar* tb : widget()->findChildren<QToolBar*>())
+    for (QToolBar* tb : widget()->findChildren<QToolBar*>()) {
+        // Small buttons, so that all of them, Exit at the end included, fit
+        // the fixed width instead of hiding behind the overflow arrow.
+        tb->setIconSize(QSize(16, 16));
         toolbar += tb->sizeHint().height();
+    }
     widget()->setFixedSize(widget()->width(), widget()->height() + toolbar);
 
     on("open", [this] {
@@ -121,6 +134,11 @@ void w_genral_qry_out::load() {
         rt::SetPointer(rt::Pointer::Arrow);
         return;
     }
+    // A window that loads a new text keeps its menu's marks, while a new
+    // definition starts in the normal view: bring the report back to what
+    // the marks say. A newly opened window has no marks, so nothing happens.
+    if (checked("m_printpreview")) preview();
+    zoom();
     dw_1->SetTransObject(tran);
     dw_1->Retrieve();
     const long nbrrows = dw_1->RowCount();

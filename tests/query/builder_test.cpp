@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/menu.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/query/fixtures.h"
@@ -377,6 +379,62 @@ TEST_F(QryBuilder, YearFilterSkipsBlockVillageAndSchoolTablesAndOutlivesItsCondi
     EXPECT_NE(s.find("Kavo2k_School, "), std::string::npos) << s;
 }
 
+// A table whose name begins another listed name is a table of its own: it
+// enters the FROM list with its join, whether a condition or a field brings
+// it, and the master still comes in behind the cluster table.
+TEST_F(QryBuilder, TableListComparesWholeNames) {
+    sql("CREATE TABLE kavo2kv_enrolage2 (SchCode VARCHAR2(11), boys NUMBER(5))");
+    sql("CREATE TABLE kavo2kv_enrolage (SchCode VARCHAR2(11), girls NUMBER(5))");
+    sql("CREATE TABLE Kavo2k_MasterHist (SchCode VARCHAR2(11), since VARCHAR2(7))");
+    sql("INSERT INTO kavo2kv_enrolage2 VALUES ('01010100101', 12)");
+    sql("INSERT INTO kavo2kv_enrolage VALUES ('01010100101', 15)");
+    sql("INSERT INTO Kavo2k_MasterHist VALUES ('01010100101', '1990-91')");
+    label("kavo2kv_enrolage2", "boys", "N", "Boys enrolled");
+    label("kavo2kv_enrolage", "girls", "N", "Girls enrolled");
+    label("Kavo2k_MasterHist", "since", "C", "Registered since");
+    label("KAVO2K_MASTERHIST ", "since", "C", "Registered (old spelling)");
+
+    struct Case {
+        const char* condition;  // a condition's field first, or ""
+        Lines fields;
+        Lines tables;      // the table list afterwards
+        const char* from;  // the FROM piece
+    };
+    const Case cases[] = {
+        {"",
+         {"Boys enrolled", "Girls enrolled"},
+         {"kavo2kv_enrolage", "kavo2kv_enrolage2"},
+         " From kavo2kv_enrolage, kavo2kv_enrolage2,  Kavo2k_VMstrSch "},
+        {"Boys enrolled",
+         {"Girls enrolled"},
+         {"kavo2kv_enrolage", "kavo2kv_enrolage2"},
+         " From kavo2kv_enrolage, kavo2kv_enrolage2,  Kavo2k_VMstrSch "},
+        {"",
+         {"Registered since", "Cluster code"},
+         {"Kavo2k_Cluster", "Kavo2k_MasterHist"},
+         " From Kavo2k_Cluster, Kavo2k_Master, Kavo2k_MasterHist,  Kavo2k_VMstrSch "},
+        // Another spelling of a listed table is the same table.
+        {"Registered (old spelling)",
+         {"Registered since"},
+         {"KAVO2K_MASTERHIST "},
+         " From KAVO2K_MASTERHIST ,  Kavo2k_VMstrSch "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        rt::close_all_windows();
+        driver->dialogs().clear();
+        open_builder();
+        if (*c.condition) condition(c.condition, " >", "0");
+        for (const std::string& f : c.fields) move_field(f);
+        driver->click(in("cb_gen1"));
+        EXPECT_EQ(items(in("lb_filename")), c.tables);
+        EXPECT_NE(statement().find(c.from), std::string::npos) << statement();
+        // The statement runs and finds the one school.
+        EXPECT_TRUE(driver->boxes().empty()) << driver->boxes()[0].text;
+        ASSERT_NE(rt::instance("w_genral_qry_out"), nullptr);
+    }
+}
+
 TEST_F(QryBuilder, QuotesInValuesAndLabelsStayInsideTheirLiterals) {
     label("Kavo2k_Master", "SchCode", "C", "Code's label");
     open_builder();
@@ -454,6 +512,25 @@ TEST_F(QryBuilder, RefreshEmptiesTheQueryAndLeavesBlanksInTheBoxes) {
     EXPECT_EQ(s.find("Order"), std::string::npos) << s;
 }
 
+TEST_F(QryBuilder, RefreshOverADictionaryThatCannotBeReadEndsReadyOverEmptyLists) {
+    open_builder();
+    move_field("School name");
+    condition("Enrolment", " >", "1");
+    sql("DROP TABLE Kavo2k_Query");
+    driver->click(in("cb_new"));
+    ASSERT_EQ(driver->boxes().size(), 1u);
+    EXPECT_EQ(driver->boxes()[0].caption, "Error in Opening Query cursor");
+    EXPECT_EQ(text(in("st_mess")), "Ready...");
+    for (const char* l : {"lb_1", "ddlb_field", "lb_2", "lb_cond", "lb_3", "lb_filename"})
+        EXPECT_TRUE(items(in(l)).empty()) << l;
+    EXPECT_EQ(rt::current_pointer(), rt::Pointer::Arrow);
+    // Remove with nothing selected still switches the field controls off.
+    EXPECT_TRUE(enabled(in("cb_remove")));
+    driver->click(in("cb_remove"));
+    for (const char* off : {"cb_remove", "cb_removeall", "cb_new", "ddlb_field", "sle_value"})
+        EXPECT_FALSE(enabled(in(off))) << off;
+}
+
 TEST_F(QryBuilder, GenerateAgainReloadsTheOpenResultWindow) {
     open_builder();
     move_field("School name");
@@ -468,6 +545,26 @@ TEST_F(QryBuilder, GenerateAgainReloadsTheOpenResultWindow) {
     ASSERT_NE(dw, nullptr);
     EXPECT_NE(dw->Describe("DataWindow.Objects").find("tchname"), std::string::npos)
         << dw->Describe("DataWindow.Objects");
+}
+
+// The reloaded report follows the marks that the window's menu still shows.
+TEST_F(QryBuilder, GenerateAgainKeepsTheResultWindowsPreviewAndZoom) {
+    open_builder();
+    move_field("School name");
+    driver->click(in("cb_gen1"));
+    rt::Window* out = rt::instance("w_genral_qry_out");
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(driver->menu("w_genral_qry_out", "m_printpreview"));
+    ASSERT_TRUE(driver->menu("w_genral_qry_out", "m_50%"));
+    move_field("Teacher name");
+    driver->click(in("cb_gen1"));
+    ASSERT_TRUE(rt::IsValid(out));
+    auto* dw = dynamic_cast<rt::DataWindow*>(out->control("dw_1"));
+    ASSERT_NE(dw, nullptr);
+    EXPECT_NE(dw->Describe("DataWindow.Objects").find("tchname"), std::string::npos);
+    EXPECT_TRUE(out->menu()->item("m_printpreview")->Checked());
+    EXPECT_TRUE(dw->preview());
+    EXPECT_EQ(dw->zoom(), 50);
 }
 
 TEST_F(QryBuilder, StatementTheDatabaseRefusesClosesTheResultAndKeepsTheBuilder) {
