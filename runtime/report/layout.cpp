@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "runtime/report/report.h"
 
@@ -134,26 +135,31 @@ QColor qcolor(int64_t c) {
 
 struct Scale {
     double x, y;  // device pixels per report unit
+    double px;    // device pixels per screen pixel (a 96th of an inch)
 };
 
 Scale scale_of(QPainter& p, Units u) {
     QPaintDevice* dev = p.device();
     double dx = dev ? dev->logicalDpiX() : 96, dy = dev ? dev->logicalDpiY() : 96;
-    return {dx * inches_per_unit_x(u), dy * inches_per_unit_y(u)};
+    return {dx * inches_per_unit_x(u), dy * inches_per_unit_y(u), dx / 96.0};
 }
 
-void draw_border(QPainter& p, const QRectF& r, int border) {
+// `px`: device pixels per screen pixel, so that the 3D edges and the shadow
+// keep their look on a printer's or a PDF's resolution.
+void draw_border(QPainter& p, const QRectF& r, int border, double px) {
     if (border == 0) return;
-    QColor dark(128, 128, 128), light(255, 255, 255), black(0, 0, 0);
+    // The light edge is the face grey rather than white, so that a raised or
+    // lowered border still shows on the report's usual white background.
+    QColor dark(128, 128, 128), light(212, 208, 200), black(0, 0, 0);
     p.save();
     p.setBrush(Qt::NoBrush);
     switch (border) {
         case 1:  // shadow box
             p.setPen(QPen(black, 0));
             p.drawRect(r);
-            p.setPen(QPen(dark, 2));
-            p.drawLine(r.bottomLeft() + QPointF(2, 1), r.bottomRight() + QPointF(1, 1));
-            p.drawLine(r.topRight() + QPointF(1, 2), r.bottomRight() + QPointF(1, 1));
+            p.setPen(QPen(dark, 2 * px));
+            p.drawLine(r.bottomLeft() + QPointF(2 * px, px), r.bottomRight() + QPointF(px, px));
+            p.drawLine(r.topRight() + QPointF(px, 2 * px), r.bottomRight() + QPointF(px, px));
             break;
         case 2:
         case 3:
@@ -186,10 +192,41 @@ int64_t prop_int(const Report& rep, int oi, const char* name, long row, int64_t 
     return v.is_null() ? fallback : v.to_int();
 }
 
+// Grid cells: each object's cell reaches halfway into the gap to its right
+// neighbour, so that neighbouring cells share one grid line. Left and right
+// edges in report units, by object index (unset for objects of other bands).
+std::vector<std::pair<double, double>> grid_cells(const Definition& d, BandKind band) {
+    std::vector<std::pair<double, double>> cells(d.objects.size(), {0.0, -1.0});
+    std::vector<int> order;
+    for (int oi = 0; oi < static_cast<int>(d.objects.size()); ++oi) {
+        const ReportObject& o = d.objects[oi];
+        if (o.band != band || o.kind == ObjectKind::Line || o.kind == ObjectKind::Rectangle)
+            continue;
+        cells[oi] = {static_cast<double>(o.x), static_cast<double>(o.x + o.width)};
+        order.push_back(oi);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return d.objects[a].x < d.objects[b].x; });
+    for (size_t k = 1; k < order.size(); ++k) {
+        auto& left = cells[order[k - 1]];
+        auto& right = cells[order[k]];
+        double gap = right.first - left.second;
+        // Only a narrow gap is closed; a wide one is the designer's space.
+        if (gap <= 0 || gap > 0.25 * d.objects[order[k]].width + 1) continue;
+        double mid = (left.second + right.first) / 2;
+        left.second = mid;
+        right.first = mid;
+    }
+    return cells;
+}
+
 void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF origin, Scale s,
                int page, int page_count) {
     const Definition& d = rep.definition();
     const double band_h = d.band(band).height * s.y;
+    const bool grid =
+        d.style == Style::Grid && (band == BandKind::Header || band == BandKind::Detail);
+    const auto cells = grid ? grid_cells(d, band) : std::vector<std::pair<double, double>>();
     for (int oi = 0; oi < static_cast<int>(d.objects.size()); ++oi) {
         const ReportObject& o = d.objects[oi];
         if (o.band != band) continue;
@@ -218,11 +255,13 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
         }
         if (!o.transparent)
             p.fillRect(r, qcolor(prop_int(rep, oi, "background.color", row, o.background_color)));
-        if (d.style == Style::Grid && (band == BandKind::Header || band == BandKind::Detail)) {
+        if (grid) {
             // Grid lines: each cell spans its band's height.
+            const auto& c = cells[oi];
             p.setPen(QPen(QColor(160, 160, 160), 0));
             p.setBrush(Qt::NoBrush);
-            p.drawRect(QRectF(r.x(), origin.y(), r.width(), band_h));
+            p.drawRect(
+                QRectF(origin.x() + c.first * s.x, origin.y(), (c.second - c.first) * s.x, band_h));
         }
         QFont f(QString::fromStdString(o.font.face));
         f.setPointSizeF(o.font.height > 0 ? o.font.height : 8);
@@ -237,10 +276,12 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
                  : o.alignment == Align::Center ? Qt::AlignHCenter
                                                 : Qt::AlignLeft;
         QString text = QString::fromStdString(rep.object_text(oi, row, page, page_count));
-        p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
-        p.drawText(r.adjusted(2, 0, -2, 0), align, text);
+        // Two screen pixels between the text and the object's edges, at any
+        // resolution.
+        p.setClipRect(r.adjusted(-s.px, -s.px, s.px, s.px), Qt::IntersectClip);
+        p.drawText(r.adjusted(2 * s.px, 0, -2 * s.px, 0), align, text);
         p.setClipping(false);
-        draw_border(p, r, static_cast<int>(prop_int(rep, oi, "border", row, o.border)));
+        draw_border(p, r, static_cast<int>(prop_int(rep, oi, "border", row, o.border)), s.px);
         p.restore();
     }
 }

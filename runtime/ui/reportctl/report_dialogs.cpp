@@ -130,7 +130,11 @@ AskAnswer saveas_dialog(const AskRequest& r) {
     file_row->addWidget(name, 1);
     file_row->addWidget(browse);
     auto* form = new QFormLayout;
-    form->addRow("File &name:", file_row);
+    // A label of its own, so that its mnemonic reaches the edit (a row of a
+    // layout has no buddy and would show the "&").
+    auto* name_label = new QLabel("File &name:", &d);
+    name_label->setBuddy(name);
+    form->addRow(name_label, file_row);
     form->addRow("&Format:", format);
     form->addRow(QString(), headings);
     auto* all = new QVBoxLayout(&d);

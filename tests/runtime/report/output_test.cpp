@@ -389,3 +389,63 @@ TEST_F(ReportExports, AFileThatCannotBeWrittenIsAFileError) {
     EXPECT_EQ(t, SaveAsType::ReportFile);
     EXPECT_FALSE(save_type_from_extension("noext", t));
 }
+
+// A grid of two neighbouring columns, painted at screen and at print
+// resolution: the neighbours share one grid line, and the text keeps clear
+// of the cell's edge however fine the device.
+TEST(ReportRender, GridCellsShareLinesAndTextKeepsClearOfTheEdges) {
+    app();
+    Definition d;
+    d.style = Style::Grid;
+    d.units = Units::Pixels;
+    d.columns = {{"a", "char(10)"}, {"b", "char(10)"}};
+    d.header.height = 0;
+    d.detail.height = 20;
+    for (int i = 0; i < 2; ++i) {
+        ReportObject o;
+        o.kind = ObjectKind::Column;
+        o.name = o.column = d.columns[i].name;
+        o.band = BandKind::Detail;
+        o.x = 10 + i * 104;  // a gap of 4 between the cells
+        o.width = 100;
+        o.y = 2;
+        o.height = 16;
+        o.font.face = "Arial";
+        o.font.height = 10;
+        d.objects.push_back(o);
+    }
+    Report r;
+    std::string err;
+    ASSERT_EQ(r.Create(write_definition(d), err), 1) << err;
+    ASSERT_EQ(r.InsertRow(0), 1);
+    r.SetItem(1, 1, rt::Value("WWWW"));
+    r.SetItem(1, 2, rt::Value("WWWW"));
+    PageLayout L = PageLayout::compute(r);
+    for (int dpi : {96, 600}) {
+        const double px = dpi / 96.0;
+        QImage img(int(230 * px), int(30 * px), QImage::Format_RGB32);
+        img.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        img.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        img.fill(Qt::white);
+        QPainter p(&img);
+        render_page(p, r, L, 0);
+        p.end();
+        // Above the text (the cell spans the band, the object starts lower)
+        // only the grid lines cross; through the middle the text begins.
+        const int above = int(1.2 * px), middle = int(10 * px);
+        int lines = 0, first_text = -1, first_line = -1;
+        bool in_line = false;
+        for (int x = 0; x < img.width(); ++x) {
+            bool line = qGray(img.pixel(x, above)) < 230;
+            if (line && !in_line) {
+                ++lines;
+                if (first_line < 0) first_line = x;
+            }
+            in_line = line;
+            if (qGray(img.pixel(x, middle)) < 100 && first_text < 0) first_text = x;
+        }
+        EXPECT_EQ(lines, 3) << dpi;  // left edge, the shared line, right edge
+        ASSERT_GE(first_text, 0) << dpi;
+        EXPECT_GE(first_text - first_line, int(2 * px)) << dpi;
+    }
+}
