@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "query/query_text.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/reportctl/datawindow.h"
@@ -85,6 +86,19 @@ TEST_F(QryBuilder, DictionaryThatCannotBeReadLeavesWorkingAndEmptyLists) {
     EXPECT_TRUE(items(in("lb_1")).empty());
     driver->click(in("cb_move"));
     EXPECT_FALSE(enabled(in("cb_new")));
+}
+
+TEST_F(QryBuilder, EmptyDictionaryEndsReadyAndMoveEnablesNothing) {
+    sql("DELETE FROM Kavo2k_Query");
+    open_builder();
+    EXPECT_TRUE(driver->boxes().empty());
+    EXPECT_EQ(text(in("st_mess")), "Ready");
+    EXPECT_TRUE(items(in("lb_1")).empty());
+    EXPECT_TRUE(items(in("ddlb_field")).empty());
+    driver->click(in("cb_move"));
+    EXPECT_TRUE(items(in("lb_2")).empty());
+    for (const char* off : {"cb_remove", "cb_removeall", "cb_new", "cb_gen1"})
+        EXPECT_FALSE(enabled(in(off))) << off;
 }
 
 TEST_F(QryBuilder, SelectedFieldsFollowThePrefixRuleAndSortChoicesStaySorted) {
@@ -579,6 +593,24 @@ TEST_F(QryBuilder, StatementTheDatabaseRefusesClosesTheResultAndKeepsTheBuilder)
     EXPECT_TRUE(enabled(in("cb_gen1")));
 }
 
+// A derived-variable condition lists no table; deleted again, it leaves
+// Generate on over nothing, and the cut " Where " is refused by the database.
+TEST_F(QryBuilder, NoTableAndNoConditionLeavesABareWh) {
+    label("Testfile", "Dv12", "N", "Dv12 derived");
+    open_builder();
+    condition("Dv12 derived", " =", "1");
+    EXPECT_TRUE(items(in("lb_filename")).empty());
+    driver->click(in("pb_first"));
+    driver->click(in("cb_delete"));
+    ASSERT_TRUE(enabled(in("cb_gen1")));
+    driver->click(in("cb_gen1"));
+    EXPECT_EQ(statement(), "Select Distinct  From  Kavo2k_VMstrSch  Wh ");
+    ASSERT_EQ(driver->boxes().size(), 1u);
+    EXPECT_EQ(driver->boxes()[0].caption, "Query select Statement Creation Error");
+    EXPECT_EQ(rt::instance("w_genral_qry_out"), nullptr);
+    EXPECT_EQ(text(in("st_mess")), "Ready");
+}
+
 TEST_F(QryBuilder, ExitClosesTheBuilderAndLeavesTheResultOpen) {
     open_builder();
     move_field("School name");
@@ -588,6 +620,55 @@ TEST_F(QryBuilder, ExitClosesTheBuilderAndLeavesTheResultOpen) {
     EXPECT_EQ(rt::instance("w_genral_qry_in"), nullptr);
     EXPECT_NE(rt::instance("w_genral_qry_out"), nullptr);
     EXPECT_TRUE(driver->boxes().empty());
+}
+
+// The join and the year filter go by the table's name upper-cased and
+// trimmed, while the name itself is pasted as the dictionary spells it.
+TEST(QryText, JoinsAndYearFilterByTableName) {
+    struct Case {
+        const char* table;
+        const char* join;
+        bool year_filtered;
+    };
+    const Case cases[] = {
+        {"kavo2k_block ", " SubStr( Kavo2k_VMstrSch.SchCode, 1, 2 ) = Kavo2k_Block.BlkCd And ",
+         false},
+        {" KAVO2K_VILLAGE",
+         " SubStr( Kavo2k_VMstrSch.SchCode, 1, 5 ) = Kavo2k_Village.VilCode And ", false},
+        {"Kavo2k_cluster", " Kavo2k_Master.ClCode = Kavo2k_Cluster.Cl_Code And ", true},
+        {"kavo2k_School", " Kavo2k_VMstrSch.SchCode = kavo2k_School.SchCode And ", false},
+        {"kavo2k_teacher", " Kavo2k_VMstrSch.SchCode = kavo2k_teacher.SchCode And ", true},
+        {"Kavo2k_Blocks", " Kavo2k_VMstrSch.SchCode = Kavo2k_Blocks.SchCode And ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(telv_qry::join_fragment(c.table), c.join);
+        EXPECT_EQ(telv_qry::year_filter_excludes(c.table), !c.year_filtered);
+    }
+    EXPECT_EQ(telv_qry::year_filter_fragment("Kavo2k_Master", "1996-97"),
+              " And Kavo2k_Master.Ac_Year = '1996-97' ");
+}
+
+// Where the split of a kept query has no "Where", or "Order" stands in
+// front of it, the text is kept rather than cut at a negative length.
+TEST(QryText, SplitOfTextsWithoutWhereOrWithOrderFirst) {
+    struct Case {
+        const char* text;
+        const char* statement;
+        const char* condition;
+    };
+    const Case cases[] = {
+        {"Select * From Kavo2k_DistVar", "Select * From Kavo2k_DistVar", ""},
+        {"select a from t where b = 1", "select a from t where b = 1", ""},
+        {"Select Orders From t Where n = 1", "Select Orders From t ", "Where n = 1"},
+        {"Select a From t Where b = 1  Order By a", "Select a From t ", "Where b = 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const telv_qry::QueryParts parts = telv_qry::split_query(c.text);
+        EXPECT_EQ(parts.statement, c.statement);
+        EXPECT_EQ(parts.condition, c.condition);
+    }
 }
 
 }  // namespace
