@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
-#include <QSize>
 #include <QToolBar>
 #include <QWidget>
 #include <optional>
@@ -80,12 +79,8 @@ w_genral_qry_out::w_genral_qry_out() {
     // runtime sets above the client area instead: the window grows by the
     // toolbar so the count and time below the report stay in view.
     int toolbar = 0;
-    for (QToolBar* tb : widget()->findChildren<QToolBar*>()) {
-        // Small buttons, so that all of them, Exit at the end included, fit
-        // the fixed width instead of hiding behind the overflow arrow.
-        tb->setIconSize(QSize(16, 16));
+    for (const QToolBar* tb : widget()->findChildren<QToolBar*>())
         toolbar += tb->sizeHint().height();
-    }
     widget()->setFixedSize(widget()->width(), widget()->height() + toolbar);
 
     on("open", [this] {
