@@ -493,6 +493,28 @@ void DataWindow::BorderStyle(rt::BorderStyle s) {
 
 // ---- the user's gestures -------------------------------------------------------
 
+namespace {
+
+// The column object that shows data column `col` (1-based); -1 when none.
+int column_object(const rt::report::Report& r, int col) {
+    if (col < 1 || col > r.ColumnCount()) return -1;
+    const auto& d = r.definition();
+    const std::string& name = d.columns[col - 1].name;
+    for (int oi = 0; oi < static_cast<int>(d.objects.size()); ++oi)
+        if (d.objects[oi].kind == rt::report::ObjectKind::Column &&
+            same_name(d.objects[oi].column, name))
+            return oi;
+    return -1;
+}
+
+// A column takes the focus only while it has a place in the tab order.
+bool takes_focus(const rt::report::Report& r, int col) {
+    int oi = column_object(r, col);
+    return oi >= 0 && r.definition().objects[oi].tab_sequence > 0;
+}
+
+}  // namespace
+
 bool DataWindow::click_cell(long row, int col, bool dbl) {
     if (window() && !usable()) return false;
     const char* event = dbl ? "doubleclicked" : "clicked";
@@ -502,7 +524,7 @@ bool DataWindow::click_cell(long row, int col, bool dbl) {
         if (in_cell) {
             long old = report_->GetRow();
             report_->SetRow(row);
-            if (col >= 1 && col <= report_->ColumnCount()) report_->SetColumn(col);
+            if (takes_focus(*report_, col)) report_->SetColumn(col);
             view_->ensure_row_visible(row);
             if (row != old) raise_row_focus(old);
             if (col >= 1 && col <= report_->ColumnCount())
@@ -532,6 +554,11 @@ bool DataWindow::user_double_click_cell(long row, int col) {
 
 bool DataWindow::user_edit_cell(long row, int col, const std::string& text) {
     if (!user_click_cell(row, col)) return false;
+    // Only a column in the tab order that is not protected in this row can
+    // be typed into.
+    int oi = column_object(*report_, col);
+    if (!takes_focus(*report_, col) || report_->object_property(oi, "protect", row).to_int() != 0)
+        return false;
     if (report_->SetItem(row, col, Value(text)) != 1) return false;
     std::string name = report_->definition().columns[col - 1].name;
     run_action([&] {

@@ -155,12 +155,14 @@ class DataWindow : public Control {
 
     // ---- what the user does (the driver and the widget call these) --------
     // A click into the cell of row (1-based) and column (number or name):
-    // makes them current (rowfocuschanged when the row changed) and raises
+    // makes the row current (rowfocuschanged when it changed), and the column
+    // too when it has a place in the tab order (TabSequence > 0), and raises
     // clicked. False when the cell does not exist (nothing happens then).
     bool user_click_cell(long row, int col);
     bool user_click_cell(long row, const std::string& col);
     bool user_double_click_cell(long row, int col);
-    // The user types a value into the current cell: SetItem, then itemchanged.
+    // The user types a value into a cell: SetItem, then itemchanged. False
+    // (nothing changes) for a column out of the tab order or protected.
     bool user_edit_cell(long row, int col, const std::string& text);
 
     // ---- view state, for tests and the result window ------------------------

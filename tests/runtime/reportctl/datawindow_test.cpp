@@ -370,3 +370,34 @@ TEST_F(DataWindowTest, SaveAsToAnUnwritablePathSaysSoAndKeepsTheReport) {
 }
 
 }  // namespace
+
+// After a layout that takes text columns out of the tab order and protects
+// a picked one, a click still moves the row but not the current column, and
+// typing is refused where the column may not be edited.
+TEST_F(DataWindowTest, TabOrderAndProtectDecideFocusAndEditing) {
+    Db db(people_sql(3));
+    auto dw = make(db, "style(type=tabular) ");
+    ASSERT_EQ(dw->Modify("city.TabSequence = 0  id.Protect=1 name.TabSequence =2"), "");
+    ASSERT_EQ(dw->Modify("name.Protect='0~tif(id = 2, 1, 0)'"), "");
+    struct Case {
+        long row;
+        std::string col;
+        std::string current;  // column current after the click
+        bool editable;
+    } cases[] = {
+        {1, "name", "name", true},
+        {2, "city", "name", false},  // out of the tab order: the column stays
+        {2, "name", "name", false},  // protected in this row only
+        {3, "id", "id", false},      // protected in every row, yet it takes the focus
+        {3, "name", "name", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(dw->user_click_cell(c.row, c.col)) << c.row << c.col;
+        EXPECT_EQ(dw->GetRow(), c.row) << c.row << c.col;
+        EXPECT_EQ(dw->GetColumnName(), c.current) << c.row << c.col;
+        const int col = dw->report().column_number(c.col);
+        const std::string before = dw->GetItemString(c.row, col);
+        EXPECT_EQ(dw->user_edit_cell(c.row, col, "typed"), c.editable) << c.row << c.col;
+        EXPECT_EQ(dw->GetItemString(c.row, col), c.editable ? "typed" : before) << c.row << c.col;
+    }
+}
