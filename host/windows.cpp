@@ -1,6 +1,11 @@
 // The windows the host supplies to the system: the start window, the frame,
 // the information windows, the system-error window and the please-wait
 // window, plus the small dialog the launcher asks a parameter with.
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QStatusTipEvent>
+#include <QWidget>
 #include <string>
 
 #include "host/session.h"
@@ -17,6 +22,7 @@ namespace telvane::host {
 namespace {
 
 constexpr const char* kCaption = "Telvane";
+constexpr const char* kReady = "Ready";
 
 template <class T>
 T* place(rt::Window& w, const char* name, const std::string& text, int x, int y, int width,
@@ -117,6 +123,27 @@ class w_splash : public rt::Window {
     rt::CommandButton* cb_exit;
 };
 
+// Qt sends the status line a tip of its own after every menu highlight (the
+// action's status tip, empty here), which would wipe the microhelp that the
+// highlighted entry has just set. The frame keeps the entry's microhelp while
+// its menu is open and shows its resting text again once the menu is gone.
+class MicroHelpKeeper : public QObject {
+  public:
+    MicroHelpKeeper(rt::Window& frame, std::string resting)
+        : QObject(frame.widget()), frame_(frame), resting_(std::move(resting)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::StatusTip || watched != frame_.widget()) return false;
+        if (!QApplication::activePopupWidget()) frame_.SetMicroHelp(resting_);
+        return true;
+    }
+
+  private:
+    rt::Window& frame_;
+    std::string resting_;
+};
+
 // The frame: carries the frame menu with its toolbar and status line, and
 // lists the analysis windows that nothing in the system opens.
 class w_frame : public rt::Window {
@@ -133,8 +160,9 @@ class w_frame : public rt::Window {
         on("open", [this] {
             centre(this);
             fill();
-            SetMicroHelp("Ready");
+            SetMicroHelp(kReady);
         });
+        widget()->installEventFilter(new MicroHelpKeeper(*this, kReady));
         // Closing the frame ends the program, with the application's close.
         on("close", [] {
             if (!rt::halted()) rt::Halt();

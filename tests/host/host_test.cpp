@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QStatusTipEvent>
+#include <QWidget>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -273,4 +277,21 @@ TEST_F(HostFixture, OpenOptionNamingNoWindowSaysSo) {
     EXPECT_NE(rt::instance("w_frame"), nullptr);
     ASSERT_EQ(driver->boxes().size(), 1u);
     EXPECT_EQ(driver->boxes()[0].text, "There is no window named w_nothing.");
+}
+
+// Qt follows every menu highlight with a status tip of its own (empty for our
+// actions); it must not wipe the entry's microhelp, and once no menu is open
+// the frame shows its resting text again.
+TEST_F(HostFixture, FrameKeepsTheMicrohelpAgainstQtStatusTips) {
+    options().db_path = db;
+    start();
+    rt::Window* frame = rt::instance("w_frame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->MicroHelp(), "Ready");
+    ASSERT_TRUE(driver->highlight("w_frame", "m_exit"));
+    EXPECT_EQ(frame->MicroHelp(), "Returns to O.S.");
+    // With no menu open, a status tip means the menu has gone.
+    QStatusTipEvent tip{QString()};
+    QCoreApplication::sendEvent(frame->widget(), &tip);
+    EXPECT_EQ(frame->MicroHelp(), "Ready");
 }
