@@ -343,6 +343,23 @@ static void release(Connection* conn, sqlite3_stmt* st) {
     sqlite3_finalize(st);
 }
 
+// One statement per call, as Oracle takes them: what follows the first
+// statement may be blanks, comments and a closing ";" only.
+static bool nothing_after(const char* tail) {
+    for (const char* p = tail; p && *p; ++p) {
+        if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) continue;
+        std::string_view rest(p);
+        if (rest.rfind("--", 0) == 0 || rest.rfind("/*", 0) == 0) {
+            auto toks = dialect::tokenize(rest);
+            return std::all_of(toks.begin(), toks.end(), [](const dialect::Token& k) {
+                return k.kind == dialect::TokenKind::Space || k.text == ";";
+            });
+        }
+        return false;
+    }
+    return true;
+}
+
 static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view sql,
                              const Binds& binds, dialect::Rewritten& rw, bool use_cache = false) {
     if (!conn || !conn->db) {
@@ -371,18 +388,7 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
             set_fail(t, "ORA-00900: invalid SQL statement");
             return nullptr;
         }
-        // One statement per call, as Oracle takes them; a closing ";" is tolerated.
-        for (const char* p = tail; p && *p; ++p) {
-            if (*p == ';' || std::isspace(static_cast<unsigned char>(*p))) continue;
-            std::string_view rest(p);
-            if (rest.rfind("--", 0) == 0 || rest.rfind("/*", 0) == 0) {
-                auto toks = dialect::tokenize(rest);
-                bool only_space =
-                    std::all_of(toks.begin(), toks.end(), [](const dialect::Token& k) {
-                        return k.kind == dialect::TokenKind::Space || k.text == ";";
-                    });
-                if (only_space) break;
-            }
+        if (!nothing_after(tail)) {
             sqlite3_finalize(st);
             set_fail(t, "ORA-00911: invalid character");
             return nullptr;
@@ -849,6 +855,8 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
         if (sqlite3_prepare_v2(conn_->db, rw.sql.c_str(), int(rw.sql.size()), &st, &tail) !=
             SQLITE_OK)
             set_fail_db(*this, conn_->db);
+        else if (st && !nothing_after(tail))
+            set_fail(*this, "ORA-00911: invalid character");
         else if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st))
             set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
         else
@@ -887,7 +895,9 @@ long Transaction::retrieve(std::string_view sql, const Binds& binds,
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
     if (!st) return SQLCode;
     int n = sqlite3_column_count(st);
-    if (n == 0) {
+    // A report only reads: a statement that writes and also returns rows
+    // (DELETE ... RETURNING) is no SELECT.
+    if (n == 0 || !sqlite3_stmt_readonly(st)) {
         sqlite3_finalize(st);
         return set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
     }

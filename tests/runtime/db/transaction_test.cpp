@@ -459,6 +459,10 @@ TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
     EXPECT_FALSE(tran.describe_select("DELETE FROM m", cols, err));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM m"), "1");  // describing ran nothing
     EXPECT_FALSE(tran.describe_select("3dw_pivot", cols, err));
+    // A statement stacked behind the SELECT is refused, not described.
+    EXPECT_FALSE(tran.describe_select("SELECT N FROM m; DELETE FROM m", cols, err));
+    EXPECT_NE(err.find("ORA-00911"), std::string::npos) << err;
+    EXPECT_TRUE(tran.describe_select("SELECT N FROM m; -- done", cols, err)) << err;
 }
 
 TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
@@ -488,6 +492,10 @@ TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
     tran.retrieve("SELECT i FROM r", {}, [&](const RowReader&) { return ++calls < 2; });
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(tran.retrieve("SELECT x FROM r", {}, [](const RowReader&) { return true; }), -1);
+    // Retrieval only reads: a writing statement that returns rows is refused and runs nothing.
+    EXPECT_EQ(tran.retrieve("DELETE FROM r RETURNING i", {}, [](const RowReader&) { return true; }),
+              -1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM r"), "3");
 }
 
 }  // namespace
