@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <QFileInfo>
 #include <memory>
 
 #include "runtime/db/transaction.h"
@@ -86,6 +87,14 @@ bool connect_database(const std::string& path, const std::string& user, const st
     g.set("cnt_string", path);
     g.set("usr_name", user);
     return true;
+}
+
+const char* const kReadOnlyNotice =
+    "The database file is read-only: queries run, but nothing can be saved in it.";
+
+bool database_is_read_only(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return info.exists() && !info.isWritable();
 }
 
 rt::Window* show_frame() {

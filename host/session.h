@@ -31,6 +31,11 @@ Options& options();
 bool connect_database(const std::string& path, const std::string& user, const std::string& password,
                       std::string& error);
 
+// Whether the database file can be read but not written (its permissions or
+// its file system): queries run, but nothing can be saved in it.
+bool database_is_read_only(const std::string& path);
+extern const char* const kReadOnlyNotice;
+
 // Opens the frame window with the frame menu (reaching it when it is open),
 // and then the window of --open when one was given.
 rt::Window* show_frame();

@@ -111,6 +111,8 @@ class w_splash : public rt::Window {
             return;
         }
         options().db_path.clear();
+        // Said now rather than at the first save that fails.
+        if (database_is_read_only(path)) rt::MessageBox(kCaption, kReadOnlyNotice);
         show_frame();
         rt::Close(this);
     }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -294,4 +298,41 @@ TEST_F(HostFixture, FrameKeepsTheMicrohelpAgainstQtStatusTips) {
     QStatusTipEvent tip{QString()};
     QCoreApplication::sendEvent(frame->widget(), &tip);
     EXPECT_EQ(frame->MicroHelp(), "Ready");
+}
+
+namespace {
+
+// Makes a file unwritable even for root (whose writes file modes do not
+// stop): the immutable flag where the file system has one. False when the
+// file could not be made read-only here.
+bool make_read_only(const std::string& path, bool on) {
+    ::chmod(path.c_str(), on ? 0444 : 0644);
+    if (::geteuid() != 0) return true;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+TEST_F(HostFixture, ReadOnlyDatabaseOpensWithANotice) {
+    if (!make_read_only(db, true)) GTEST_SKIP() << "cannot make a read-only file here";
+    options().db_path = db;
+    start();
+    const bool read_only = database_is_read_only(db);
+    make_read_only(db, false);
+    ASSERT_TRUE(read_only);
+    ASSERT_NE(rt::instance("w_frame"), nullptr);
+    EXPECT_TRUE(tran()->IsConnected());
+    ASSERT_EQ(driver->boxes().size(), 1u);
+    EXPECT_EQ(driver->boxes()[0].caption, "Telvane");
+    EXPECT_EQ(driver->boxes()[0].text, kReadOnlyNotice);
+    EXPECT_FALSE(database_is_read_only(db));
 }
