@@ -183,6 +183,46 @@ QIcon drawn_icon(std::string_view name) {
     return QIcon(pm);
 }
 
+// A printer: paper in, body, paper out. With `setup` a small gear-like
+// mark stands beside it, for printer setup.
+QIcon printer_icon(bool setup) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 7, 4);  // paper in
+    p.setBrush(QColor(160, 160, 160));
+    p.drawRect(1, 5, 13, 6);  // body
+    p.setBrush(Qt::white);
+    p.drawRect(4, 9, 7, 5);  // paper out
+    p.setPen(QColor(0, 128, 0));
+    p.drawPoint(12, 7);
+    if (setup) {
+        p.setPen(Qt::darkBlue);
+        p.setBrush(Qt::yellow);
+        p.drawEllipse(QPoint(12, 12), 3, 3);
+    }
+    return QIcon(pm);
+}
+
+// Two heads and shoulders: the people of a team.
+QIcon team_icon() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::black);
+    for (int x : {4, 11}) {
+        p.setBrush(QColor(230, 190, 150));
+        p.drawEllipse(QPoint(x, 4), 2, 2);
+        p.setBrush(x == 4 ? QColor(40, 90, 170) : QColor(170, 60, 40));
+        p.drawChord(QRect(x - 4, 8, 8, 10), 0, 180 * 16);
+    }
+    return QIcon(pm);
+}
+
 }  // namespace
 
 QIcon stock_icon(std::string_view name) {
@@ -215,6 +255,10 @@ QIcon stock_icon(std::string_view name) {
     };
     std::string key(name);
     for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Pictures with neither a theme icon nor a standard pixmap of their own.
+    if (key == "PRINT!" && QIcon::fromTheme("document-print").isNull()) return printer_icon(false);
+    if (key == "CUSTOM068!") return printer_icon(true);
+    if (key == "CUSTOM076!") return team_icon();
     auto it = table.find(key);
     if (it != table.end()) {
         QIcon icon = QIcon::fromTheme(it->second.first);

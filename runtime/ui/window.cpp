@@ -597,6 +597,14 @@ void Window::bind_mnemonics() {
     }
 }
 
+namespace {
+// Static texts, group boxes and lines never take the focus, whatever their tab order.
+bool takes_focus(Control* c) {
+    return c->usable() && !dynamic_cast<StaticText*>(c) && !dynamic_cast<GroupBox*>(c) &&
+           !dynamic_cast<Line*>(c);
+}
+}  // namespace
+
 bool Window::press_key(int code) {
     if (blocked()) return false;
     int base = code & 0xff;
@@ -620,6 +628,14 @@ bool Window::press_key(int code) {
             if (auto* st = dynamic_cast<StaticText*>(c)) {
                 if (Control* b = StaticTextAccess::buddy(*st)) b->SetFocus();
             } else if (dynamic_cast<GroupBox*>(c)) {
+                // A group box's access key moves the focus to the first
+                // control after it, as a static text's does.
+                auto at = std::find(order_.begin(), order_.end(), c);
+                for (auto n = at + 1; n != order_.end(); ++n)
+                    if (takes_focus(*n)) {
+                        (*n)->SetFocus();
+                        return true;
+                    }
                 continue;
             } else {
                 c->SetFocus();
@@ -648,7 +664,7 @@ bool Window::press_key(int code) {
     if (base == 9 && (code & ~(0xff | 1024)) == 0) {
         std::vector<Control*> ring;
         for (Control* c : order_)
-            if (c->TabOrder() > 0 && c->usable()) ring.push_back(c);
+            if (c->TabOrder() > 0 && takes_focus(c)) ring.push_back(c);
         std::stable_sort(ring.begin(), ring.end(),
                          [](Control* a, Control* b) { return a->TabOrder() < b->TabOrder(); });
         if (ring.empty()) return false;

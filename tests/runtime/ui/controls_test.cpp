@@ -286,3 +286,24 @@ TEST_F(ControlsTest, TabKeyFollowsTabOrderAndSkipsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, GroupBoxesTakeNoFocusButTheirAccessKeyMovesIt) {
+    // The group box is numbered in the tab order, as designed windows number it.
+    w->gb_1->Text("&Sort output by");
+    w->gb_1->TabOrder(15);
+    w->sle_other->TabOrder(10);
+    w->sle_value->TabOrder(20);
+    w->sle_other->SetFocus();
+    driver.key("w_controls", "Tab");
+    EXPECT_TRUE(w->sle_value->focused()) << "Tab must pass over the group box";
+
+    w->sle_value->SetFocus();
+    driver.key("w_controls", "Alt+S");
+    // The first control after the box in creation order takes the focus.
+    EXPECT_TRUE(w->rb_a->focused());
+    EXPECT_FALSE(w->gb_1->focused());
+}
+
+}  // namespace
