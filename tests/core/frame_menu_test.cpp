@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "runtime/db/transaction.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/menu.h"
 
 using core_test::CoreFixture;
@@ -153,6 +154,32 @@ TEST_F(FrameMenuTest, ExitAnsweredNoChangesNothing) {
     EXPECT_FALSE(rt::halted());
     EXPECT_TRUE(rt::IsValid(frame));
     EXPECT_NE(rt::globals().object<rt::db::Transaction>("tran_orcl"), nullptr);
+}
+
+// The Exit question as the box receives it: icon, buttons and default.
+TEST_F(FrameMenuTest, ExitAsksWithTheQuestionIconYesNoAndNoAsDefault) {
+    struct Recorder : rt::DialogService {
+        rt::MessageBoxRequest seen;
+        int message_box(const rt::MessageBoxRequest& r) override {
+            seen = r;
+            return 2;
+        }
+        rt::FileAnswer file_dialog(const rt::FileRequest&) override { return {}; }
+        int printer_setup() override { return 0; }
+        rt::AskAnswer ask(const rt::AskRequest&) override { return {}; }
+    } recorder;
+    rt::set_dialogs(&recorder);
+    const bool chosen = item("m_exit")->choose();
+    rt::set_dialogs(nullptr);
+    driver.reset();
+    driver = std::make_unique<rt::testing::Driver>();  // its service back in place
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(recorder.seen.caption, "D I R U 2 0 0 1 - A n a l y s i s");
+    EXPECT_EQ(recorder.seen.text, "Are You Sure to Exit.");
+    EXPECT_EQ(recorder.seen.icon, rt::Icon::Question);
+    EXPECT_EQ(recorder.seen.buttons, rt::Buttons::YesNo);
+    EXPECT_EQ(recorder.seen.default_button, 2);
+    EXPECT_FALSE(rt::halted());
 }
 
 TEST_F(FrameMenuTest, ExitWithoutAnAnswerTakesTheDefaultNo) {
