@@ -103,10 +103,10 @@ TEST_F(FrameMenuTest, MenuBarAndToolbarInMenuOrderWithGaps) {
         toolbar.push_back(e.item ? e.item->name() : "|");
     // The gap of General Query opens the bar, before its first button.
     EXPECT_EQ(item("m_generalquery")->ToolbarItemSpace(), 1);
-    EXPECT_EQ(toolbar, (std::vector<std::string>{"|", "m_generalquery", "m_querywizard", "m_pivottable",
-                                                 "m_variablegeneration", "m_districtlevel",
-                                                 "m_blocklevel", "m_clusterlevel", "m_schoollevel",
-                                                 "m_developmentteam", "|", "m_exit"}));
+    EXPECT_EQ(toolbar, (std::vector<std::string>{
+                           "|", "m_generalquery", "m_querywizard", "m_pivottable",
+                           "m_variablegeneration", "m_districtlevel", "m_blocklevel",
+                           "m_clusterlevel", "m_schoollevel", "m_developmentteam", "|", "m_exit"}));
 }
 
 TEST_F(FrameMenuTest, HelpEntriesAreDisabledAndTheirKeysDoNothing) {

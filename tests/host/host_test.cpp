@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QStatusTipEvent>
 #include <QWidget>
-
 #include <cstdio>
 #include <memory>
 #include <string>
