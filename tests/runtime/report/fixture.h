@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/db/transaction.h"
+#include "tests/common/sql_fixture.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 
@@ -28,48 +29,15 @@ inline QGuiApplication& app() {
 }
 
 inline std::string temp_path(const std::string& name) {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() / "telvane_report_tests";
-    std::filesystem::create_directories(dir);
-    return (dir / (std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name))
-        .string();
+    return telvane_test::temp_path("telvane_report_tests", name);
 }
+using telvane_test::read_file;
+inline std::string run(const std::string& cmd) { return telvane_test::command_output(cmd); }
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Runs a command and returns its standard output.
-inline std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-class Db {
+class Db : public telvane_test::SqlDb {
   public:
-    explicit Db(const std::vector<std::string>& statements) {
-        path_ = temp_path("fixture.db");
-        std::string err;
-        EXPECT_TRUE(rt::db::Transaction::create_database(path_, &err)) << err;
-        tr.DBParm = "Connectstring='DSN=" + path_ + "'";
-        EXPECT_EQ(tr.Connect(), 0) << tr.SQLErrText;
-        for (const auto& s : statements)
-            EXPECT_EQ(tr.ExecuteImmediate(s), 0) << s << ": " << tr.SQLErrText;
-        tr.Commit();
-    }
-    ~Db() {
-        tr.Disconnect();
-        std::remove(path_.c_str());
-    }
+    explicit Db(const std::vector<std::string>& statements)
+        : SqlDb("telvane_report_tests", statements) {}
     // A report generated from the SELECT, created and retrieved.
     void load(Report& r, const std::string& select, const std::string& presentation = "") {
         std::string err;
@@ -79,10 +47,6 @@ class Db {
         r.SetTransObject(&tr);
         ASSERT_GE(r.Retrieve(), 0) << r.last_error();
     }
-    rt::db::Transaction tr;
-
-  private:
-    std::string path_;
 };
 
 }  // namespace rt::report::testing

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/db/transaction.h"
+#include "tests/common/sql_fixture.h"
 
 namespace reportctl_test {
 
@@ -26,52 +27,15 @@ inline QApplication& qt_app() {
 }
 
 inline std::string temp_path(const std::string& name) {
-    static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() / "telvane_reportctl_tests";
-    std::filesystem::create_directories(dir);
-    return (dir / (std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" + name))
-        .string();
+    return telvane_test::temp_path("telvane_reportctl_tests", name);
 }
+using telvane_test::pdf_text;
+using telvane_test::read_file;
 
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline std::string pdf_text(const std::string& path) {
-    std::string out;
-    std::string cmd = "pdftotext -layout '" + path + "' - 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-class Db {
+class Db : public telvane_test::SqlDb {
   public:
-    explicit Db(const std::vector<std::string>& statements) {
-        path_ = temp_path("fixture.db");
-        std::string err;
-        EXPECT_TRUE(rt::db::Transaction::create_database(path_, &err)) << err;
-        tr.DBParm = "Connectstring='DSN=" + path_ + "'";
-        EXPECT_EQ(tr.Connect(), 0) << tr.SQLErrText;
-        for (const auto& s : statements)
-            EXPECT_EQ(tr.ExecuteImmediate(s), 0) << s << ": " << tr.SQLErrText;
-        tr.Commit();
-    }
-    ~Db() {
-        tr.Disconnect();
-        std::remove(path_.c_str());
-    }
-    rt::db::Transaction tr;
-
-  private:
-    std::string path_;
+    explicit Db(const std::vector<std::string>& statements)
+        : SqlDb("telvane_reportctl_tests", statements) {}
 };
 
 }  // namespace reportctl_test
