@@ -12,14 +12,6 @@ namespace rt::report {
 
 namespace {
 
-bool iequal(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -40,13 +32,13 @@ ColumnKind column_kind(const std::string& type) {
 
 int Definition::column_index(const std::string& name) const {
     for (size_t i = 0; i < columns.size(); ++i)
-        if (iequal(columns[i].name, name)) return static_cast<int>(i);
+        if (rt::EqualsNoCase(columns[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
 int Definition::object_index(const std::string& name) const {
     for (size_t i = 0; i < objects.size(); ++i)
-        if (iequal(objects[i].name, name)) return static_cast<int>(i);
+        if (rt::EqualsNoCase(objects[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -11,12 +11,7 @@
 namespace rt::report {
 
 bool iequals(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return rt::EqualsNoCase(a, b);
 }
 
 // Values a row had when it was retrieved, kept from its first change until Update.

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "runtime/base/error.h"
+#include "runtime/base/text.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/detail.h"
@@ -114,12 +115,7 @@ void set_posted_to_event_loop(bool on) {
 }  // namespace detail
 
 bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return EqualsNoCase(a, b);
 }
 
 // ---- Arg

@@ -48,6 +48,13 @@ class QtWindow : public QMainWindow {
     Window* owner_;
 
   protected:
+    // The status line shows what SetMicroHelp puts there, a highlighted menu
+    // item's microhelp among it. Qt follows every highlight with a status tip
+    // of its own (empty for our actions), which would wipe that text.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::StatusTip) return true;
+        return QMainWindow::event(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         Window* w = owner_;
