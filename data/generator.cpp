@@ -830,6 +830,61 @@ bool generate_demo(rt::db::Transaction& tran, const DemoOptions& options, std::s
     return true;
 }
 
+namespace {
+
+// The triggers that round numbers written to NUMBER(p,s) columns cost more per
+// row than the insert itself. The generator writes values that need no
+// rounding (whole numbers, hundredths and quarters), so a new file is loaded
+// without the insert triggers and gets them back, as they were, afterwards.
+struct SuspendedTriggers {
+    std::vector<std::string> texts;
+};
+
+bool suspend_insert_triggers(rt::db::Transaction& tran, SuspendedTriggers& out,
+                             std::string* error) {
+    std::vector<std::string> names;
+    rt::db::Cursor c =
+        tran.Declare("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+    if (c.Open() != 0) {
+        if (error) *error = "reading the rounding triggers: " + tran.SQLErrText;
+        return false;
+    }
+    std::string name, text;
+    long rc;
+    while ((rc = c.Fetch({&name, &text})) == 0) {
+        if (name.rfind("telvane_round_", 0) != 0 || name.size() < 4 ||
+            name.compare(name.size() - 4, 4, "_ins") != 0)
+            continue;
+        names.push_back(name);
+        out.texts.push_back(text);
+    }
+    c.Close();
+    if (rc != 100) {
+        if (error) *error = "reading the rounding triggers: " + tran.SQLErrText;
+        return false;
+    }
+    for (const std::string& n : names) {
+        if (tran.ExecuteImmediate("DROP TRIGGER \"" + n + "\"") != 0) {
+            if (error) *error = "DROP TRIGGER " + n + ": " + tran.SQLErrText;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool restore_triggers(rt::db::Transaction& tran, const SuspendedTriggers& saved,
+                      std::string* error) {
+    for (const std::string& text : saved.texts) {
+        if (tran.ExecuteImmediate(text) != 0) {
+            if (error) *error = "restoring a rounding trigger: " + tran.SQLErrText;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error) {
     if (!rt::db::Transaction::create_database(path, error)) return false;
     bool ok = false;
@@ -840,8 +895,10 @@ bool make_demo_database(const std::string& path, const DemoOptions& options, std
             if (error) *error = "cannot open " + path + ": " + tran.SQLErrText;
         } else {
             // Indexes come last: loading into unindexed tables is much faster.
+            SuspendedTriggers triggers;
             ok = run_script(tran, embedded::schema_sql, error) && seed_system_rows(tran, error) &&
-                 generate_demo(tran, options, error) &&
+                 suspend_insert_triggers(tran, triggers, error) &&
+                 generate_demo(tran, options, error) && restore_triggers(tran, triggers, error) &&
                  run_script(tran, embedded::indexes_sql, error);
             tran.Disconnect();
         }

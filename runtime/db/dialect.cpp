@@ -278,9 +278,20 @@ void rewrite_columns(std::vector<Token>& t, long open, std::vector<ColumnRule>& 
                     check = " CHECK (telvane_fit_text(" + quote_ident(rule.name) + ", " +
                             std::to_string(rule.size) + ", " + quote_text(upper(table)) + ", " +
                             quote_text(upper(rule.name)) + "))";
-                else
-                    check = " CHECK (telvane_fit_number(" + quote_ident(rule.name) + ", " +
-                            std::to_string(rule.size) + ", " + std::to_string(rule.scale) + "))";
+                else {
+                    const std::string c = quote_ident(rule.name);
+                    check = " CHECK (";
+                    const long digits = long(rule.size) - long(rule.scale);
+                    if (rule.scale >= 0 && digits >= 0 && digits <= 15) {
+                        // A whole number in range fits without rounding: tested in the
+                        // engine's own operations, so the usual write calls no function.
+                        const std::string lim = "1" + std::string(size_t(digits), '0');
+                        check += "(" + c + " = CAST(" + c + " AS INTEGER) AND " + c + " > -" + lim +
+                                 " AND " + c + " < " + lim + ") OR ";
+                    }
+                    check += "telvane_fit_number(" + c + ", " + std::to_string(rule.size) + ", " +
+                             std::to_string(rule.scale) + "))";
+                }
                 // Before trailing blanks, so the text reads naturally.
                 long last = prev_sig(elem, long(elem.size()));
                 elem.insert(elem.begin() + last + 1, Token{TokenKind::Space, check});
@@ -308,7 +319,11 @@ std::vector<std::string> rounding_triggers(const std::string& table,
             set += ", ";
             cols += ", ";
         }
-        cond += "(" + std::string(r.scale >= 0 ? "typeof(NEW." + c + ") = 'real' AND " : "") +
+        // Whole numbers keep their value at a scale of 0 or more; the cast test
+        // lets them pass on every row without a function call.
+        cond += "(" +
+                std::string(r.scale >= 0 ? "NEW." + c + " <> CAST(NEW." + c + " AS INTEGER) AND "
+                                         : "") +
                 "NEW." + c + " <> round(NEW." + c + ", " + s + "))";
         set += c + " = round(" + c + ", " + s + ")";
         cols += c;

@@ -857,9 +857,22 @@ struct Owner {
 
 // CHECK of a VARCHAR2(n)/CHAR(n) column: true, or the statement fails.
 void fn_fit_text(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_int(ctx, 1);
-    long len = utf8_length(arg_text(argv[0]));
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return sqlite3_result_int(ctx, 1);
     long max = long(sqlite3_value_int64(argv[1]));
+    long len;
+    if (type == SQLITE_TEXT) {
+        // Runs for every text written to a sized column: no copy, and a text
+        // of no more bytes than allowed characters fits without counting.
+        const int bytes = sqlite3_value_bytes(argv[0]);
+        if (bytes <= max) return sqlite3_result_int(ctx, 1);
+        const auto* p = sqlite3_value_text(argv[0]);
+        len = 0;
+        for (int i = 0; i < bytes; ++i)
+            if ((p[i] & 0xC0) != 0x80) ++len;
+    } else {
+        len = utf8_length(arg_text(argv[0]));
+    }
     if (len <= max) return sqlite3_result_int(ctx, 1);
     auto* owner = static_cast<Owner*>(sqlite3_user_data(ctx));
     std::string o = owner && owner->name ? rt::Upper(*owner->name) : std::string();
@@ -883,6 +896,35 @@ void fn_fit_number(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return invalid_number(ctx);
     }
     int p = int(sqlite3_value_int64(argv[1])), s = int(sqlite3_value_int64(argv[2]));
+    if (t == SQLITE_INTEGER && s >= 0 && p - s >= 0 && p - s <= 18) {
+        // Every written whole number passes here: rounding leaves it as it is,
+        // and up to 18 digits the comparison is exact in integers (a double
+        // would take 99999999999999999 for 1e17).
+        static constexpr int64_t kPowers[] = {1,
+                                              10,
+                                              100,
+                                              1000,
+                                              10000,
+                                              100000,
+                                              1000000,
+                                              10000000,
+                                              100000000,
+                                              1000000000,
+                                              10000000000,
+                                              100000000000,
+                                              1000000000000,
+                                              10000000000000,
+                                              100000000000000,
+                                              1000000000000000,
+                                              10000000000000000,
+                                              100000000000000000,
+                                              1000000000000000000};
+        const int64_t n = sqlite3_value_int64(argv[0]);
+        const int64_t limit = kPowers[p - s];
+        if (n < limit && n > -limit) return sqlite3_result_int(ctx, 1);
+        return sqlite3_result_error(
+            ctx, "ORA-01438: value larger than specified precision allowed for this column", -1);
+    }
     double r = rt::Round(v, s);
     if (std::fabs(r) < std::pow(10.0, p - s)) return sqlite3_result_int(ctx, 1);
     sqlite3_result_error(

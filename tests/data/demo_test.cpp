@@ -282,6 +282,27 @@ TEST(DemoDatabase, RefusesAnExistingFileAndBadSizes) {
     EXPECT_FALSE(std::filesystem::exists(q));  // no half-made file stays behind
 }
 
+// The file is loaded without the rounding triggers; the system's own writes
+// must find them back.
+TEST(DemoDatabase, WritesAfterTheLoadAreStillRounded) {
+    const std::string p = copy_of_template("rounding");
+    rt::db::Transaction tran;
+    connect(tran, p);
+    ASSERT_EQ(tran.ExecuteImmediate("INSERT INTO KAVO2K_TEACHER (SCHCODE, AC_YEAR, SLNO, RURURB, "
+                                    "UDV1) VALUES ('99990000001', '1996-97', 1, ?, ?)",
+                                    {2.5, 3.14159}),
+              0)
+        << tran.SQLErrText;
+    std::string rururb, udv1;
+    ASSERT_EQ(tran.SelectInto("SELECT TO_CHAR(RURURB), TO_CHAR(UDV1) FROM KAVO2K_TEACHER WHERE "
+                              "SCHCODE = '99990000001'",
+                              {}, {&rururb, &udv1}),
+              0)
+        << tran.SQLErrText;
+    EXPECT_EQ(rururb, "3");
+    EXPECT_EQ(udv1, "3.14");
+}
+
 TEST(DemoDatabase, OneSchoolIsEnough) {
     const std::string p = (temp_dir() / "one.db").string();
     std::filesystem::remove(p);

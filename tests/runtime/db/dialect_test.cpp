@@ -197,6 +197,50 @@ TEST_F(OracleDialect, NumberScaleRoundsOnWrite) {
     EXPECT_EQ(scalar("SELECT v FROM m WHERE id = 3"), "9999.99");
 }
 
+// Whole numbers take a shorter way through the size checks and the rounding
+// than reals and texts; both ways must agree at the limits.
+TEST_F(OracleDialect, SizeChecksAgreeForWholeNumbersRealsAndTexts) {
+    exec("CREATE TABLE f (id INTEGER, n NUMBER(3), d NUMBER(6,2), big NUMBER(17), t VARCHAR2(3))");
+    struct Case {
+        const char* column;
+        rt::Value value;
+        const char* stored;  // null: refused with ORA-01438 or ORA-12899
+    };
+    const Case cases[] = {
+        {"n", 999, "999"},
+        {"n", -999, "-999"},
+        {"n", 1000, nullptr},
+        {"n", -1000, nullptr},
+        {"n", 999.0, "999"},
+        {"n", 999.4, "999"},
+        {"n", 999.5, nullptr},
+        {"n", -999.5, nullptr},
+        {"n", "12", "12"},
+        {"d", 9999, "9999"},
+        {"d", 10000, nullptr},
+        {"d", 2.675, "2.68"},
+        {"big", 99999999999999999LL, "99999999999999999"},
+        {"big", 1e17, nullptr},
+        {"t", "\u0926\u0947\u0935", "\u0926\u0947\u0935"},
+        {"t", "abcd", nullptr},
+    };
+    long id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        const std::string col = c.column;
+        const long rc =
+            tran.ExecuteImmediate("INSERT INTO f (id, " + col + ") VALUES (?, ?)", {id, c.value});
+        if (!c.stored) {
+            EXPECT_EQ(rc, -1) << col << " " << c.value.to_string();
+            EXPECT_TRUE(tran.SQLDBCode == 1438 || tran.SQLDBCode == 12899) << tran.SQLErrText;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << col << " " << c.value.to_string() << ": " << tran.SQLErrText;
+        EXPECT_EQ(scalar("SELECT " + col + " FROM f WHERE id = ?", {id}), c.stored)
+            << col << " " << c.value.to_string();
+    }
+}
+
 TEST_F(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
     exec(
         "CREATE TABLE b_gen_mast (DistCode VARCHAR2(4) NOT NULL, ac_year CHAR(7), Pupils "
