@@ -11,13 +11,14 @@ namespace rt {
 enum class ErrorKind { NullObjectReference, IndexOutOfBounds, DivisionByZero, Other };
 
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     RuntimeError(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
     ErrorKind kind() const { return kind_; }
-    // The platform's error number for the kind (null reference 2, array bounds 3, divide by zero 4, ...).
+    // The platform's error number for the kind (null reference 2, array bounds 3, divide by zero 4,
+    // ...).
     int number() const;
 
-private:
+  private:
     ErrorKind kind_;
 };
 

@@ -20,7 +20,9 @@ std::string RightTrim(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
-std::string Trim(std::string_view s) { return LeftTrim(RightTrim(s)); }
+std::string Trim(std::string_view s) {
+    return LeftTrim(RightTrim(s));
+}
 
 std::string Upper(std::string_view s) {
     std::string r(s);
@@ -43,7 +45,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-long Len(std::string_view s) { return static_cast<long>(s.size()); }
+long Len(std::string_view s) {
+    return static_cast<long>(s.size());
+}
 
 long Pos(std::string_view s, std::string_view sub, long start) {
     if (start < 1 || static_cast<size_t>(start) > s.size() + 1 || sub.empty()) return 0;
@@ -104,15 +108,21 @@ static bool parse_decimal(std::string_view s, double* value) {
     return true;
 }
 
-bool IsNumber(std::string_view s) { return parse_decimal(s, nullptr); }
+bool IsNumber(std::string_view s) {
+    return parse_decimal(s, nullptr);
+}
 
 double text_to_double(std::string_view s) {
     double v = 0;
     return parse_decimal(s, &v) ? v : 0;
 }
 
-double Double(std::string_view s) { return text_to_double(s); }
-float Real(std::string_view s) { return static_cast<float>(text_to_double(s)); }
+double Double(std::string_view s) {
+    return text_to_double(s);
+}
+float Real(std::string_view s) {
+    return static_cast<float>(text_to_double(s));
+}
 
 int32_t Long(std::string_view s) {
     double v = std::trunc(text_to_double(s));
@@ -128,11 +138,21 @@ std::string quote_text(std::string_view s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -172,7 +192,9 @@ double Round(double v, int places) {
     return r / f;
 }
 
-double Ceiling(double v) { return std::ceil(v); }
+double Ceiling(double v) {
+    return std::ceil(v);
+}
 
 double Truncate(double v, int places) {
     double f = std::pow(10.0, places);

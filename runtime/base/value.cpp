@@ -22,8 +22,7 @@ bool DateTime::from_iso(const std::string& s, DateTime& out) {
     if (s.size() > 10) {
         int m = 0;
         if (std::sscanf(s.c_str() + 10, " %2d:%2d%n", &d.hour, &d.minute, &m) != 2) return false;
-        if (s.size() > size_t(10 + m) &&
-            std::sscanf(s.c_str() + 10 + m, ":%2d", &d.second) != 1)
+        if (s.size() > size_t(10 + m) && std::sscanf(s.c_str() + 10 + m, ":%2d", &d.second) != 1)
             return false;
     }
     if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
@@ -35,29 +34,42 @@ bool DateTime::from_iso(const std::string& s, DateTime& out) {
 
 int64_t Value::to_int() const {
     switch (kind()) {
-        case ValueKind::Integer: return std::get<int64_t>(v_);
-        case ValueKind::Real: return static_cast<int64_t>(std::trunc(std::get<double>(v_)));
-        case ValueKind::Text: return static_cast<int64_t>(text_to_double(std::get<std::string>(v_)));
-        default: return 0;
+        case ValueKind::Integer:
+            return std::get<int64_t>(v_);
+        case ValueKind::Real:
+            return static_cast<int64_t>(std::trunc(std::get<double>(v_)));
+        case ValueKind::Text:
+            return static_cast<int64_t>(text_to_double(std::get<std::string>(v_)));
+        default:
+            return 0;
     }
 }
 
 double Value::to_double() const {
     switch (kind()) {
-        case ValueKind::Integer: return static_cast<double>(std::get<int64_t>(v_));
-        case ValueKind::Real: return std::get<double>(v_);
-        case ValueKind::Text: return text_to_double(std::get<std::string>(v_));
-        default: return 0;
+        case ValueKind::Integer:
+            return static_cast<double>(std::get<int64_t>(v_));
+        case ValueKind::Real:
+            return std::get<double>(v_);
+        case ValueKind::Text:
+            return text_to_double(std::get<std::string>(v_));
+        default:
+            return 0;
     }
 }
 
 std::string Value::to_string() const {
     switch (kind()) {
-        case ValueKind::Integer: return std::to_string(std::get<int64_t>(v_));
-        case ValueKind::Real: return number_to_text(std::get<double>(v_));
-        case ValueKind::Text: return std::get<std::string>(v_);
-        case ValueKind::Date: return std::get<DateTime>(v_).to_iso();
-        default: return {};
+        case ValueKind::Integer:
+            return std::to_string(std::get<int64_t>(v_));
+        case ValueKind::Real:
+            return number_to_text(std::get<double>(v_));
+        case ValueKind::Text:
+            return std::get<std::string>(v_);
+        case ValueKind::Date:
+            return std::get<DateTime>(v_).to_iso();
+        default:
+            return {};
     }
 }
 

@@ -23,7 +23,7 @@ struct DateTime {
 enum class ValueKind { Null, Integer, Real, Text, Date };
 
 class Value {
-public:
+  public:
     Value() = default;  // null
     Value(std::nullptr_t) {}
     Value(int v) : v_(static_cast<int64_t>(v)) {}
@@ -51,7 +51,7 @@ public:
 
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
-private:
+  private:
     std::variant<std::monostate, int64_t, double, std::string, DateTime> v_;
 };
 

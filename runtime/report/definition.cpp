@@ -10,10 +10,7 @@
 
 namespace rt::report {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 ColumnKind column_kind(const std::string& type) {
     std::string t = Lower(Trim(type));
@@ -112,7 +109,9 @@ const char* object_kind_name(ObjectKind k) {
 
 namespace {
 
-std::string quote(const std::string& s) { return rt::quote_text(s); }
+std::string quote(const std::string& s) {
+    return rt::quote_text(s);
+}
 
 const char* yn(bool b) {
     return b ? "yes" : "no";

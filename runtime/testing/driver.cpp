@@ -1,8 +1,8 @@
 #include "runtime/testing/driver.h"
 
+#include "runtime/base/text.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/detail.h"
-#include "runtime/base/text.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 
@@ -10,7 +10,8 @@ namespace rt::testing {
 
 Driver::Driver() {
     dialogs_.on_box = [this](const BoxRecord& b) {
-        log("box " + rt::quote_text(b.caption) + " " + rt::quote_text(b.text) + " -> " + std::to_string(b.button));
+        log("box " + rt::quote_text(b.caption) + " " + rt::quote_text(b.text) + " -> " +
+            std::to_string(b.button));
     };
     rt::set_dialogs(&dialogs_);
     rt::set_window_observer([this](rt::Window& w, bool opened) {

@@ -123,7 +123,9 @@ void set_demo_db_maker(std::function<bool(const std::string& path)> fn) {
 
 namespace {
 
-std::string quote(const std::string& s) { return rt::quote_text(s); }
+std::string quote(const std::string& s) {
+    return rt::quote_text(s);
+}
 
 std::string quote_list(const std::vector<std::string>& items) {
     if (items.empty()) return "no entries";

@@ -1,12 +1,16 @@
+#include "runtime/base/text.h"
+
 #include <gtest/gtest.h>
 
-#include "runtime/base/text.h"
 #include "runtime/base/value.h"
 
 using namespace rt;
 
 TEST(Text, NumberToTextHasNoExponentNorTrailingZeros) {
-    struct Case { double v; const char* text; };
+    struct Case {
+        double v;
+        const char* text;
+    };
     for (auto c : {Case{0.25, "0.25"}, Case{2, "2"}, Case{-3.5, "-3.5"}, Case{0, "0"},
                    Case{1e20, "100000000000000000000"}, Case{0.0001, "0.0001"},
                    Case{1.0 / 3, "0.333333333333333"}})

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "runtime/db/transaction.h"
-#include "tests/common/sql_fixture.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "tests/common/sql_fixture.h"
 
 namespace rt::report::testing {
 
@@ -32,7 +32,9 @@ inline std::string temp_path(const std::string& name) {
     return telvane_test::temp_path("telvane_report_tests", name);
 }
 using telvane_test::read_file;
-inline std::string run(const std::string& cmd) { return telvane_test::command_output(cmd); }
+inline std::string run(const std::string& cmd) {
+    return telvane_test::command_output(cmd);
+}
 
 class Db : public telvane_test::SqlDb {
   public:

@@ -203,7 +203,6 @@ TEST_F(CoreReportsTest, TableDefinitionRowAttributes) {
     EXPECT_EQ(dw.Describe("t_head.Text"), "Block Level Table Defaination");
 }
 
-
 // The stored dictionary definitions over the demo database's own dictionary.
 class DemoDictionaryReportsTest : public CoreReportsTest {
   protected:
@@ -228,10 +227,10 @@ class DemoDictionaryReportsTest : public CoreReportsTest {
 };
 
 TEST_F(DemoDictionaryReportsTest, ColumnListOfATableRetrievesItsColumns) {
-    const long expected =
-        count("SELECT COUNT(DISTINCT pbc_cnam) FROM Kavo2k_Query q WHERE pbc_tnam = 'Kavo2k_Master'"
-              " AND NOT EXISTS (SELECT 1 FROM marl_query m WHERE m.pbc_tnam = q.pbc_tnam"
-              " AND m.pbc_cnam = q.pbc_cnam)");
+    const long expected = count(
+        "SELECT COUNT(DISTINCT pbc_cnam) FROM Kavo2k_Query q WHERE pbc_tnam = 'Kavo2k_Master'"
+        " AND NOT EXISTS (SELECT 1 FROM marl_query m WHERE m.pbc_tnam = q.pbc_tnam"
+        " AND m.pbc_cnam = q.pbc_cnam)");
     ASSERT_GT(expected, 0);
     rt::DataWindow dw;
     ASSERT_EQ(dw.DataObject("d_column_list"), 1);
