@@ -16,32 +16,17 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "runtime/db/transaction.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-template <class F>
-double best_of_three(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = Clock::now();
-        f();
-        best = std::min(best, seconds_since(t0));
-    }
-    return best;
-}
+using bench::best_of_three;
+using bench::Clock;
+using bench::seconds_since;
 
 void must(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "db_fetch: %s\n", what.c_str());
-        std::exit(1);
-    }
+    bench::must(ok, what, "db_fetch");
 }
 
 std::string select_list(int columns) {

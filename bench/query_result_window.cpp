@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "data/demo.h"
 #include "host/library_loader.h"
 #include "host/session.h"
@@ -42,11 +43,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::seconds_since;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "query_result_window: %s\n", what.c_str());

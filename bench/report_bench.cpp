@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
@@ -30,22 +31,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-template <class F>
-double best_of_three(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = Clock::now();
-        f();
-        best = std::min(best, seconds_since(t0));
-    }
-    return best;
-}
+using bench::best_of_three;
+using bench::Clock;
+using bench::seconds_since;
 
 // Best of three, with `prepare` run untimed before each run.
 template <class P, class F>
@@ -61,10 +49,7 @@ double best_of_three(P&& prepare, F&& f) {
 }
 
 void must(bool ok, const std::string& what) {
-    if (!ok) {
-        std::fprintf(stderr, "report_bench: %s\n", what.c_str());
-        std::exit(1);
-    }
+    bench::must(ok, what, "report_bench");
 }
 
 // Peak resident set of this process, in bytes.

@@ -1,0 +1,38 @@
+#pragma once
+// Timing and failure helpers shared by the benchmark programs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The best of three timed runs of f, in seconds.
+template <class F>
+double best_of_three(F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = Clock::now();
+        f();
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+// A benchmark whose setup or check fails says why and stops: its figures would mean nothing.
+inline void must(bool ok, const std::string& what, const char* program) {
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", program, what.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace bench
