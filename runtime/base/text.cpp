@@ -36,15 +36,6 @@ std::string Lower(std::string_view s) {
     return r;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 long Len(std::string_view s) {
     return static_cast<long>(s.size());
 }

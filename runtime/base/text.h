@@ -29,10 +29,6 @@ std::string Fill(std::string_view chars, long n);
 // Replaces n characters from `start` by `with`.
 std::string Replace(std::string_view s, long start, long n, std::string_view with);
 
-// Equality without regard to the case of letters (names of objects, events,
-// columns are matched so).
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 // True for a signed decimal number, blanks before and after accepted
 // (" -12.5 ", "+3", ".5"); false for "", "1e3", "12a", "-".
 bool IsNumber(std::string_view s);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "runtime/base/names.h"
+
 namespace rt::db::dialect {
 
 namespace {
@@ -16,12 +18,8 @@ bool is_word_char(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 bool is_word(const Token& t, std::string_view w) {
-    return t.kind == TokenKind::Word && iequals(t.text, w);
+    return t.kind == TokenKind::Word && rt::same_name(t.text, w);
 }
 bool is_op(const Token& t, std::string_view op) {
     return t.kind == TokenKind::Operator && t.text == op;
@@ -107,7 +105,7 @@ bool is_clause_word(const Token& t) {
                                   "UNION",   "EXCEPT", "MINUS", "RETURN"};
     if (t.kind != TokenKind::Word) return false;
     for (const char* w : words)
-        if (iequals(t.text, w)) return true;
+        if (rt::same_name(t.text, w)) return true;
     return false;
 }
 
@@ -496,12 +494,12 @@ Rewritten rewrite(std::string_view sql) {
             // Oracle has no empty text: '' is null.
             k = {TokenKind::Word, "NULL"};
         } else if (k.kind == TokenKind::Word &&
-                   (iequals(k.text, "SYSDATE") || iequals(k.text, "MINUS"))) {
+                   (rt::same_name(k.text, "SYSDATE") || rt::same_name(k.text, "MINUS"))) {
             long p = prev_sig(t, i), n = next_sig(t, i);
             bool qualified = p >= 0 && is_op(t[p], ".");
             bool call = n >= 0 && is_op(t[n], "(");
             if (!qualified && !call) {
-                if (iequals(k.text, "MINUS"))
+                if (rt::same_name(k.text, "MINUS"))
                     k.text = "EXCEPT";
                 else
                     k = {TokenKind::Operator, "(datetime('now','localtime'))"};

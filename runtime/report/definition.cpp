@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 
 namespace rt::report {
@@ -29,13 +30,13 @@ ColumnKind column_kind(const std::string& type) {
 
 int Definition::column_index(const std::string& name) const {
     for (size_t i = 0; i < columns.size(); ++i)
-        if (rt::EqualsNoCase(columns[i].name, name)) return static_cast<int>(i);
+        if (rt::same_name(columns[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
 int Definition::object_index(const std::string& name) const {
     for (size_t i = 0; i < objects.size(); ++i)
-        if (rt::EqualsNoCase(objects[i].name, name)) return static_cast<int>(i);
+        if (rt::same_name(objects[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

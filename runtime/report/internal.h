@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "runtime/base/names.h"
 #include "runtime/base/value.h"
 
 namespace rt::report {
@@ -11,6 +12,5 @@ namespace rt::report {
 // byte (case counts), dates by time.
 int compare_for_sort(const Value& a, const Value& b);
 
-bool iequals(const std::string& a, const std::string& b);
 
 }  // namespace rt::report

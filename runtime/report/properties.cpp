@@ -108,7 +108,7 @@ struct PropertyAccess {
         if (dot == std::string::npos) return std::nullopt;
         std::string obj = t.substr(0, dot);
         std::string prop = Lower(t.substr(dot + 1));
-        if (iequals(obj, "datawindow")) {
+        if (rt::same_name(obj, "datawindow")) {
             known_object = true;
             return datawindow_prop(r, prop);
         }
@@ -123,7 +123,7 @@ struct PropertyAccess {
         if (col >= 0) {
             for (size_t i = 0; i < d.objects.size(); ++i)
                 if (d.objects[i].kind == ObjectKind::Column &&
-                    iequals(d.objects[i].column, d.columns[col].name)) {
+                    rt::same_name(d.objects[i].column, d.columns[col].name)) {
                     oi = static_cast<int>(i);
                     break;
                 }
@@ -360,7 +360,7 @@ std::string Report::Describe(const std::string& what) const {
         i = j;
         std::string answer;
         if (!has_definition_) {
-            answer = iequals(item, "datawindow.objects") ? "" : "!";
+            answer = rt::same_name(item, "datawindow.objects") ? "" : "!";
         } else {
             bool known = false;
             auto prop = PropertyAccess::resolve(const_cast<Report&>(*this), item, known);

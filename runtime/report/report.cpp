@@ -4,15 +4,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/report/internal.h"
 #include "runtime/report/registry.h"
 
 namespace rt::report {
-
-bool iequals(const std::string& a, const std::string& b) {
-    return rt::EqualsNoCase(a, b);
-}
 
 // Values a row had when it was retrieved, kept from its first change until Update.
 struct Report::Original {
@@ -190,7 +187,7 @@ std::string bind_arguments(const std::string& select, const std::vector<Argument
                 ++j;
             std::string name = select.substr(i + 1, j - i - 1);
             for (size_t a = 0; a < defs.size(); ++a)
-                if (iequals(defs[a].name, name)) {
+                if (rt::same_name(defs[a].name, name)) {
                     binds.push_back(a < args.size() ? args[a] : Value());
                     out += '?';
                     i = j;

@@ -114,10 +114,6 @@ void set_posted_to_event_loop(bool on) {
 }
 }  // namespace detail
 
-bool same_name(std::string_view a, std::string_view b) {
-    return EqualsNoCase(a, b);
-}
-
 // ---- Arg
 
 Arg Arg::ref(Value& v) {

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/base/names.h"
 #include "runtime/base/value.h"
 
 namespace rt {
@@ -144,8 +145,5 @@ void run_posted_events();
 std::size_t posted_event_count();
 // Drops every queued event (between scenario files).
 void clear_posted_events();
-
-// Case-insensitive comparison of names.
-bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace rt

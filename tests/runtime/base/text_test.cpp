@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/base/names.h"
 #include "runtime/base/value.h"
 
 using namespace rt;
@@ -48,4 +49,36 @@ TEST(Value, NullAndConversions) {
     ASSERT_TRUE(DateTime::from_iso("1996-07-01", d));
     EXPECT_EQ(Value(d).to_string(), "1996-07-01 00:00:00");
     EXPECT_FALSE(DateTime::from_iso("1996-13-01", d));
+}
+
+TEST(Names, MatchWithoutRegardToCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"ue_postopen", "Ue_PostOpen", true},
+        {"dw_cstmqry", "Dw_CstmQry", true},
+        {"lb_1", "lb_1 ", false},
+        {"", "", true},
+        {"w_a", "w_b", false},
+        {"\xc3\xa9", "\xc3\x89", false},  // letters beyond ASCII stay as they are
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::same_name(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_TRUE(rt::starts_with_name("Kavo2k_Query", "KAVO2K"));
+    EXPECT_FALSE(rt::starts_with_name("Kav", "KAVO2K"));
+}
+
+TEST(Names, MapFindsAnySpellingAndKeepsTheFirst) {
+    rt::NameMap<int> m;
+    m.set("Ue_Print", 1);
+    m.set("UE_PRINT", 2);
+    m.set("ue_zoom", 3);
+    ASSERT_NE(m.find("ue_print"), nullptr);
+    EXPECT_EQ(*m.find("ue_print"), 2);
+    EXPECT_EQ(m.entry("UE_print")->name, "Ue_Print");
+    EXPECT_EQ(m.find("ue_prin"), nullptr);
+    EXPECT_EQ(m.names(), (std::vector<std::string>{"Ue_Print", "ue_zoom"}));
+    EXPECT_TRUE(m.erase("UE_ZOOM"));
+    EXPECT_FALSE(m.contains("ue_zoom"));
 }
