@@ -29,6 +29,23 @@ void must(bool ok, const std::string& what) {
     bench::must(ok, what, "db_fetch");
 }
 
+// A connection of our own to the same file, opened with the flags and
+// settings the db tier's Connect uses, so the raw loop is a like-for-like peer.
+sqlite3* open_peer(const std::string& path) {
+    sqlite3* db = nullptr;
+    must(sqlite3_open_v2(path.c_str(), &db,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                         nullptr) == SQLITE_OK,
+         "cannot open the peer connection");
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    return db;
+}
+
 std::string select_list(int columns) {
     std::string s;
     for (int i = 0; i < columns; ++i) s += (i ? ", c" : "c") + std::to_string(i);
@@ -67,13 +84,9 @@ int main(int argc, char** argv) {
         gen += std::string(i ? ", " : "") + expr[i % 4];
     }
     gen += " FROM n";
-    // Generated in the engine's own dialect, straight through the handle.
-    must(sqlite3_exec(tran.native_handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK,
-         "begin");
-    must(sqlite3_exec(tran.native_handle(), gen.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK,
-         sqlite3_errmsg(tran.native_handle()));
-    must(sqlite3_exec(tran.native_handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK,
-         "commit");
+    must(tran.ExecuteImmediate(gen) == 0, tran.SQLErrText);
+    must(tran.Commit() == 0, tran.SQLErrText);
+    sqlite3* peer = open_peer(path);
 
     // ---- 1. Cursor API against the sqlite3 shell, 10 columns
     std::string sql10 = "SELECT " + select_list(10) + " FROM b";
@@ -98,8 +111,7 @@ int main(int argc, char** argv) {
     volatile double sink = 0;
     double raw_s = best_of_three([&] {
         sqlite3_stmt* st = nullptr;
-        must(sqlite3_prepare_v2(tran.native_handle(), sql20.c_str(), -1, &st, nullptr) == SQLITE_OK,
-             "prepare");
+        must(sqlite3_prepare_v2(peer, sql20.c_str(), -1, &st, nullptr) == SQLITE_OK, "prepare");
         double acc = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < 20; ++c) {
@@ -152,6 +164,7 @@ int main(int argc, char** argv) {
         cursor_s, shell_s, cursor_s / shell_s);
     std::printf("bulk retrieve, 20 columns:  %.3f s   raw step loop: %.3f s   ratio %.2f\n", bulk_s,
                 raw_s, bulk_s / raw_s);
+    sqlite3_close_v2(peer);
     tran.Disconnect();
     std::filesystem::remove_all(dir);
     return 0;

@@ -1,7 +1,6 @@
 #include "runtime/db/transaction.h"
 
 #include <sqlite3.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "runtime/base/names.h"
 #include "runtime/db/dialect.h"
 
 namespace rt::db {
@@ -62,10 +62,6 @@ namespace {
 
 const char* kNotConnected = "Not connected to the database.";
 
-bool istarts(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
-
 long set_ok(Transaction& t, long rows = 0) {
     t.SQLCode = 0;
     t.SQLDBCode = 0;
@@ -84,7 +80,7 @@ long set_no_row(Transaction& t) {
 
 // A failure; an "ORA-nnnnn" text carries its number into SQLDBCode.
 long set_fail(Transaction& t, std::string text, long dbcode = -1) {
-    if (istarts(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
+    if (rt::starts_with_name(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
     t.SQLCode = -1;
     t.SQLDBCode = dbcode;
     t.SQLErrText = std::move(text);
@@ -104,7 +100,7 @@ bool file_exists(const std::string& path, bool* is_dir = nullptr) {
 }
 
 bool is_date_decl(const char* decl) {
-    return decl && (istarts(decl, "DATE") || istarts(decl, "TIMESTAMP"));
+    return decl && (rt::starts_with_name(decl, "DATE") || rt::starts_with_name(decl, "TIMESTAMP"));
 }
 
 bool text_to_number(std::string_view s, double& out) {
@@ -506,9 +502,6 @@ Transaction::~Transaction() {
     if (conn_->db) sqlite3_close_v2(conn_->db);
 }
 
-sqlite3* Transaction::native_handle() const {
-    return conn_ ? conn_->db : nullptr;
-}
 bool Transaction::IsConnected() const {
     return conn_ && conn_->db;
 }
@@ -518,7 +511,7 @@ std::string Transaction::database_path() const {
     std::string dsn;
     std::string_view p = DBParm;
     for (size_t i = 0; i + 13 <= p.size(); ++i) {
-        if (!istarts(p.substr(i), "connectstring")) continue;
+        if (!rt::starts_with_name(p.substr(i), "connectstring")) continue;
         size_t k = i + 13;
         while (k < p.size() && std::isspace(static_cast<unsigned char>(p[k]))) ++k;
         if (k >= p.size() || p[k] != '=') continue;
@@ -530,7 +523,7 @@ std::string Transaction::database_path() const {
         std::string_view value =
             p.substr(k, e == std::string_view::npos ? std::string_view::npos : e - k);
         for (size_t j = 0; j + 4 <= value.size(); ++j) {
-            if (!istarts(value.substr(j), "DSN=") ||
+            if (!rt::starts_with_name(value.substr(j), "DSN=") ||
                 (j > 0 && value[j - 1] != ';' && value[j - 1] != ' '))
                 continue;
             size_t s = j + 4, f = value.find(';', s);
@@ -1010,9 +1003,9 @@ long StagingArea::Prepare(Transaction& tran, std::string sql) {
     if (!tran.IsConnected()) return set_fail(tran, kNotConnected);
     dialect::Rewritten rw = dialect::rewrite(sql_);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(tran.native_handle(), rw.sql.c_str(), int(rw.sql.size()), &st,
-                           nullptr) != SQLITE_OK)
-        return set_fail_db(tran, tran.native_handle());
+    sqlite3* db = tran.conn_->db;
+    if (sqlite3_prepare_v2(db, rw.sql.c_str(), int(rw.sql.size()), &st, nullptr) != SQLITE_OK)
+        return set_fail_db(tran, db);
     sqlite3_finalize(st);
     return set_ok(tran);
 }

@@ -22,7 +22,6 @@
 #include "runtime/base/text.h"
 #include "runtime/base/value.h"
 
-struct sqlite3;
 struct sqlite3_stmt;
 
 namespace rt::db {
@@ -188,9 +187,6 @@ class Transaction {
     long retrieve(std::string_view sql, const Binds& binds,
                   const std::function<bool(const RowReader&)>& on_row,
                   std::vector<ColumnInfo>* columns = nullptr);
-
-    // The engine's handle, for the tier's own helpers; null when not connected.
-    sqlite3* native_handle() const;
 
   private:
     friend class Cursor;

@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
-#include "runtime/report/internal.h"
 #include "runtime/report/report.h"
 
 namespace rt::report {
@@ -445,9 +445,12 @@ bool parse_assignments(const std::string& s, std::vector<Assignment>& out, size_
 }  // namespace
 
 std::string Report::Modify(const std::string& what) {
-    auto fail = [](size_t col, const std::string& msg) {
-        return "Line 1 Column " + std::to_string(col) + ": " + msg;
+    // The platform's answer is the text; the status records the same.
+    auto fail = [this](size_t col, const std::string& msg) {
+        Report::fail(StatusCode::BadProperty, "Line 1 Column " + std::to_string(col) + ": " + msg);
+        return outcome_.text;
     };
+    succeed();
     std::vector<Assignment> items;
     size_t err_col = 1;
     if (!parse_assignments(what, items, err_col)) return fail(err_col, "incorrect syntax.");

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 
 namespace rt::report {
@@ -26,7 +27,7 @@ std::vector<Entry>& entries() {
 
 void register_definition(const std::string& name, const std::string& text) {
     std::lock_guard lock(registry_mutex());
-    std::string key = Lower(Trim(name));
+    std::string key = rt::name_key(Trim(name));
     for (auto& e : entries())
         if (e.key == key) {
             e.text = text;
@@ -37,7 +38,7 @@ void register_definition(const std::string& name, const std::string& text) {
 
 std::optional<std::string> find_definition(const std::string& name) {
     std::lock_guard lock(registry_mutex());
-    std::string key = Lower(Trim(name));
+    std::string key = rt::name_key(Trim(name));
     if (key.empty()) return std::nullopt;
     for (const auto& e : entries())
         if (e.key == key) return e.text;
@@ -53,7 +54,7 @@ std::vector<std::string> definition_names() {
 
 void unregister_definition(const std::string& name) {
     std::lock_guard lock(registry_mutex());
-    std::string key = Lower(Trim(name));
+    std::string key = rt::name_key(Trim(name));
     auto& v = entries();
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->key == key) {

@@ -6,7 +6,7 @@
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
-#include "runtime/report/internal.h"
+#include "runtime/report/detail/sort_order.h"
 #include "runtime/report/registry.h"
 
 namespace rt::report {
@@ -23,6 +23,11 @@ struct Report::ObjectExprs {
 
 Report::Report() = default;
 Report::~Report() = default;
+
+int Report::fail(StatusCode code, std::string text) const {
+    outcome_ = Status{code, std::move(text)};
+    return -1;
+}
 
 // ---------------------------------------------------------------------------
 // Definition
@@ -99,15 +104,20 @@ void Report::set_definition(Definition def) {
 
 int Report::Create(const std::string& syntax, std::string& error) {
     Definition d;
+    std::string err;
     if (syntax.empty()) {
-        error = "Line 1 Column 1: no report definition";
-    } else if (parse_definition(syntax, d, error)) {
+        err = "Line 1 Column 1: no report definition";
+    } else if (parse_definition(syntax, d, err)) {
         set_definition(std::move(d));
         data_object_.clear();
+        succeed();
+        error.clear();
         return 1;
     }
     // A refused text changes nothing: the windows go on binding and
     // retrieving the report they had.
+    fail(StatusCode::BadDefinition, std::move(err));
+    error = outcome_.text;
     return -1;
 }
 
@@ -118,9 +128,15 @@ int Report::SetDataObject(const std::string& name) {
     std::string err;
     if (text && parse_definition(*text, d, err)) {
         set_definition(std::move(d));
+        succeed();
         return 1;
     }
-    last_error_ = text ? err : std::string();
+    // An unknown name (" " included) is the windows' way of emptying the
+    // control, so it carries no text.
+    if (text)
+        fail(StatusCode::BadDefinition, std::move(err));
+    else
+        fail(StatusCode::NoDefinition, {});
     def_ = Definition();
     has_definition_ = false;
     clear_rows();
@@ -207,15 +223,9 @@ std::string bind_arguments(const std::string& select, const std::vector<Argument
 }  // namespace
 
 long Report::Retrieve(const std::vector<Value>& args) {
-    last_error_.clear();
-    if (!has_definition_) {
-        last_error_ = "The report has no definition.";
-        return -1;
-    }
-    if (!source_) {
-        last_error_ = "The report has no transaction.";
-        return -1;
-    }
+    succeed();
+    if (!has_definition_) return fail(StatusCode::NoDefinition, "The report has no definition.");
+    if (!source_) return fail(StatusCode::NoTransaction, "The report has no transaction.");
     clear_rows();
     std::vector<Value> binds;
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
@@ -246,7 +256,7 @@ long Report::Retrieve(const std::vector<Value>& args) {
         err);
     if (!ok) {
         clear_rows();
-        last_error_ = err;
+        fail(StatusCode::Database, std::move(err));
         notify(Change::Rows);
         return -1;
     }
@@ -283,29 +293,20 @@ bool plain_identifier(const std::string& s) {
 }  // namespace
 
 int Report::Update() {
-    last_error_.clear();
-    if (!has_definition_ || def_.source.update_table.empty()) {
-        last_error_ = "The report has no update table.";
-        return -1;
-    }
-    if (!source_) {
-        last_error_ = "The report has no transaction.";
-        return -1;
-    }
+    succeed();
+    if (!has_definition_ || def_.source.update_table.empty())
+        return fail(StatusCode::NoDefinition, "The report has no update table.");
+    if (!source_) return fail(StatusCode::NoTransaction, "The report has no transaction.");
     // Names go into the statement text; only plain identifiers are accepted.
     const std::string& table = def_.source.update_table;
-    if (!plain_identifier(table)) {
-        last_error_ = "Update table name is not valid: " + table;
-        return -1;
-    }
+    if (!plain_identifier(table))
+        return fail(StatusCode::BadName, "Update table name is not valid: " + table);
     std::vector<std::string> dbcols;
     for (const auto& c : def_.columns) {
         std::string n = c.dbname.empty() ? c.name : c.dbname;
         if (auto dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
-        if (!plain_identifier(n)) {
-            last_error_ = "Column name is not valid: " + n;
-            return -1;
-        }
+        if (!plain_identifier(n))
+            return fail(StatusCode::BadName, "Column name is not valid: " + n);
         dbcols.push_back(n);
     }
     std::vector<size_t> keys;
@@ -341,10 +342,7 @@ int Report::Update() {
         std::vector<Value> binds;
         const auto orig = originals_[idx] ? originals_[idx]->values : row_values(idx);
         std::string sql = "DELETE FROM " + table + " WHERE " + where(orig, binds);
-        if (!source_->execute(sql, binds, err)) {
-            last_error_ = err;
-            return -1;
-        }
+        if (!source_->execute(sql, binds, err)) return fail(StatusCode::Database, std::move(err));
     }
     std::vector<uint32_t> live = primary_;
     live.insert(live.end(), filtered_.begin(), filtered_.end());
@@ -381,10 +379,7 @@ int Report::Update() {
         } else {
             continue;
         }
-        if (!source_->execute(sql, binds, err)) {
-            last_error_ = err;
-            return -1;
-        }
+        if (!source_->execute(sql, binds, err)) return fail(StatusCode::Database, std::move(err));
     }
     for (uint32_t idx : live) {
         status_[idx] = static_cast<uint8_t>(RowStatus::NotModified);
@@ -588,21 +583,19 @@ std::vector<std::string> split_criteria(const std::string& s) {
 }  // namespace
 
 int Report::SetSort(const std::optional<std::string>& criteria) {
-    criterion_error_.clear();
+    succeed();
     std::optional<std::string> text = criteria;
     if (!text) {
-        if (!prompt_) return -1;
+        if (!prompt_) return fail(StatusCode::Cancelled, {});
         text = prompt_(CriterionKind::Sort, *this);
-        if (!text) return -1;
+        if (!text) return fail(StatusCode::Cancelled, {});
     }
     std::vector<std::pair<Expression, bool>> keys;
     if (!Trim(*text).empty()) {
         for (const std::string& raw : split_criteria(*text)) {
             std::string item = Trim(raw);
-            if (item.empty()) {
-                criterion_error_ = "Sort criteria are not valid: an empty item";
-                return -1;
-            }
+            if (item.empty())
+                return fail(StatusCode::BadCriterion, "Sort criteria are not valid: an empty item");
             bool asc = true;
             size_t blank = item.find_last_of(" \t");
             if (blank != std::string::npos) {
@@ -614,10 +607,8 @@ int Report::SetSort(const std::optional<std::string>& criteria) {
             }
             Expression e;
             std::string err;
-            if (!e.parse(item, this, err)) {
-                criterion_error_ = "Sort criteria are not valid: " + err;
-                return -1;
-            }
+            if (!e.parse(item, this, err))
+                return fail(StatusCode::BadCriterion, "Sort criteria are not valid: " + err);
             keys.emplace_back(std::move(e), asc);
         }
     }
@@ -685,7 +676,7 @@ int Report::Sort() {
         for (const Key& k : keys) {
             int c = 0;
             if (k.form == Key::Any) {
-                c = compare_for_sort(k.values[a], k.values[b]);
+                c = detail::compare_for_sort(k.values[a], k.values[b]);
             } else if (k.null[a] || k.null[b]) {
                 c = k.null[a] == k.null[b] ? 0 : (k.null[a] ? -1 : 1);
             } else if (k.form == Key::Text) {
@@ -714,20 +705,18 @@ int Report::Sort() {
 }
 
 int Report::SetFilter(const std::optional<std::string>& criteria) {
-    criterion_error_.clear();
+    succeed();
     std::optional<std::string> text = criteria;
     if (!text) {
-        if (!prompt_) return -1;
+        if (!prompt_) return fail(StatusCode::Cancelled, {});
         text = prompt_(CriterionKind::Filter, *this);
-        if (!text) return -1;
+        if (!text) return fail(StatusCode::Cancelled, {});
     }
     Expression e;
     if (!Trim(*text).empty()) {
         std::string err;
-        if (!e.parse(*text, this, err)) {
-            criterion_error_ = "Filter is not valid: " + err;
-            return -1;
-        }
+        if (!e.parse(*text, this, err))
+            return fail(StatusCode::BadCriterion, "Filter is not valid: " + err);
     }
     filter_expr_ = std::move(e);
     def_.source.filter = Trim(*text);

@@ -9,6 +9,10 @@
 // Buffers: the primary rows (what RowCount counts and the control shows),
 // the filtered-out rows (FilteredCount) and the deleted rows (DeletedCount,
 // kept for Update). All three are vectors of storage indexes into one store.
+//
+// Errors: every operation that can fail records a Status (status.h), read by
+// status() and, as text, by last_error(). The writers and the report-file
+// reader reach the buffers through detail/report_access.h.
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +24,9 @@
 #include "runtime/base/value.h"
 #include "runtime/report/definition.h"
 #include "runtime/report/expression.h"
+#include "runtime/report/format.h"
 #include "runtime/report/row_source.h"
+#include "runtime/report/status.h"
 #include "runtime/report/store.h"
 
 namespace rt::db {
@@ -28,6 +34,10 @@ class Transaction;
 }
 
 namespace rt::report {
+
+namespace detail {
+struct ReportAccess;
+}
 
 enum class RowStatus { NotModified, DataModified, New, NewModified };
 enum class CriterionKind { Sort, Filter };
@@ -44,12 +54,13 @@ class Report {
 
     // ---- definition -------------------------------------------------------
     // Replaces the report by the definition in `syntax`: 1 on success; -1 with
-    // the parse error in `error`, and the report keeps its definition and rows.
-    // On success the rows are dropped.
+    // the parse error in `error` (and in status()), and the report keeps its
+    // definition and rows. On success the rows are dropped.
     int Create(const std::string& syntax, std::string& error);
     // Binds a stored definition by name (registry.h), case-insensitive. A name
     // that no definition bears (" " included) leaves the report empty; returns
-    // 1 when bound, -1 otherwise.
+    // 1 when bound, -1 otherwise (a definition that does not parse leaves its
+    // error in status()).
     int SetDataObject(const std::string& name);
     const std::string& DataObject() const { return data_object_; }
     bool has_definition() const { return has_definition_; }
@@ -63,7 +74,8 @@ class Report {
     // give their answers separated by new lines.
     std::string Describe(const std::string& what) const;
     // Applies "name.prop=value" assignments separated by blanks. Returns "" on
-    // success, else "Line 1 Column C: <what>." and changes nothing.
+    // success, else "Line 1 Column C: <what>." (also in status()) and changes
+    // nothing.
     std::string Modify(const std::string& what);
 
     // Replaces the SELECT; the retrieved columns are then taken by position.
@@ -76,13 +88,17 @@ class Report {
     void set_row_source(RowSource* source);
     // Fetches the rows, binding `args` to the definition's retrieval
     // arguments (":name" in the SELECT) in order. Returns the row count, or -1
-    // with the database's text in last_error(); on -1 the report holds no rows.
+    // with the database's text in status(); on -1 the report holds no rows.
     long Retrieve(const std::vector<Value>& args = {});
     // Writes deleted, changed and new rows to the update table with bound
     // values. 1 on success (the rows are then unchanged and the deleted
-    // rows forgotten); -1 with last_error() and nothing forgotten.
+    // rows forgotten); -1 with status() and nothing forgotten.
     int Update();
-    const std::string& last_error() const { return last_error_; }
+    // How the last operation that can fail ended: Create, SetDataObject,
+    // Retrieve, Update, SetSort, SetFilter, Modify, save_as, load_report_file.
+    const Status& status() const { return outcome_; }
+    // Its text: "" after a success.
+    const std::string& last_error() const { return outcome_.text; }
     // Drops every row of every buffer.
     int Reset();
 
@@ -124,15 +140,14 @@ class Report {
     long GetSelectedRow(long after) const;  // next selected row after `after`, 0 when none
 
     // ---- sort and filter ----------------------------------------------------
-    // A criterion that does not parse is refused (-1, message in
-    // criterion_error()) and changes nothing. nullopt asks the user through
+    // A criterion that does not parse is refused (-1, BadCriterion in
+    // status()) and changes nothing. nullopt asks the user through
     // the criteria prompt (set by the control); without a prompt, or when the
-    // user cancels, nothing changes and -1 is returned.
+    // user cancels, nothing changes and -1 is returned (Cancelled, no text).
     int SetSort(const std::optional<std::string>& criteria);
     int Sort();  // sorts the primary rows by the sort criteria (stable)
     int SetFilter(const std::optional<std::string>& criteria);
     int Filter();  // moves rows between the primary and the filtered buffer
-    const std::string& criterion_error() const { return criterion_error_; }
     using CriteriaPrompt = std::function<std::optional<std::string>(CriterionKind, const Report&)>;
     void set_criteria_prompt(CriteriaPrompt prompt) { prompt_ = std::move(prompt); }
 
@@ -146,8 +161,6 @@ class Report {
 
     // ---- data access for scans --------------------------------------------
     const ColumnStore& store() const { return store_; }
-    // Storage index of a 1-based primary row (no range check).
-    uint32_t storage_row(long row) const { return primary_[row - 1]; }
     RowStatus status_of_storage(uint32_t index) const;
 
     // Grows with every change of rows or values, so cached results (aggregates) know when to
@@ -160,14 +173,15 @@ class Report {
     int add_listener(Listener l);
     void remove_listener(int id);
 
-    // Loads a complete state (definition and rows), used by the report-file reader.
-    void load(Definition def, ColumnStore store, std::vector<uint32_t> primary,
-              std::vector<uint32_t> filtered);
-    const std::vector<uint32_t>& primary_rows() const { return primary_; }
-    const std::vector<uint32_t>& filtered_rows() const { return filtered_; }
-
   private:
     friend struct PropertyAccess;
+    friend struct detail::ReportAccess;
+    // Loads a complete state (definition and rows), for the report-file reader.
+    void load(Definition def, ColumnStore store, std::vector<uint32_t> primary,
+              std::vector<uint32_t> filtered);
+    // Record the outcome of an operation; fail() answers -1 for the callers.
+    void succeed() const { outcome_ = Status(); }
+    int fail(StatusCode code, std::string text) const;
     void set_definition(Definition def);
     void notify(Change c) const;
     void clear_rows();
@@ -190,7 +204,8 @@ class Report {
     int current_column_ = 0;
     std::unique_ptr<RowSource> owned_source_;
     RowSource* source_ = nullptr;
-    std::string last_error_, criterion_error_;
+    // The last outcome; mutable since save_as records it on a const report.
+    mutable Status outcome_;
     CriteriaPrompt prompt_;
     // The parsed sort keys (expression, ascending) and filter of the criteria in the definition.
     std::vector<std::pair<Expression, bool>> sort_keys_;

@@ -6,7 +6,6 @@
 #include <set>
 
 #include "runtime/base/text.h"
-#include "runtime/report/internal.h"
 
 namespace rt::report {
 

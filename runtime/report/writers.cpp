@@ -12,12 +12,15 @@
 #include <memory>
 
 #include "runtime/base/text.h"
+#include "runtime/report/detail/report_access.h"
 #include "runtime/report/layout.h"
 #include "runtime/report/report.h"
 
 namespace rt::report {
 
 namespace {
+
+using Access = detail::ReportAccess;
 
 // ---------------------------------------------------------------------------
 // Cell texts
@@ -106,7 +109,7 @@ template <class RowFn>
 bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& head, RowFn row_fn,
                 const std::string& tail) {
     std::string buf = head;
-    const auto& rows = r.primary_rows();
+    const auto& rows = Access::primary_rows(r);
     buf.reserve(1 << 20);
     (void)headings;
     for (uint32_t idx : rows) {
@@ -364,7 +367,7 @@ SaveResult write_xlsx(const Report& r, const std::string& path, bool headings,
         for (size_t c = 0; c < n; ++c) text_cell(sheet, c, d.columns[c].name);
         sheet += "</row>";
     }
-    for (uint32_t idx : r.primary_rows()) {
+    for (uint32_t idx : Access::primary_rows(r)) {
         ++xrow;
         sheet += "<row r=\"" + std::to_string(xrow) + "\">";
         for (size_t c = 0; c < n; ++c) {
@@ -541,8 +544,8 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
     const size_t n = r.definition().columns.size();
     std::string buf = std::string(kFileMagic) + " " + std::to_string(kFileVersion) + "\n";
     buf += "definition " + std::to_string(def.size()) + "\n" + def + "\n";
-    buf += "rows " + std::to_string(r.primary_rows().size()) + " " +
-           std::to_string(r.filtered_rows().size()) + " " + std::to_string(n) + "\n";
+    buf += "rows " + std::to_string(Access::primary_rows(r).size()) + " " +
+           std::to_string(Access::filtered_rows(r).size()) + " " + std::to_string(n) + "\n";
     auto rows = [&](const std::vector<uint32_t>& v) {
         for (uint32_t idx : v) {
             for (size_t c = 0; c < n; ++c) {
@@ -556,8 +559,8 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
             }
         }
     };
-    rows(r.primary_rows());
-    rows(r.filtered_rows());
+    rows(Access::primary_rows(r));
+    rows(Access::filtered_rows(r));
     buf += "end\n";
     f.write(buf);
     if (!f.close()) {
@@ -680,7 +683,7 @@ std::string csv_text(const Report& report, bool headings, char sep) {
         }
         out += "\r\n";
     }
-    for (uint32_t idx : report.primary_rows()) {
+    for (uint32_t idx : Access::primary_rows(report)) {
         for (size_t c = 0; c < n; ++c) {
             if (c) out += sep;
             cell.clear();
@@ -692,8 +695,10 @@ std::string csv_text(const Report& report, bool headings, char sep) {
     return out;
 }
 
-SaveResult save_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
-                   std::string* detail) {
+namespace {
+
+SaveResult write_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
+                    std::string* detail) {
     if (!report.has_definition()) {
         if (detail) *detail = "The report has no definition.";
         return SaveResult::NoReport;
@@ -715,10 +720,40 @@ SaveResult save_as(const Report& report, const std::string& path, SaveAsType typ
     return SaveResult::WriteError;
 }
 
+StatusCode status_code(SaveResult r) {
+    switch (r) {
+        case SaveResult::Success:
+            return StatusCode::Ok;
+        case SaveResult::FileError:
+            return StatusCode::FileError;
+        case SaveResult::WriteError:
+            return StatusCode::WriteError;
+        case SaveResult::NoReport:
+            return StatusCode::NoDefinition;
+    }
+    return StatusCode::WriteError;
+}
+
+}  // namespace
+
+SaveResult save_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
+                   std::string* reason) {
+    std::string why;
+    SaveResult result = write_as(report, path, type, headings, &why);
+    if (result == SaveResult::Success) {
+        Access::record(report, Status());
+    } else {
+        Access::record(report, Status{status_code(result), why});
+        if (reason) *reason = why;
+    }
+    return result;
+}
+
 bool load_report_file(const std::string& path, Report& report, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = "The report file cannot be opened: " + std::string(std::strerror(errno));
+        Access::record(report, Status{StatusCode::FileError, error});
         return false;
     }
     std::string data;
@@ -770,15 +805,18 @@ bool load_report_file(const std::string& path, Report& report, std::string& erro
         if (rd.word() != "end") throw FileError{"the end mark is missing"};
         rd.expect('\n');
         if (!rd.at_end()) throw FileError{"there is data after the end mark"};
-        report.load(std::move(def), std::move(st), std::move(primary), std::move(rest));
+        Access::load(report, std::move(def), std::move(st), std::move(primary), std::move(rest));
     } catch (const FileError& e) {
         error = "The report file cannot be read: " + e.what + ".";
+        Access::record(report, Status{StatusCode::BadFile, error});
         return false;
     } catch (const std::exception& e) {
         error = std::string("The report file cannot be read: ") + e.what() + ".";
+        Access::record(report, Status{StatusCode::BadFile, error});
         return false;
     }
     error.clear();
+    Access::record(report, Status());
     return true;
 }
 

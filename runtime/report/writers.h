@@ -1,6 +1,7 @@
 #pragma once
 // Save-as writers. Each returns a result code and leaves the message to the
-// caller (`detail`, when given, receives the system's reason for a failure).
+// caller (`reason`, when given, receives the system's reason for a failure);
+// the outcome is also recorded in the report's status().
 //
 // CSV follows RFC 4180 (fields with a comma, quote or line break are quoted,
 // quotes doubled), tab-separated text writes tabs and line breaks inside a
@@ -21,14 +22,14 @@ enum class SaveAsType { CSV, Text, HTML, Excel, PDF, ReportFile };
 enum class SaveResult { Success = 1, FileError = -1, WriteError = -2, NoReport = -3 };
 
 SaveResult save_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
-                   std::string* detail = nullptr);
+                   std::string* reason = nullptr);
 
 // The CSV text of the report (the writer's output), for the clipboard and tests.
 std::string csv_text(const Report& report, bool headings, char separator = ',');
 
 // Reads a report file into `report` (definition and rows). False with a
-// message in `error` for a missing, truncated or foreign file; the report is
-// then unchanged.
+// message in `error` (and in the report's status()) for a missing, truncated
+// or foreign file; the report's definition and rows are then unchanged.
 bool load_report_file(const std::string& path, Report& report, std::string& error);
 
 // The type of a file extension (csv, txt, htm/html, xlsx/xls, pdf, psr), for dialogs.

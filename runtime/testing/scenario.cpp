@@ -100,16 +100,12 @@ std::vector<Step> parse_scenario(const std::string& text, std::vector<std::strin
 
 // ---- hooks
 
-#ifdef TELVANE_HAVE_REPORT_CONTROL
 void install_report_steps(ScenarioHooks& h);
-#endif
 
 ScenarioHooks& scenario_hooks() {
     static ScenarioHooks* h = [] {
         auto* hooks = new ScenarioHooks();
-#ifdef TELVANE_HAVE_REPORT_CONTROL
         install_report_steps(*hooks);
-#endif
         return hooks;
     }();
     return *h;

@@ -314,9 +314,9 @@ int DataWindow::ask_criteria(bool sort) {
     int r = sort ? report_->SetSort(criteria) : report_->SetFilter(criteria);
     if (r != 1) {
         MessageBox(req.title,
-                   report_->criterion_error().empty()
+                   report_->status().text.empty()
                        ? "The " + std::string(sort ? "sort" : "filter") + " criteria are not valid."
-                       : report_->criterion_error(),
+                       : report_->status().text,
                    Icon::StopSign);
     }
     return r;

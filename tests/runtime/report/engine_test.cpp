@@ -170,6 +170,53 @@ TEST(ReportRetrieve, ValuesNullsAndTypes) {
     EXPECT_EQ(r.SetItem(5, 1, 3), -1);
 }
 
+// Every way of failing lands in the one status, with the same text the
+// platform-shaped answer carries, and the next success clears it.
+TEST(ReportStatus, EachFailingOperationRecordsItsCodeAndText) {
+    Db db(school_tables());
+    Report r;
+    db.load(r, "SELECT id, name FROM marks");
+    EXPECT_TRUE(r.status().ok());
+
+    std::string err;
+    EXPECT_EQ(r.Create("release 9; nonsense(", err), -1);
+    EXPECT_EQ(r.status().code, StatusCode::BadDefinition);
+    EXPECT_EQ(r.status().text, err);
+    EXPECT_FALSE(err.empty());
+
+    EXPECT_EQ(r.SetSort("nothere A"), -1);
+    EXPECT_EQ(r.status().code, StatusCode::BadCriterion);
+    EXPECT_NE(r.status().text.find("Sort criteria are not valid"), std::string::npos);
+    EXPECT_EQ(r.SetFilter(std::nullopt), -1);  // no prompt: nothing asked, nothing to say
+    EXPECT_EQ(r.status().code, StatusCode::Cancelled);
+    EXPECT_EQ(r.status().text, "");
+
+    std::string answer = r.Modify("id.nothing=1");
+    EXPECT_EQ(answer.rfind("Line 1 Column ", 0), 0u) << answer;
+    EXPECT_EQ(r.status().code, StatusCode::BadProperty);
+    EXPECT_EQ(r.status().text, answer);
+
+    std::string reason;
+    EXPECT_EQ(save_as(r, "/nonexistent-folder/x.csv", SaveAsType::CSV, true, &reason),
+              SaveResult::FileError);
+    EXPECT_EQ(r.status().code, StatusCode::FileError);
+    EXPECT_EQ(r.status().text, reason);
+
+    ASSERT_EQ(r.SetSQLSelect("SELECT id, name FROM gone_table"), 1);
+    EXPECT_EQ(r.Retrieve(), -1);
+    EXPECT_EQ(r.status().code, StatusCode::Database);
+    EXPECT_EQ(r.last_error(), r.status().text);
+
+    ASSERT_EQ(r.SetSQLSelect("SELECT id, name FROM marks"), 1);
+    EXPECT_EQ(r.Retrieve(), 2);
+    EXPECT_TRUE(r.status().ok());
+    EXPECT_EQ(r.last_error(), "");
+
+    Report bare;
+    EXPECT_EQ(bare.Retrieve(), -1);
+    EXPECT_EQ(bare.status().code, StatusCode::NoDefinition);
+}
+
 TEST(ReportRetrieve, FailureGivesMinusOneWithTheDatabaseText) {
     Db db(school_tables());
     Report r;

@@ -6,6 +6,8 @@
 
 #include <ctime>
 
+#include "runtime/report/detail/report_access.h"
+#include "runtime/report/format.h"
 #include "runtime/report/report.h"
 
 using namespace rt::report;
@@ -34,7 +36,7 @@ void make_report(Report& r) {
         st.set(i, 2, row.n);
         st.set_text(i, 3, row.s);
     }
-    r.load(d, std::move(st), {0, 1, 2}, {});
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), {0, 1, 2}, {});
 }
 
 }  // namespace
@@ -240,7 +242,7 @@ TEST(ReportStore, AMillionRowsSortAndFilterAcrossSegments) {
     std::vector<uint32_t> order(n);
     for (uint32_t i = 0; i < n; ++i) order[i] = i;
     Report r;
-    r.load(d, std::move(st), std::move(order), {});
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), std::move(order), {});
     ASSERT_EQ(r.SetSort("k A, id D"), 1);
     ASSERT_EQ(r.Sort(), 1);
     long nulls = (n + 96) / 97;

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include "fixture.h"
+#include "runtime/report/detail/report_access.h"
 #include "runtime/report/layout.h"
 #include "runtime/report/print_job.h"
 #include "runtime/report/writers.h"
@@ -68,7 +69,7 @@ void fill(Report& r, const Definition& d, int rows) {
         st.set_text(k, 1, "Pupil" + std::to_string(i));
         order.push_back(k);
     }
-    r.load(d, std::move(st), order, {});
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
 }
 
 std::string pdf_text(const std::string& path, int page = 0) {
@@ -250,7 +251,7 @@ class ReportExports : public ::testing::Test {
         }
         uint32_t hidden = st.append_row();
         st.set_text(hidden, 0, "filtered away");
-        r.load(d, std::move(st), {0, 1, 2, 3, 4}, {hidden});
+        rt::report::detail::ReportAccess::load(r, d, std::move(st), {0, 1, 2, 3, 4}, {hidden});
     }
     Definition d;
     Report r;

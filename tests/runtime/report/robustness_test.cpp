@@ -166,7 +166,7 @@ TEST(ReportOddTexts, CriteriaWithQuotesNullsAndDamage) {
         {"", "-,A,O'Hara"},
     };
     for (const auto& c : filters) {
-        ASSERT_EQ(r.SetFilter(c.filter), 1) << c.filter << ": " << r.criterion_error();
+        ASSERT_EQ(r.SetFilter(c.filter), 1) << c.filter << ": " << r.status().text;
         ASSERT_EQ(r.Filter(), 1);
         EXPECT_EQ(sorted_codes(), c.codes) << c.filter;
         EXPECT_EQ(r.RowCount() + r.FilteredCount(), 3) << c.filter;
@@ -177,7 +177,7 @@ TEST(ReportOddTexts, CriteriaWithQuotesNullsAndDamage) {
              "code = 'never closed", "code = \"never", "(enrol > 5", "enrol >", "code = 'a' and",
              "nothere = 1", "'", ")", std::string(20000, '(')}) {
         EXPECT_EQ(r.SetFilter(bad), -1) << bad.substr(0, 40);
-        EXPECT_NE(r.criterion_error(), "") << bad.substr(0, 40);
+        EXPECT_NE(r.status().text, "") << bad.substr(0, 40);
         EXPECT_EQ(r.Describe("DataWindow.Table.Filter"), "enrol > 5");
     }
     EXPECT_EQ(r.Filter(), 1);

@@ -55,7 +55,7 @@ TEST_F(ReportSortFilter, SortCriteria) {
     r.SetSort("id D");
     r.Sort();
     for (const auto& c : cases) {
-        ASSERT_EQ(r.SetSort(c.criteria), 1) << c.criteria << ": " << r.criterion_error();
+        ASSERT_EQ(r.SetSort(c.criteria), 1) << c.criteria << ": " << r.status().text;
         r.Sort();
         EXPECT_EQ(ids(), c.ids) << c.criteria;
     }
@@ -83,7 +83,7 @@ TEST_F(ReportSortFilter, FilterExpressions) {
         {"", "4,1,3,2,5", 0},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(r.SetFilter(c.filter), 1) << c.filter << ": " << r.criterion_error();
+        ASSERT_EQ(r.SetFilter(c.filter), 1) << c.filter << ": " << r.status().text;
         r.Filter();
         EXPECT_EQ(ids(), c.ids) << c.filter;
         EXPECT_EQ(r.FilteredCount(), c.filtered) << c.filter;
@@ -99,7 +99,7 @@ TEST_F(ReportSortFilter, ABadCriterionIsRefusedAndChangesNothing) {
     for (const char* bad : {"id >", "nosuch = 1", "name = 'open", "upper(name", "len()",
                             "frob(id) = 1", "#9 = 1", "id = 1 )"}) {
         EXPECT_EQ(r.SetFilter(bad), -1) << bad;
-        EXPECT_NE(r.criterion_error().find("Filter is not valid"), std::string::npos) << bad;
+        EXPECT_NE(r.status().text.find("Filter is not valid"), std::string::npos) << bad;
         r.Filter();
         EXPECT_EQ(ids(), shown) << bad;
         EXPECT_EQ(r.definition().source.filter, "id > 1");

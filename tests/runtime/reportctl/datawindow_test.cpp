@@ -17,7 +17,7 @@
 #include "runtime/report/writers.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/print_job.h"
+#include "runtime/ui/reportctl/script_print.h"
 #include "tests/runtime/reportctl/fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/ui/reportctl/print_job.h"
+#include "runtime/ui/reportctl/script_print.h"
 
 #include <map>
 #include <memory>

@@ -1,16 +1,13 @@
 #pragma once
-// Helpers shared by the engine's source files; not part of its interface.
+// The order the engine sorts values in, shared by sorting and the
+// expression language's comparisons; not part of the engine's interface.
 
-#include <string>
-
-#include "runtime/base/names.h"
 #include "runtime/base/value.h"
 
-namespace rt::report {
+namespace rt::report::detail {
 
 // Sort order of two values: nulls first, numbers numerically, texts byte by
 // byte (case counts), dates by time.
 int compare_for_sort(const Value& a, const Value& b);
 
-
-}  // namespace rt::report
+}  // namespace rt::report::detail
