@@ -1,11 +1,11 @@
 #include "runtime/db/dialect.h"
 
-#include <strings.h>
 
 #include <cctype>
 #include <cstdlib>
 
 #include "runtime/base/names.h"
+#include "runtime/base/text.h"
 
 namespace rt::db::dialect {
 
@@ -51,12 +51,6 @@ std::string ident_name(const Token& t) {
         r += t.text[i];
         if (t.text[i] == '"' && t.text[i + 1] == '"') ++i;
     }
-    return r;
-}
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 
@@ -233,7 +227,7 @@ void rewrite_columns(std::vector<Token>& t, long open, std::vector<ColumnRule>& 
             rule.name = ident_name(elem[f]);
             long ty = next_sig(elem, f);
             if (ty >= 0 && elem[ty].kind == TokenKind::Word) {
-                std::string word = upper(elem[ty].text);
+                std::string word = rt::Upper(elem[ty].text);
                 // Sizes: "(15)", "(15 BYTE)", "(10,2)".
                 std::vector<int> nums;
                 long p = next_sig(elem, ty);
@@ -274,8 +268,8 @@ void rewrite_columns(std::vector<Token>& t, long open, std::vector<ColumnRule>& 
                 std::string check;
                 if (rule.kind == "text")
                     check = " CHECK (telvane_fit_text(" + quote_ident(rule.name) + ", " +
-                            std::to_string(rule.size) + ", " + quote_text(upper(table)) + ", " +
-                            quote_text(upper(rule.name)) + "))";
+                            std::to_string(rule.size) + ", " + quote_text(rt::Upper(table)) + ", " +
+                            quote_text(rt::Upper(rule.name)) + "))";
                 else {
                     const std::string c = quote_ident(rule.name);
                     check = " CHECK (";
@@ -470,7 +464,7 @@ Rewritten rewrite(std::string_view sql) {
     long first = next_sig(t, -1);
     while (first >= 0 && is_op(t[first], "(")) first = next_sig(t, first);
     if (first >= 0 && t[first].kind == TokenKind::Word) {
-        std::string w = upper(t[first].text);
+        std::string w = rt::Upper(t[first].text);
         if (w == "SELECT" || w == "WITH")
             r.kind = StatementKind::Query;
         else if (w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "REPLACE")
@@ -549,7 +543,7 @@ Rewritten rewrite(std::string_view sql) {
 
 OracleType oracle_type(std::string_view decl) {
     OracleType o;
-    std::string d = upper(decl);
+    std::string d = rt::Upper(decl);
     size_t paren = d.find('(');
     std::string word = d.substr(0, paren);
     while (!word.empty() && word.back() == ' ') word.pop_back();
