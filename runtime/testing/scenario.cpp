@@ -13,6 +13,7 @@
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/print.h"
@@ -268,15 +269,7 @@ struct ScenarioRunner::Impl {
     }
 
     void reset() {
-        rt::close_all_windows();
-        rt::clear_posted_events();
-        rt::globals().clear();
-        rt::clear_screen_size();
-        rt::clear_halted();
-        rt::set_print_file("");
-        rt::message() = rt::MessageObject{};
-        driver.dialogs().clear();
-        driver.set_frame(nullptr);
+        reset_runtime(&driver);
         if (scenario_hooks().file_reset) scenario_hooks().file_reset();
         box_cursor = 0;
         printed.clear();

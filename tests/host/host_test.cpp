@@ -17,6 +17,7 @@
 #include "runtime/base/error.h"
 #include "runtime/db/transaction.h"
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/registry.h"
@@ -69,9 +70,7 @@ class HostFixture : public ::testing::Test {
             rt::register_window<Failing>("w_failing");
             once = true;
         }
-        rt::close_all_windows();
-        rt::globals().clear();
-        rt::clear_halted();
+        rt::testing::reset_runtime();
         options() = Options{};
         opened().clear();
         // CTest runs every test as its own process, in parallel: each needs a file of its own.
@@ -84,10 +83,8 @@ class HostFixture : public ::testing::Test {
     }
     void TearDown() override {
         driver.reset();
-        rt::close_all_windows();
-        rt::set_application(nullptr);
+        rt::testing::reset_runtime();
         app.reset();
-        rt::globals().clear();
         std::remove(db.c_str());
     }
     void start() {
