@@ -2,6 +2,7 @@
 
 #include "runtime/testing/driver.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/object.h"
 #include "runtime/ui/print.h"
@@ -21,6 +22,7 @@ void reset_runtime(Driver* driver) {
     rt::clear_halted();
     rt::clear_screen_size();
     rt::set_print_file("");
+    rt::Clipboard("");
     if (driver) {
         driver->dialogs().clear();
         driver->set_frame(nullptr);
