@@ -10,6 +10,8 @@
 
 namespace rt {
 
+// Global is for application globals once they are declared; until then a
+// global never set reads as empty by design and is not reported.
 enum class UnresolvedKind { Event, Window, Function, Global, Menu, Definition };
 
 // "event", "window", "function", "global", "menu", "definition".

@@ -48,6 +48,12 @@ class Driver {
     bool close(std::string_view target);
     bool menu(std::string_view window_target, std::string_view item);
     bool highlight(std::string_view window_target, std::string_view item);
+    // Presses keys ("Ctrl+G", "Down", or several: "Down Down Enter") in the
+    // window, as on screen: keys a control handles itself (arrows, Home,
+    // End, PageUp, PageDown, Delete, Backspace, letters) go to the focused
+    // control; Enter, Esc, Tab, F-keys and Ctrl/Alt combinations go through
+    // the window's key routing first. False for a key that cannot be
+    // pressed (unknown, or no control has the focus to take it).
     bool key(std::string_view window_target, std::string_view keys);
     bool type(std::string_view target, const std::string& text);
     bool pick(std::string_view target, const std::string& item);
@@ -92,6 +98,7 @@ class Driver {
 
   private:
     bool fail(std::string why);
+    bool press(rt::Window& w, int code);
     void log(const std::string& line);
     void run_modal(rt::Window& w);
     rt::ListControl* list(std::string_view target);
