@@ -529,6 +529,11 @@ TEST_F(ScenarioRun, KeysReachTheFocusedControlAsOnScreen) {
         {"pick w_keys.ddlb_1 #1\nkey w_keys \"End\"", "expect w_keys.ddlb_1 text \"blue\""},
         {"pick w_keys.ddlb_1 #3\nkey w_keys \"Home\"", "expect w_keys.ddlb_1 selected \"red\""},
         {"pick w_keys.ddlb_1 #3\nkey w_keys \"Up\"", "expect w_keys.ddlb_1 selected \"green\""},
+        // An editable drop-down moves through its entries too.
+        {"open w_panel\nfocus w_panel.ddlb_yr\nkey w_panel \"Down\"",
+         "expect w_panel.ddlb_yr text \"1996-97\""},  // sorted
+        {"open w_panel\npick w_panel.ddlb_yr #1\nkey w_panel \"Down\"",
+         "expect w_panel.ddlb_yr text \"1997-98\""},
         // Editing keys edit; leaving the edit raises modified.
         {"type w_keys.sle_1 \"abc\"\nfocus w_keys.sle_1\nkey w_keys \"End Backspace Home Delete\"",
          "expect w_keys.sle_1 text \"b\""},
