@@ -58,20 +58,15 @@ void Driver::run_posted() {
 }
 
 void Driver::on_modal(std::string_view cls, std::function<void(rt::Window&)> fn) {
-    std::string k(cls);
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    modal_[k] = std::move(fn);
+    modal_.set(cls, std::move(fn));
 }
 
 void Driver::run_modal(rt::Window& w) {
-    std::string k = w.class_name();
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // What the response window posted at its open runs before the user acts.
     run_posted();
-    auto it = modal_.find(k);
-    if (it != modal_.end()) {
-        auto fn = it->second;
-        fn(w);
+    if (const auto* fn = modal_.find(w.class_name())) {
+        auto copy = *fn;  // the handler may replace itself
+        copy(w);
     } else if (modal_any_) {
         modal_any_(w);
     }

@@ -8,12 +8,12 @@
 // opening; "w_cls.ctrl" (or "w_cls.tab_1.tabpage_1.ctrl") a control.
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/names.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
@@ -106,7 +106,7 @@ class Driver {
     bool reach(rt::Control* c);  // false when the control is not usable
 
     ScriptedDialogs dialogs_;
-    std::map<std::string, std::function<void(rt::Window&)>> modal_;
+    rt::NameMap<std::function<void(rt::Window&)>> modal_;
     std::function<void(rt::Window&)> modal_any_;
     std::vector<std::string> transcript_;
     std::vector<rt::ErrorObject> errors_;

@@ -692,6 +692,7 @@ TEST_F(ScenarioRun, AStepOrExpectationTheRunnerDoesNotKnowFails) {
 class w_typos : public rt::Window {
   public:
     w_typos() {
+        MenuName("m_nowhere");
         on("ue_refresh", [] {});
         cb_go = add<rt::CommandButton>("cb_go");
         cb_go->on("clicked", [this] {
@@ -709,6 +710,7 @@ TEST_F(ScenarioRun, NamesThatReachNothingShowInTheTranscript) {
     rt::testing::ScenarioResult r;
     std::string out = run("open w_typos\nclick w_typos.cb_go\nexpect w_typos open\n", &r);
     EXPECT_EQ(r.failed, 0) << out;  // the program goes on, as on screen
+    EXPECT_NE(out.find("unresolved menu m_nowhere\n"), std::string::npos) << out;
     EXPECT_NE(out.find("open w_typos\n"
                        "unresolved event ue_refrsh\n"
                        "unresolved window w_nowhere\n"
