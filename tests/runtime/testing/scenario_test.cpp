@@ -534,6 +534,8 @@ TEST_F(ScenarioRun, KeysReachTheFocusedControlAsOnScreen) {
          "expect w_panel.ddlb_yr text \"1996-97\""},  // sorted
         {"open w_panel\npick w_panel.ddlb_yr #1\nkey w_panel \"Down\"",
          "expect w_panel.ddlb_yr text \"1997-98\""},
+        {"open w_panel\ntype w_panel.ddlb_yr \"1996x\"\nkey w_panel \"End Backspace\"",
+         "expect w_panel.ddlb_yr text \"1996\""},
         // Editing keys edit; leaving the edit raises modified.
         {"type w_keys.sle_1 \"abc\"\nfocus w_keys.sle_1\nkey w_keys \"End Backspace Home Delete\"",
          "expect w_keys.sle_1 text \"b\""},
@@ -732,6 +734,31 @@ TEST_F(ScenarioRun, TheRunnerGivesBackTheUnresolvedObserverItFound) {
     rt::set_unresolved_observer(nullptr);
     rt::report_unresolved(rt::UnresolvedKind::Menu, "m_unheard");
     EXPECT_EQ(heard, (std::vector<std::string>{"function f_nowhere_at_all", "definition d_none"}));
+}
+
+TEST_F(ScenarioRun, ATierAddsStepsOfItsOwn) {
+    // The shape of a crosstab answer: lists of names between literal words.
+    static std::vector<std::string> got;
+    rt::testing::add_step("answer-sample columns \"A\"... rows \"B\"... values [\"EXPR\"...]",
+                          [](rt::testing::ScenarioContext&, const rt::testing::Step&,
+                             const rt::testing::Captures& c) {
+                              std::string took;
+                              for (size_t i = 0; i < c.size(); ++i)
+                                  took += (i ? " " : "") + std::to_string(c.list(i).size()) + ":" +
+                                          c[i];
+                              got.push_back(took);
+                          });
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("answer-sample columns \"a\" \"b\" rows \"rows\" values \"sum(x)\" \"count(y)\"\n"
+            "answer-sample columns \"a\" rows \"b\" values\n"
+            "answer-sample columns rows \"b\" values\n",  // 3: no column
+            &r);
+    EXPECT_EQ(r.failed, 1) << out;
+    EXPECT_EQ(got, (std::vector<std::string>{"2:a 1:rows 2:sum(x)", "1:a 1:b 0:"}));
+    EXPECT_NE(out.find("FAIL 3: expected a step of the form answer-sample columns"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace
