@@ -80,20 +80,18 @@ std::optional<std::string> last_number(const std::string& text) {
         } else
             break;
     }
-    if (text[begin] == '.' && begin + 1 < end &&
-        !std::isdigit(static_cast<unsigned char>(text[begin + 1])))  // a full stop
-        ++begin;
     if (begin > 0 && text[begin - 1] == '-') --begin;
     return text.substr(begin, end - begin);
 }
 
 // N written with d decimals matches a number that rounds to it at d decimals.
 bool same_number(const std::string& found, const std::string& want) {
-    if (!rt::IsNumber(want) || !rt::IsNumber(found)) return false;
-    size_t dot = want.find('.');
-    int decimals = dot == std::string::npos ? 0 : int(rt::Trim(want).size() - dot - 1);
+    const std::string n = rt::Trim(want);
+    if (!rt::IsNumber(n) || !rt::IsNumber(found)) return false;
+    size_t dot = n.find('.');
+    int decimals = dot == std::string::npos ? 0 : int(n.size() - dot - 1);
     double scale = std::pow(10.0, decimals);
-    return std::llround(rt::Double(found) * scale) == std::llround(rt::Double(want) * scale);
+    return std::llround(rt::Double(found) * scale) == std::llround(rt::Double(n) * scale);
 }
 
 rt::db::Transaction* tran_orcl() {
