@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <iostream>
@@ -25,61 +26,20 @@ namespace {
 // every click), not a name that reaches nothing.
 bool system_event(std::string_view event) {
     static const NameMap<bool> names = [] {
+        const std::string_view all =
+            "activate clicked close closequery constructor create dberror deactivate destroy "
+            "destructor doubleclicked dragdrop dragenter dragleave dragwithin editchanged "
+            "getfocus help hide idle itemchanged itemerror itemfocuschanged key losefocus "
+            "modified mousedown mousemove mouseup moved open other printend printpage printstart "
+            "rbuttondown rbuttonup resize retrieveend retrieverow retrievestart rowfocuschanged "
+            "scrollhorizontal scrollvertical selected selectionchanged selectionchanging show "
+            "sqlpreview systemerror timer updateend updatestart";
         NameMap<bool> m;
-        for (const char* e : {"activate",
-                              "clicked",
-                              "close",
-                              "closequery",
-                              "constructor",
-                              "create",
-                              "deactivate",
-                              "destroy",
-                              "destructor",
-                              "doubleclicked",
-                              "dragdrop",
-                              "dragenter",
-                              "dragleave",
-                              "dragwithin",
-                              "editchanged",
-                              "getfocus",
-                              "help",
-                              "hide",
-                              "idle",
-                              "itemchanged",
-                              "itemerror",
-                              "itemfocuschanged",
-                              "key",
-                              "losefocus",
-                              "modified",
-                              "mousedown",
-                              "mousemove",
-                              "mouseup",
-                              "moved",
-                              "open",
-                              "other",
-                              "printend",
-                              "printpage",
-                              "printstart",
-                              "rbuttondown",
-                              "rbuttonup",
-                              "resize",
-                              "retrieveend",
-                              "retrieverow",
-                              "retrievestart",
-                              "rowfocuschanged",
-                              "scrollhorizontal",
-                              "scrollvertical",
-                              "selected",
-                              "selectionchanged",
-                              "selectionchanging",
-                              "show",
-                              "sqlpreview",
-                              "systemerror",
-                              "timer",
-                              "dberror",
-                              "updateend",
-                              "updatestart"})
-            m.set(e, true);
+        for (size_t i = 0; i < all.size();) {
+            size_t end = std::min(all.find(' ', i), all.size());
+            m.set(all.substr(i, end - i), true);
+            i = end + 1;
+        }
         return m;
     }();
     return names.contains(event);

@@ -699,6 +699,7 @@ class w_typos : public rt::Window {
         cb_go = add<rt::CommandButton>("cb_go");
         cb_go->on("clicked", [this] {
             TriggerEvent("ue_refrsh");
+            TriggerEvent("resize");   // a system event without a script: ordinary
             PostEvent("ue_refresh");  // declared: nothing to report
             rt::Open("w_nowhere");
             cb_go->TriggerEvent("clicked_twice");
