@@ -1,5 +1,6 @@
-// Scenario steps on a report control: rows, cells, Describe and a click
-// into a cell, on a report retrieved through tran_orcl.
+// Scenario steps on a report control: rows, cells, Describe, a click into
+// a cell, the current row and whether it takes typing, on a report
+// retrieved through tran_orcl.
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,15 @@ class w_grid : public rt::Window {
         dw_1->on("clicked",
                  [this](rt::Args& a) { clicked = a.at(0).text() + " " + a.at(1).text(); });
         expose("clicked", [this] { return rt::Value(clicked); });
+        // Takes every column out of the tab order: the report is display-only.
+        cb_lock = add<rt::CommandButton>("cb_lock");
+        cb_lock->on("clicked", [this] {
+            dw_1->Modify("code.TabSequence=0");
+            dw_1->Modify("name.TabSequence=0");
+        });
     }
     rt::DataWindow* dw_1;
+    rt::CommandButton* cb_lock;
     std::string clicked;
 };
 
@@ -55,9 +63,18 @@ TEST(ScenarioReportSteps, RowsCellsDescribeAndClick) {
         "expect w_grid.dw_1 describe \"name.coltype\" \"char(20)\"\n"
         "cell w_grid.dw_1 2 NAME\n"
         "expect w_grid var clicked \"2 name\"\n"
-        "cell w_grid.dw_1 1 nowhere\n");  // no such column
-    EXPECT_EQ(r.passed, 5) << out.str();
-    EXPECT_EQ(r.failed, 2) << out.str();
+        "cell w_grid.dw_1 1 nowhere\n"  // no such column
+        "expect w_grid.dw_1 row 2\n"
+        "expect w_grid.dw_1 row 1\n"  // 15 fails
+        "expect w_grid.dw_1 editable\n"
+        "expect w_grid.dw_1 readonly\n"  // 17 fails
+        "click w_grid.cb_lock\n"
+        "expect w_grid.dw_1 readonly\n");
+    EXPECT_EQ(r.passed, 8) << out.str();
+    EXPECT_EQ(r.failed, 4) << out.str();
+    EXPECT_NE(out.str().find("FAIL 15: expected row 1, found 2"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("FAIL 17: expected readonly, found editable"), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("FAIL 9: expected a cell at row 3 column name, found none"),
               std::string::npos)
         << out.str();
