@@ -23,6 +23,7 @@
 #include "runtime/ui/detail.h"
 #include "runtime/ui/detail_registry.h"
 #include "runtime/ui/environment.h"
+#include "runtime/ui/key_codes.h"
 #include "runtime/ui/keys.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
@@ -77,13 +78,13 @@ class KeyFilter : public QObject {
         if (code == 0) return false;
         Window* w = top->owner_;
         bool taken = false;
-        int base = code & 0xff;
-        bool menu_key = (code & (256 | 512)) || (base >= 112 && base <= 123);
+        int base = key_base(code);
+        bool menu_key = (code & (key::Ctrl | key::Alt)) || is_function_key(code);
         if (menu_key && w->menu() && w->menu()->item_for_shortcut(code)) {
             run_action([&] { taken = w->press_key(code); });
-        } else if (base == 13 || base == 27) {
+        } else if (base == key::Enter || base == key::Escape) {
             // Enter in a multi-line edit is a line break.
-            if (base == 13 && widget->inherits("QPlainTextEdit")) return false;
+            if (base == key::Enter && widget->inherits("QPlainTextEdit")) return false;
             run_action([&] { taken = w->press_key(code); });
         }
         return taken;
@@ -614,13 +615,13 @@ bool takes_focus(Control* c) {
 
 bool Window::press_key(int code) {
     if (blocked()) return false;
-    int base = code & 0xff;
+    int base = key_base(code);
     if (menu_) {
         if (MenuItem* it = menu_->item_for_shortcut(code)) {
             it->choose();
             return true;
         }
-        if (code == (512 | base) && std::isalnum(base)) {
+        if (code == alt(base) && std::isalnum(base)) {
             for (MenuItem* it : menu_->items()) {
                 if (mnemonic_of(it->Text()) == base && it->choosable()) {
                     if (it->items().empty()) it->choose();
@@ -629,7 +630,7 @@ bool Window::press_key(int code) {
             }
         }
     }
-    if ((code & ~0xff) == 512 && std::isalnum(base)) {
+    if (key_modifiers(code) == key::Alt && std::isalnum(base)) {
         for (Control* c : order_) {
             if (c->mnemonic() != base || !c->usable()) continue;
             if (auto* st = dynamic_cast<StaticText*>(c)) {
@@ -652,23 +653,24 @@ bool Window::press_key(int code) {
         }
         return false;
     }
-    if (code == 13 || code == 27) {
-        if (focus_ && code == 13) {
+    if (code == key::Enter || code == key::Escape) {
+        if (focus_ && code == key::Enter) {
             // Enter commits an edit first (its modified event).
             ControlAccess::leave(*focus_);
         }
         for (Control* c : order_) {
             auto* b = dynamic_cast<CommandButton*>(c);
             if (!b || !b->usable()) continue;
-            if ((code == 13 && b->Default()) || (code == 27 && b->Cancel())) {
+            if ((code == key::Enter && b->Default()) || (code == key::Escape && b->Cancel())) {
                 // Enter and Esc click the button where the focus is.
                 b->Control::user_click();
                 return true;
             }
         }
-        return code == 13 && focus_;
+        return code == key::Enter && focus_;
     }
-    if (base == 9 && (code & ~(0xff | 1024)) == 0) {
+    const bool back = key_modifiers(code) == key::Shift;
+    if (base == key::Tab && (key_modifiers(code) == 0 || back)) {
         std::vector<Control*> ring;
         for (Control* c : order_)
             if (c->TabOrder() > 0 && takes_focus(c)) ring.push_back(c);
@@ -678,8 +680,8 @@ bool Window::press_key(int code) {
         auto pos = std::find(ring.begin(), ring.end(), focus_);
         size_t i = pos == ring.end() ? 0 : size_t(pos - ring.begin());
         size_t n = ring.size();
-        size_t next = pos == ring.end() ? ((code & 1024) ? n - 1 : 0)
-                                        : ((code & 1024) ? (i + n - 1) % n : (i + 1) % n);
+        size_t next =
+            pos == ring.end() ? (back ? n - 1 : 0) : (back ? (i + n - 1) % n : (i + 1) % n);
         ring[next]->SetFocus();
         return true;
     }
