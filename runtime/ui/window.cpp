@@ -10,17 +10,20 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "runtime/ui/access.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/detail.h"
+#include "runtime/ui/detail/look.h"
 #include "runtime/ui/detail_registry.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/key_codes.h"
@@ -52,8 +55,13 @@ class QtWindow : public QMainWindow {
     // The status line shows what SetMicroHelp puts there, a highlighted menu
     // item's microhelp among it. Qt follows every highlight with a status tip
     // of its own (empty for our actions), which would wipe that text.
+    // Once the menu has closed the status line shows the window's resting text.
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::StatusTip) return true;
+        if (e->type() == QEvent::StatusTip) {
+            if (!owner_->RestingMicroHelp().empty() && !QApplication::activePopupWidget())
+                owner_->SetMicroHelp(owner_->RestingMicroHelp());
+            return true;
+        }
         return QMainWindow::event(e);
     }
     void closeEvent(QCloseEvent* e) override {
@@ -162,7 +170,7 @@ struct WindowAccess {
         if (w.qt_) w.qt_->setEnabled(w.blocked_ == 0);
     }
     static std::vector<Window*>& blocked_by(Window& w) { return w.blocked_by_me_; }
-    static void*& loop(Window& w) { return w.close_loop_; }
+    static QEventLoop*& loop(Window& w) { return w.close_loop_; }
     static void bind(Window& w) { w.bind_mnemonics(); }
 };
 
@@ -267,6 +275,8 @@ void Window::apply_flags() {
 
 void Window::apply_size() {
     int w = UnitsToPixels(width_, XUnitsToPixels), h = UnitsToPixels(height_, YUnitsToPixels);
+    if (grows_for_toolbar_)
+        for (const QToolBar* tb : qt_->findChildren<QToolBar*>()) h += tb->sizeHint().height();
     if (resizable_) {
         qt_->setMinimumSize(0, 0);
         qt_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -274,6 +284,31 @@ void Window::apply_size() {
     } else {
         qt_->setFixedSize(w, h);
     }
+}
+
+void Window::BackColor(Color c) {
+    back_color_ = c;
+    QWidget* area = client();
+    if (c == kDefaultColor) {
+        area->setPalette(QPalette());
+        area->setAutoFillBackground(false);
+        return;
+    }
+    QPalette p = area->palette();
+    p.setColor(QPalette::Window, to_qcolor(c));
+    area->setPalette(p);
+    area->setAutoFillBackground(true);
+}
+
+void Window::GrowsForToolbar(bool on) {
+    grows_for_toolbar_ = on;
+    apply_size();
+}
+
+void Window::unbound(std::string_view name) const {
+    // Still in its constructor, a window has no class name yet: its title says which.
+    throw std::logic_error((class_name_.empty() ? "\"" + title_ + "\"" : class_name_) +
+                           ": no control " + std::string(name) + " of that kind");
 }
 
 void Window::ControlMenu(bool on) {
@@ -336,6 +371,7 @@ std::vector<ToolbarEntry> Window::toolbar_layout() const {
 
 void Window::refresh_menu() {
     build_qt_menu();
+    if (grows_for_toolbar_) apply_size();
 }
 
 namespace {
@@ -486,7 +522,7 @@ void Window::sync_menu_states() {
             }
         }
     }
-    for (auto& [it, p] : tb_actions_) static_cast<QAction*>(p)->setEnabled(it->choosable());
+    for (auto& [it, a] : tb_actions_) a->setEnabled(it->choosable());
 }
 
 Control* Window::adopt(std::unique_ptr<Control> c, QWidget* container, std::string name,
@@ -797,7 +833,7 @@ void unlink(Window* w) {
             std::unique_ptr<Window> dead = std::move(it->window);
             g_open.erase(it);
             WindowAccess::qt(*w)->hide();
-            if (auto* loop = static_cast<QEventLoop*>(WindowAccess::loop(*w))) loop->exit(0);
+            if (QEventLoop* loop = WindowAccess::loop(*w)) loop->exit(0);
             WindowAccess::loop(*w) = nullptr;
             g_graveyard.push_back(std::move(dead));
             return;

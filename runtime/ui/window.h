@@ -24,10 +24,13 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/ui/look.h"
 #include "runtime/ui/object.h"
 
-class QWidget;
+class QAction;
+class QEventLoop;
 class QMainWindow;
+class QWidget;
 
 namespace rt {
 
@@ -99,6 +102,19 @@ class Window : public Object {
     // The status line.
     int SetMicroHelp(const std::string& text);
     std::string MicroHelp() const { return microhelp_; }
+    // What the status line shows again once a menu has closed; "" keeps the
+    // last highlighted entry's microhelp.
+    std::string RestingMicroHelp() const { return resting_microhelp_; }
+    void RestingMicroHelp(const std::string& text) { resting_microhelp_ = text; }
+
+    // The client area's colour (kDefaultColor: the look's own).
+    Color BackColor() const { return back_color_; }
+    void BackColor(Color c);
+    // The layout keeps room at its top for a toolbar that the runtime shows
+    // above the client area: true makes the window grow by the toolbar, so
+    // the bottom of the layout stays in view.
+    bool GrowsForToolbar() const { return grows_for_toolbar_; }
+    void GrowsForToolbar(bool on);
 
     // The toolbar as built from the menu: buttons in order with gaps.
     std::vector<ToolbarEntry> toolbar_layout() const;
@@ -122,6 +138,16 @@ class Window : public Object {
 
     // A control by name ("lb_1", or "tab_1.tabpage_1.lb_1"), or null.
     Control* control(std::string_view name) const;
+    // The control of that name as its kind, for a window's typed members:
+    //   lb_1 = bind<rt::ListBox>("lb_1");
+    // A name the window has no control of that kind for is a fault of the
+    // window's code: std::logic_error names window and control.
+    template <class T>
+    T* bind(std::string_view name) const {
+        T* c = dynamic_cast<T*>(control(name));
+        if (!c) unbound(name);
+        return c;
+    }
     const std::vector<Control*>& controls() const { return order_; }
 
     // The control with the focus in this window, or null.
@@ -151,6 +177,7 @@ class Window : public Object {
     QWidget* client() const;
 
   private:
+    [[noreturn]] void unbound(std::string_view name) const;
     friend class Control;
     friend class MenuItem;
     friend struct WindowAccess;
@@ -170,6 +197,9 @@ class Window : public Object {
     std::string menu_name_;
     std::unique_ptr<Menu> menu_;
     std::string microhelp_;
+    std::string resting_microhelp_;
+    Color back_color_ = kDefaultColor;
+    bool grows_for_toolbar_ = false;
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<Control*> order_;
     std::vector<std::pair<std::string, Control*>> by_name_;
@@ -184,8 +214,8 @@ class Window : public Object {
     bool open_ = false;
     int blocked_ = 0;
     QMainWindow* qt_ = nullptr;
-    std::vector<std::pair<MenuItem*, void*>> tb_actions_;  // toolbar QActions
-    void* close_loop_ = nullptr;                           // QEventLoop of a waiting opener
+    std::vector<std::pair<MenuItem*, QAction*>> tb_actions_;  // toolbar buttons
+    QEventLoop* close_loop_ = nullptr;                        // a waiting opener's loop
     std::vector<Window*> blocked_by_me_;
 };
 
