@@ -139,12 +139,6 @@ void install_fonts() {
     QApplication::setFont(f);
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -536,33 +530,27 @@ Control* Window::adopt(std::unique_ptr<Control> c, QWidget* container, std::stri
     p->widget_->setVisible(p->visible_);
     owned_.push_back(std::move(c));
     order_.push_back(p);
-    by_name_.emplace_back(upper(p->path_), p);
-    if (!prefix.empty() && !control(name)) by_name_.emplace_back(upper(name), p);
+    // The first control filed under a name keeps it.
+    if (!by_name_.contains(p->path_)) by_name_.set(p->path_, p);
+    if (!prefix.empty() && !control(name)) by_name_.set(name, p);
     p->attached();
     return p;
 }
 
 Control* Window::control(std::string_view name) const {
-    std::string k = upper(name);
-    for (auto& [n, c] : by_name_)
-        if (n == k) return c;
-    return nullptr;
+    Control* const* c = by_name_.find(name);
+    return c ? *c : nullptr;
 }
 
 void Window::expose(std::string name, std::function<Value()> getter) {
-    vars_.emplace_back(upper(name), std::move(getter));
+    if (!vars_.contains(name)) vars_.set(name, std::move(getter));
 }
 bool Window::has_var(std::string_view name) const {
-    std::string k = upper(name);
-    for (auto& [n, g] : vars_)
-        if (n == k) return true;
-    return false;
+    return vars_.contains(name);
 }
 Value Window::var(std::string_view name) const {
-    std::string k = upper(name);
-    for (auto& [n, g] : vars_)
-        if (n == k) return g();
-    return Value();
+    const std::function<Value()>* g = vars_.find(name);
+    return g ? (*g)() : Value();
 }
 
 void Window::set_focus_control(Control* c) {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/names.h"
 #include "runtime/ui/look.h"
 #include "runtime/ui/object.h"
 
@@ -202,8 +203,8 @@ class Window : public Object {
     bool grows_for_toolbar_ = false;
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<Control*> order_;
-    std::vector<std::pair<std::string, Control*>> by_name_;
-    std::vector<std::pair<std::string, std::function<Value()>>> vars_;
+    NameMap<Control*> by_name_;
+    NameMap<std::function<Value()>> vars_;
     Control* focus_ = nullptr;
     // While the focus leaves a control its handlers may give it back
     // (refocused_) or send it elsewhere (redirect_); the move settles after.
