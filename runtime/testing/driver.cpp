@@ -2,7 +2,7 @@
 
 #include "runtime/base/text.h"
 #include "runtime/ui/application.h"
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/actions.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 

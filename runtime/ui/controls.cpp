@@ -23,11 +23,11 @@
 #include <unordered_map>
 
 #include "runtime/base/names.h"
-#include "runtime/ui/access.h"
+#include "runtime/ui/detail/access.h"
+#include "runtime/ui/detail/keys.h"
 #include "runtime/ui/detail/look.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
-#include "runtime/ui/keys.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 
@@ -120,11 +120,11 @@ class DropDownWidget : public QComboBox {
 
 }  // namespace
 
-QColor to_qcolor(Color c) {
+QColor detail::to_qcolor(Color c) {
     return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
 }
 
-void apply_border(QFrame* f, BorderStyle s) {
+void detail::apply_border(QFrame* f, BorderStyle s) {
     switch (s) {
         case BorderStyle::None:
             f->setFrameStyle(QFrame::NoFrame);
@@ -144,7 +144,7 @@ void apply_border(QFrame* f, BorderStyle s) {
     }
 }
 
-void StaticTextAccess::set_buddy(StaticText& st, Control* c) {
+void detail::StaticTextAccess::set_buddy(StaticText& st, Control* c) {
     st.buddy_ = c;
     if (auto* label = qobject_cast<QLabel*>(st.widget())) label->setBuddy(c->widget());
 }
@@ -269,7 +269,7 @@ void Control::user_double_click() {
 }
 
 char Control::mnemonic() const {
-    return static_cast<char>(mnemonic_of(Text()));
+    return static_cast<char>(detail::mnemonic_of(Text()));
 }
 
 // ---- StaticText
@@ -286,7 +286,7 @@ void StaticText::Text(const std::string& t) {
 }
 void StaticText::BorderStyle(rt::BorderStyle b) {
     border_ = b;
-    apply_border(static_cast<QFrame*>(widget()), b);
+    detail::apply_border(static_cast<QFrame*>(widget()), b);
 }
 void StaticText::Alignment(rt::Alignment a) {
     alignment_ = a;
@@ -306,7 +306,7 @@ void StaticText::TextColor(Color c) {
         p.setColor(QPalette::Inactive, QPalette::WindowText,
                    QApplication::palette().color(QPalette::Inactive, QPalette::WindowText));
     } else {
-        p.setColor(QPalette::WindowText, to_qcolor(c));  // every colour group
+        p.setColor(QPalette::WindowText, detail::to_qcolor(c));  // every colour group
     }
     widget()->setPalette(p);
 }

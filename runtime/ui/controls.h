@@ -26,6 +26,10 @@ class QTabWidget;
 namespace rt {
 
 class Window;
+namespace detail {
+struct ControlAccess;
+struct StaticTextAccess;
+}  // namespace detail
 
 class Control : public Object {
   public:
@@ -96,7 +100,7 @@ class Control : public Object {
 
   private:
     friend class Window;
-    friend struct ControlAccess;
+    friend struct detail::ControlAccess;
     QWidget* widget_;
     Window* window_ = nullptr;
     std::string path_;
@@ -123,7 +127,7 @@ class StaticText : public Control {
     void TextColor(Color c);
 
   private:
-    friend struct StaticTextAccess;
+    friend struct detail::StaticTextAccess;
     Control* buddy_ = nullptr;  // the control its access key focuses
     rt::BorderStyle border_ = rt::BorderStyle::None;
     rt::Alignment alignment_ = rt::Alignment::Left;

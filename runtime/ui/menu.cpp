@@ -10,9 +10,9 @@
 #include <map>
 
 #include "runtime/base/names.h"
-#include "runtime/ui/access.h"
+#include "runtime/ui/detail/access.h"
+#include "runtime/ui/detail/keys.h"
 #include "runtime/ui/key_codes.h"
-#include "runtime/ui/keys.h"
 #include "runtime/ui/window.h"
 
 namespace rt {
@@ -367,7 +367,7 @@ std::string shortcut_text(int code) {
     return out;
 }
 
-int key_code_from_qt(const QKeyEvent* e) {
+int detail::key_code_from_qt(const QKeyEvent* e) {
     int k = e->key();
     int base = 0;
     if (k >= Qt::Key_A && k <= Qt::Key_Z)
@@ -407,7 +407,7 @@ int key_code_from_qt(const QKeyEvent* e) {
     return code;
 }
 
-int mnemonic_of(const std::string& text) {
+int detail::mnemonic_of(const std::string& text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&') continue;
         if (text[i + 1] == '&') {

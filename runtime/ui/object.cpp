@@ -10,7 +10,7 @@
 #include "runtime/base/text.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/actions.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 

@@ -5,7 +5,7 @@
 
 #include "runtime/base/error.h"
 #include "runtime/ui/application.h"
-#include "runtime/ui/detail_registry.h"
+#include "runtime/ui/detail/registry.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 

@@ -36,6 +36,9 @@ class QWidget;
 namespace rt {
 
 class Control;
+namespace detail {
+struct WindowAccess;
+}  // namespace detail
 class Menu;
 class MenuItem;
 
@@ -181,7 +184,7 @@ class Window : public Object {
     [[noreturn]] void unbound(std::string_view name) const;
     friend class Control;
     friend class MenuItem;
-    friend struct WindowAccess;
+    friend struct detail::WindowAccess;
     void set_focus_control(Control* c);
     void build_qt_menu();
     void sync_menu_states();

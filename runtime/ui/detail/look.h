@@ -8,9 +8,9 @@
 
 class QFrame;
 
-namespace rt {
+namespace rt::detail {
 
 QColor to_qcolor(Color c);
 void apply_border(QFrame* f, BorderStyle s);
 
-}  // namespace rt
+}  // namespace rt::detail
