@@ -1,19 +1,14 @@
 #pragma once
-// Windows. A window class is a subclass of rt::Window that creates its
-// controls in its constructor under their names, registers its event
-// handlers there, and is registered by class name (registry.h).
+// Windows. A window class is a subclass of rt::Window that builds its
+// controls from its design table (design.h) in its constructor, binds its
+// typed members by name, registers its event handlers there, and is
+// registered by class name (registry.h):
 //
-//   class w_genral_qry_in : public rt::Window {
-//   public:
-//       w_genral_qry_in() {
-//           Title("D I R U 2 0 0 1 - General Query");
-//           set_window_type(rt::WindowType::Response);
-//           Resize(2926, 1917);
-//           lb_1 = add<rt::ListBox>("lb_1");
-//           on("open", [this] { PostEvent("Ue_PostOpen"); });
-//       }
-//       rt::ListBox* lb_1;
-//   };
+//   w_example::w_example() {
+//       rt::build(*this, kWindow, kControls);
+//       lb_1 = bind<rt::ListBox>("lb_1");
+//       on("open", [this] { PostEvent("ue_postopen"); });
+//   }
 //
 // Positions and sizes are layout units (environment.h).
 
