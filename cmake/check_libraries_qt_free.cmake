@@ -2,6 +2,7 @@
 # a call of a window's or control's widget()/client(). The runtime owns the
 # look; the libraries speak only its API.
 #   cmake -DROOT=<source root> -P check_libraries_qt_free.cmake
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(folders core query custom vargen pivot analysis)
 set(faults "")
 foreach(folder IN LISTS folders)
