@@ -76,7 +76,10 @@ bool Window::press_key(int code) {
         for (Control* c : order_) {
             if (c->mnemonic() != base || !c->usable()) continue;
             if (auto* st = dynamic_cast<StaticText*>(c)) {
-                if (Control* b = detail::StaticTextAccess::buddy(*st)) b->SetFocus();
+                // A disabled or hidden control cannot take the focus, by key
+                // as by mouse.
+                Control* b = detail::StaticTextAccess::buddy(*st);
+                if (b && detail::takes_focus(b)) b->SetFocus();
             } else if (dynamic_cast<GroupBox*>(c)) {
                 // A group box's access key moves the focus to the first
                 // control after it, as a static text's does.

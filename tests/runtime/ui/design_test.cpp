@@ -240,6 +240,18 @@ TEST_F(DesignTest, DropDownListOpensAtItsLayoutHeightWithAScrollBar) {
     combo->hidePopup();
 }
 
+TEST_F(DesignTest, AccessKeyOfALabelNeverFocusesADisabledControl) {
+    auto* w = static_cast<w_designed*>(driver.open("w_designed"));
+    ASSERT_NE(w, nullptr);
+    w->lb_items->SetFocus();
+    EXPECT_TRUE(w->press_key(rt::alt('N')));
+    EXPECT_EQ(w->focused_control(), w->sle_name);
+    w->lb_items->SetFocus();
+    w->sle_name->Enabled(false);
+    w->press_key(rt::alt('N'));
+    EXPECT_EQ(w->focused_control(), w->lb_items);
+}
+
 TEST_F(DesignTest, PointerScopePutsThePreviousPointerBack) {
     rt::SetPointer(rt::Pointer::Arrow);
     {
