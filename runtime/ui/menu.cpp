@@ -277,32 +277,35 @@ QIcon stock_icon(std::string_view name) {
 
 namespace {
 
-const std::map<std::string, int>& key_names() {
-    static const std::map<std::string, int> m = {
-        {"ENTER", key::Enter},
-        {"RETURN", key::Enter},
-        {"TAB", key::Tab},
-        {"ESC", key::Escape},
-        {"ESCAPE", key::Escape},
-        {"SPACE", key::Space},
-        {"BACKSPACE", key::Backspace},
-        {"DEL", key::Delete},
-        {"DELETE", key::Delete},
-        {"INS", key::Insert},
-        {"INSERT", key::Insert},
-        {"HOME", key::Home},
-        {"END", key::End},
-        {"PGUP", key::PageUp},
-        {"PAGEUP", key::PageUp},
-        {"PGDN", key::PageDown},
-        {"PAGEDOWN", key::PageDown},
-        {"LEFT", key::Left},
-        {"UP", key::Up},
-        {"RIGHT", key::Right},
-        {"DOWN", key::Down},
-    };
-    return m;
-}
+// The keys known by name: the first name of a code is the one shown
+// ("Esc"), the others are read as well ("Escape").
+struct KeyName {
+    int code;
+    const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {key::Enter, "Enter"},
+    {key::Enter, "Return"},
+    {key::Tab, "Tab"},
+    {key::Escape, "Esc"},
+    {key::Escape, "Escape"},
+    {key::Space, "Space"},
+    {key::Backspace, "Backspace"},
+    {key::Delete, "Del"},
+    {key::Delete, "Delete"},
+    {key::Insert, "Ins"},
+    {key::Insert, "Insert"},
+    {key::Home, "Home"},
+    {key::End, "End"},
+    {key::PageUp, "PgUp"},
+    {key::PageUp, "PageUp"},
+    {key::PageDown, "PgDn"},
+    {key::PageDown, "PageDown"},
+    {key::Left, "Left"},
+    {key::Up, "Up"},
+    {key::Right, "Right"},
+    {key::Down, "Down"},
+};
 
 }  // namespace
 
@@ -330,8 +333,8 @@ int parse_key(std::string_view text) {
         if (n >= 1 && n <= key::F24 - key::F1 + 1) return mods + key::F(n);
         return 0;
     }
-    auto it = key_names().find(k);
-    if (it != key_names().end()) return mods + it->second;
+    for (const KeyName& n : kKeyNames)
+        if (same_name(k, n.name)) return mods + n.code;
     return 0;
 }
 
@@ -346,23 +349,11 @@ std::string shortcut_text(int code) {
     else if (base >= key::F1 && base <= key::F24)
         out += "F" + std::to_string(base - key::F1 + 1);
     else {
-        static const std::map<int, const char*> names = {{key::Enter, "Enter"},
-                                                         {key::Tab, "Tab"},
-                                                         {key::Escape, "Esc"},
-                                                         {key::Space, "Space"},
-                                                         {key::Backspace, "Backspace"},
-                                                         {key::Delete, "Del"},
-                                                         {key::Insert, "Ins"},
-                                                         {key::Home, "Home"},
-                                                         {key::End, "End"},
-                                                         {key::PageUp, "PgUp"},
-                                                         {key::PageDown, "PgDn"},
-                                                         {key::Left, "Left"},
-                                                         {key::Up, "Up"},
-                                                         {key::Right, "Right"},
-                                                         {key::Down, "Down"}};
-        auto it = names.find(base);
-        if (it != names.end()) out += it->second;
+        for (const KeyName& n : kKeyNames)
+            if (n.code == base) {
+                out += n.name;
+                break;
+            }
     }
     return out;
 }
