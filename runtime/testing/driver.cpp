@@ -6,10 +6,10 @@
 #include <cctype>
 
 #include "runtime/base/text.h"
-#include "runtime/ui/access.h"
 #include "runtime/ui/application.h"
-#include "runtime/ui/detail.h"
-#include "runtime/ui/keys.h"
+#include "runtime/ui/detail/access.h"
+#include "runtime/ui/detail/actions.h"
+#include "runtime/ui/detail/keys.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 
@@ -307,11 +307,11 @@ void send_key(QWidget* widget, int code) {
 bool access_key_reaches_nothing(rt::Window& w, int base) {
     if (rt::Menu* m = w.menu())
         for (rt::MenuItem* it : m->items())
-            if (rt::mnemonic_of(it->Text()) == base && it->choosable()) return false;
+            if (rt::detail::mnemonic_of(it->Text()) == base && it->choosable()) return false;
     for (rt::Control* c : w.controls()) {
         if (c->mnemonic() != base || !c->usable()) continue;
         if (auto* st = dynamic_cast<rt::StaticText*>(c)) {
-            rt::Control* b = rt::StaticTextAccess::buddy(*st);
+            rt::Control* b = rt::detail::StaticTextAccess::buddy(*st);
             return !b || !b->usable();
         }
         return false;

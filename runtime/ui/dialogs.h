@@ -92,6 +92,27 @@ enum class Pointer { Arrow, HourGlass, Beam, Cross, SizeNS, SizeWE, UpArrow };
 Pointer SetPointer(Pointer p);
 Pointer current_pointer();
 
+// Shows a pointer (the hourglass unless told) for the length of a scope and
+// puts the previous one back however the scope is left; restore() puts it
+// back early (before a message box, say).
+//
+//   rt::PointerScope busy;  // hourglass until the end of the block
+class PointerScope {
+  public:
+    explicit PointerScope(Pointer p = Pointer::HourGlass) : old_(SetPointer(p)) {}
+    ~PointerScope() { restore(); }
+    void restore() {
+        if (active_) SetPointer(old_);
+        active_ = false;
+    }
+    PointerScope(const PointerScope&) = delete;
+    PointerScope& operator=(const PointerScope&) = delete;
+
+  private:
+    Pointer old_;
+    bool active_ = true;
+};
+
 // The clipboard's text.
 std::string Clipboard();
 // Puts text on the clipboard; returns what it held before.

@@ -13,7 +13,7 @@
 #include "runtime/base/unresolved.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/actions.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 

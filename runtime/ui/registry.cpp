@@ -6,7 +6,7 @@
 #include "runtime/base/names.h"
 #include "runtime/base/unresolved.h"
 #include "runtime/ui/application.h"
-#include "runtime/ui/detail_registry.h"
+#include "runtime/ui/detail/registry.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 

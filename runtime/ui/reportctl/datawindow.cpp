@@ -24,15 +24,7 @@ using rt::report::SaveAsType;
 
 namespace {
 
-// The hourglass for the length of a scope.
-class Hourglass {
-  public:
-    Hourglass() : old_(SetPointer(Pointer::HourGlass)) {}
-    ~Hourglass() { SetPointer(old_); }
-
-  private:
-    Pointer old_;
-};
+using Hourglass = PointerScope;
 
 QFrame* make_frame() {
     auto* f = new QFrame;

@@ -49,8 +49,6 @@ namespace rt {
 
 class ReportView;
 
-enum class BorderStyle { None, Box, ShadowBox, Raised, Lowered };
-
 class DataWindow : public Control {
   public:
     DataWindow();
