@@ -227,9 +227,17 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
     const bool grid =
         d.style == Style::Grid && (band == BandKind::Header || band == BandKind::Detail);
     const auto cells = grid ? grid_cells(d, band) : std::vector<std::pair<double, double>>();
+    // Objects outside the painter's clip are skipped: a wide crosstab paints
+    // only the cells in view.
+    const QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF();
     for (int oi = 0; oi < static_cast<int>(d.objects.size()); ++oi) {
         const ReportObject& o = d.objects[oi];
         if (o.band != band) continue;
+        if (!clip.isNull() && o.kind != ObjectKind::Line &&
+            !QRectF(origin.x() + o.x * s.x, origin.y() + o.y * s.y, o.width * s.x, o.height * s.y)
+                 .adjusted(-4 * s.px, -4 * s.px, 4 * s.px, 4 * s.px)
+                 .intersects(clip))
+            continue;
         if (!prop_int(rep, oi, "visible", row, o.visible)) continue;
         p.save();
         if (o.kind == ObjectKind::Line) {
