@@ -66,8 +66,8 @@ ValueNames value_names(const CrosstabDef& ct) {
         n.base.push_back(unique(a.column, a.function + "_" + a.column));
     }
     for (const auto& a : n.aggregates)
-        n.total.push_back(unique("grand_" + a.function + "_" + a.column,
-                                 "grand_" + a.function + "_" + a.column + "_t"));
+        n.total.push_back(
+            unique("grand_" + a.function + "_" + a.column, "grand_" + a.function + "_" + a.column));
     return n;
 }
 

@@ -315,9 +315,14 @@ void render_page(QPainter& painter, const Report& report, const PageLayout& layo
                          qcolor(d.color));
     const Page& page = layout.page(page_index);
     QPointF top_left(d.print.margin_left * s.x, d.print.margin_top * s.y);
+    // Nothing shows beyond the paper; the clip lets a wide report skip it.
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, layout.paper().width() * dpx, layout.paper().height() * dpy),
+                        painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     for (const PageItem& item : page.items)
         draw_band(painter, report, item.band, item.row, top_left + QPointF(0, item.y * s.y), s,
                   page_index + 1, layout.page_count());
+    painter.restore();
 }
 
 }  // namespace rt::report

@@ -314,6 +314,17 @@ long Report::Retrieve(const std::vector<Value>& args) {
 }
 
 int Report::Reset() {
+    if (crosstab_built()) {
+        // The source rows go too: the crosstab shows its design again.
+        Definition design = crosstab_design();
+        def_ = std::move(design);
+        crosstab_->built = false;
+        crosstab_->source.clear();
+        sort_keys_.clear();
+        filter_expr_ = Expression();
+        prepare_object_expressions();
+        notify(Change::Definition);
+    }
     clear_rows();
     notify(Change::Rows);
     return 1;

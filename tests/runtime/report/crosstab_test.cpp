@@ -247,6 +247,16 @@ TEST_F(Crosstab, SortAndFilterWorkOnThePivotedRows) {
     EXPECT_EQ(r.GetItemString(1, 1), "B");
 }
 
+TEST_F(Crosstab, ResetDropsTheSourceRowsToo) {
+    create(crosstab_syntax());
+    ASSERT_EQ(r.Retrieve(), 3);
+    ASSERT_EQ(r.Reset(), 1);
+    EXPECT_EQ(r.RowCount(), 0);
+    EXPECT_FALSE(r.crosstab_built());
+    EXPECT_EQ(r.SetCrosstab(CrosstabDef{{"grp"}, {"yr"}, {"sum(boys)"}, {}}), -1);
+    EXPECT_EQ(r.Retrieve(), 3);
+}
+
 TEST_F(Crosstab, OverNoRows) {
     create(crosstab_syntax("sum(boys)", "SELECT yr, grp, boys, code FROM src WHERE 1 = 0"));
     EXPECT_EQ(r.Retrieve(), 0);
@@ -297,6 +307,17 @@ TEST_F(Crosstab, ExportedToCsvAndXlsx) {
               "A,15,7,,22\r\n"
               "B,3,,4,7\r\n"
               "C,,1,,1\r\n");
+    std::string txt = temp_path("crosstab.txt");
+    ASSERT_EQ(save_as(r, txt, SaveAsType::Text, true), SaveResult::Success);
+    EXPECT_EQ(read_file(txt),
+              "Grp\t2001\t2002\t2003\tGrand Total \nA\t15\t7\t\t22\nB\t3\t\t4\t7\nC\t\t1\t\t1\n");
+    std::string html = temp_path("crosstab.html");
+    ASSERT_EQ(save_as(r, html, SaveAsType::HTML, true), SaveResult::Success);
+    EXPECT_NE(
+        read_file(html).find("<tr><th>Grp</th><th>2001</th><th>2002</th><th>2003</th><th>Grand "
+                             "Total </th></tr>"),
+        std::string::npos)
+        << read_file(html);
     std::string xlsx = temp_path("crosstab.xlsx");
     ASSERT_EQ(save_as(r, xlsx, SaveAsType::Excel, true), SaveResult::Success);
     std::string script =
@@ -390,6 +411,7 @@ TEST_F(Crosstab, ThousandsOfColumnValuesStayUsable) {
     ASSERT_EQ(save_as(r, csv, SaveAsType::CSV, true), SaveResult::Success);
     std::string first = read_file(csv).substr(0, read_file(csv).find('\r'));
     EXPECT_EQ(std::count(first.begin(), first.end(), ','), 3001);
+    ASSERT_EQ(save_as(r, temp_path("wide.pdf"), SaveAsType::PDF, true), SaveResult::Success);
     // A screen's worth of the report paints (only the cells in view are drawn).
     QImage img(800, 600, QImage::Format_RGB32);
     img.fill(Qt::white);
