@@ -400,8 +400,8 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
     }
     for (size_t v = 0; v < names.base.size(); ++v) {
         const std::string& b = names.base[v];
-        add(ObjectKind::Text, b + "_t", BandKind::Header, x, y2, L.value_width, Align::Center)
-            .text = join(heads, " ");
+        add(ObjectKind::Text, b + "_t", BandKind::Header, x, y2, L.value_width, Align::Right).text =
+            join(heads, " ");
         // The design's cell shows the aggregated column; its copies show the value columns.
         add(ObjectKind::Column, b, BandKind::Detail, x, 4, L.value_width, Align::Right).column =
             names.aggregates[v].column;
@@ -413,8 +413,8 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
         join(cols, " ");
     for (size_t v = 0; v < names.total.size(); ++v) {
         const std::string& t = names.total[v];
-        add(ObjectKind::Text, t + "_t", BandKind::Header, x, y2, L.total_width, Align::Center)
-            .text = "Grand Total ";
+        add(ObjectKind::Text, t + "_t", BandKind::Header, x, y2, L.total_width, Align::Right).text =
+            "Grand Total ";
         add(ObjectKind::Compute, t, BandKind::Detail, x, 4, L.total_width, Align::Right)
             .expression = "crosstabsum(" + std::to_string(v + 1) + ")";
         add(ObjectKind::Compute, t + "_sum", BandKind::Summary, x, 4, L.total_width, Align::Right)
