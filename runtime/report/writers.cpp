@@ -104,6 +104,13 @@ void csv_field(std::string& out, std::string_view v, char sep) {
     out += '"';
 }
 
+// The heading of column c: its name, or for a crosstab the text shown over it
+// (the row label, the column value, "Grand Total ").
+std::string heading(const Report& r, size_t c) {
+    return r.crosstab_built() ? r.crosstab_heading(static_cast<int>(c) + 1)
+                              : r.definition().columns[c].name;
+}
+
 // Writes the rows in chunks so a million rows never sit in one string.
 template <class RowFn>
 bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& head, RowFn row_fn,
@@ -139,9 +146,9 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
         for (size_t c = 0; c < n; ++c) {
             if (c) head += sep;
             if (sep == ',')
-                csv_field(head, d.columns[c].name, sep);
+                csv_field(head, heading(r, c), sep);
             else
-                head += d.columns[c].name;
+                head += heading(r, c);
         }
         head += sep == ',' ? "\r\n" : "\n";
     }
@@ -215,7 +222,8 @@ SaveResult write_html(const Report& r, const std::string& path, bool headings,
                        "</title></head>\n<body>\n<table border=\"1\">\n";
     if (headings) {
         head += "<tr>";
-        for (const auto& c : d.columns) head += "<th>" + xml_escape(c.name) + "</th>";
+        for (size_t c = 0; c < d.columns.size(); ++c)
+            head += "<th>" + xml_escape(heading(r, c)) + "</th>";
         head += "</tr>\n";
     }
     bool ok = write_rows(
@@ -364,7 +372,7 @@ SaveResult write_xlsx(const Report& r, const std::string& path, bool headings,
     if (headings) {
         ++xrow;
         sheet += "<row r=\"1\">";
-        for (size_t c = 0; c < n; ++c) text_cell(sheet, c, d.columns[c].name);
+        for (size_t c = 0; c < n; ++c) text_cell(sheet, c, heading(r, c));
         sheet += "</row>";
     }
     for (uint32_t idx : Access::primary_rows(r)) {
@@ -540,12 +548,29 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
         return SaveResult::FileError;
     }
     std::string def = r.syntax();
-    const ColumnStore& st = r.store();
-    const size_t n = r.definition().columns.size();
+    const ColumnStore* st_ptr = &r.store();
+    size_t n = r.definition().columns.size();
+    std::vector<uint32_t> source_rows;
+    const std::vector<uint32_t>* shown = &Access::primary_rows(r);
+    const std::vector<uint32_t>* filtered = &Access::filtered_rows(r);
+    const std::vector<uint32_t> none;
+    if (r.crosstab_built()) {
+        // A crosstab keeps its design and source rows, and is built again
+        // from them when read back: its texts, sort and filter included.
+        const Definition design = r.crosstab_design();
+        def = write_definition(design);
+        st_ptr = r.crosstab_source_rows();
+        n = design.columns.size();
+        source_rows.resize(st_ptr->row_count());
+        for (uint32_t i = 0; i < source_rows.size(); ++i) source_rows[i] = i;
+        shown = &source_rows;
+        filtered = &none;
+    }
+    const ColumnStore& st = *st_ptr;
     std::string buf = std::string(kFileMagic) + " " + std::to_string(kFileVersion) + "\n";
     buf += "definition " + std::to_string(def.size()) + "\n" + def + "\n";
-    buf += "rows " + std::to_string(Access::primary_rows(r).size()) + " " +
-           std::to_string(Access::filtered_rows(r).size()) + " " + std::to_string(n) + "\n";
+    buf += "rows " + std::to_string(shown->size()) + " " + std::to_string(filtered->size()) + " " +
+           std::to_string(n) + "\n";
     auto rows = [&](const std::vector<uint32_t>& v) {
         for (uint32_t idx : v) {
             for (size_t c = 0; c < n; ++c) {
@@ -559,8 +584,8 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
             }
         }
     };
-    rows(Access::primary_rows(r));
-    rows(Access::filtered_rows(r));
+    rows(*shown);
+    rows(*filtered);
     buf += "end\n";
     f.write(buf);
     if (!f.close()) {
@@ -679,7 +704,7 @@ std::string csv_text(const Report& report, bool headings, char sep) {
     if (headings) {
         for (size_t c = 0; c < n; ++c) {
             if (c) out += sep;
-            csv_field(out, d.columns[c].name, sep);
+            csv_field(out, heading(report, c), sep);
         }
         out += "\r\n";
     }

@@ -96,6 +96,20 @@ void register_report_steps() {
                      x.check(s, v == c[2], rt::quote_text(c[2]), rt::quote_text(v));
                  }
              });
+    // The crosstab dialog's answers: the source names for its columns and
+    // rows, the aggregates for its values ("sum(totboys)", "count(schcode)").
+    add_step("answer-crosstab cancel", [](ScenarioContext& x, const Step&, const Captures&) {
+        x.driver().dialogs().answer_crosstab(rt::AskAnswer{});
+    });
+    add_step("answer-crosstab columns \"NAME\"... rows \"NAME\"... values \"EXPR\"...",
+             [](ScenarioContext& x, const Step&, const Captures& c) {
+                 rt::AskAnswer a;
+                 a.result = 1;
+                 a.lists["columns"] = c.list(0);
+                 a.lists["rows"] = c.list(1);
+                 a.lists["values"] = c.list(2);
+                 x.driver().dialogs().answer_crosstab(std::move(a));
+             });
 }
 
 const bool registered = (register_report_steps(), true);

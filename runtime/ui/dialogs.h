@@ -42,16 +42,19 @@ struct FileAnswer {
 };
 
 // A dialog of a kind the report control defines ("sort", "filter",
-// "crosstab", "saveas", ...): a title, named input fields and choices.
+// "crosstab", "saveas", ...): a title, named input fields and choices, and
+// named lists of names (the crosstab's "columns", "rows" and "values").
 struct AskRequest {
     std::string kind;
     std::string title;
     std::map<std::string, std::string> fields;
     std::vector<std::string> choices;
+    std::map<std::string, std::vector<std::string>> lists;
 };
 struct AskAnswer {
     int result = 0;  // 1 done, 0 cancelled, -1 error
     std::map<std::string, std::string> fields;
+    std::map<std::string, std::vector<std::string>> lists;
 };
 
 class DialogService {

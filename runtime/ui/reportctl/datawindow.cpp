@@ -339,6 +339,41 @@ int DataWindow::Filter() {
     return r;
 }
 
+// ---- crosstab -------------------------------------------------------------------
+
+int DataWindow::CrosstabDialog() {
+    if (!report_->crosstab_built()) return -1;
+    const rt::report::CrosstabDef current = report_->definition().crosstab;
+    AskRequest req;
+    req.kind = "crosstab";
+    req.title = "Crosstab Definition";
+    req.choices = report_->crosstab_sources();
+    req.lists["columns"] = current.columns;
+    req.lists["rows"] = current.rows;
+    req.lists["values"] = current.values;
+    AskAnswer a = Ask(req);
+    if (a.result != 1) return 0;
+    rt::report::CrosstabDef chosen = current;
+    auto take = [&](const char* name, std::vector<std::string>& into) {
+        auto it = a.lists.find(name);
+        if (it != a.lists.end()) into = it->second;
+    };
+    take("columns", chosen.columns);
+    take("rows", chosen.rows);
+    take("values", chosen.values);
+    int r;
+    {
+        Hourglass busy;
+        r = report_->SetCrosstab(chosen);
+    }
+    if (r != 1) {
+        MessageBox("Crosstab", report_->status().text, Icon::StopSign);
+        return -1;
+    }
+    view_->invalidate();
+    return 1;
+}
+
 // ---- printing and saving ------------------------------------------------------
 
 int DataWindow::Print() {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "runtime/db/transaction.h"
+#include "runtime/report/crosstab.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/testing/scenario.h"
 #include "runtime/ui/registry.h"
@@ -81,3 +82,63 @@ TEST(ScenarioReportSteps, RowsCellsDescribeAndClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crosstab of boys by group and year; its button opens the crosstab dialog.
+class w_cross : public rt::Window {
+  public:
+    w_cross() {
+        dw_1 = add<rt::DataWindow>("dw_1");
+        dw_1->Resize(2000, 1000);
+        cb_pivot = add<rt::CommandButton>("cb_pivot");
+        on("open", [this] {
+            auto* tr = rt::globals().object<rt::db::Transaction>("tran_orcl");
+            rt::report::Definition d = rt::report::crosstab_definition(
+                "SELECT yr, grp, boys FROM s",
+                {rt::report::ColumnDef("yr", "char(4)"), rt::report::ColumnDef("grp", "char(1)"),
+                 rt::report::ColumnDef("boys", "long")},
+                rt::report::CrosstabDef{{"yr"}, {"grp"}, {"sum(boys for crosstab)"}, {}});
+            std::string error;
+            dw_1->Create(rt::report::write_definition(d), error);
+            dw_1->SetTransObject(tr);
+            dw_1->Retrieve();
+        });
+        cb_pivot->on("clicked", [this] { dw_1->CrosstabDialog(); });
+    }
+    rt::DataWindow* dw_1;
+    rt::CommandButton* cb_pivot;
+};
+
+}  // namespace
+
+TEST(ScenarioReportSteps, AnswerCrosstabRearrangesCancelAndUnansweredKeepIt) {
+    telvane_test::qt_app();
+    rt::register_window<w_cross>("w_cross");
+    std::ostringstream out;
+    rt::testing::ScenarioRunner runner(out);
+    auto r = runner.run_text(
+        "db empty\n"
+        "sql \"CREATE TABLE s (yr TEXT, grp TEXT, boys INTEGER)\"\n"
+        "sql \"INSERT INTO s VALUES ('2001','A',10), ('2002','A',7), ('2001','B',3)\"\n"
+        "open w_cross\n"
+        "expect w_cross.dw_1 rows 2\n"
+        "expect w_cross.dw_1 describe \"DataWindow.Column.Count\" \"2\"\n"
+        // Not answered: closed as it is.
+        "click w_cross.cb_pivot\n"
+        "expect w_cross.dw_1 item 1 1 \"A\"\n"
+        "answer-crosstab cancel\n"
+        "click w_cross.cb_pivot\n"
+        "expect w_cross.dw_1 item 2 2 \"3\"\n"
+        // Group across, year down, and two values.
+        "answer-crosstab columns \"grp\" rows \"yr\" values \"sum(boys)\" \"count(boys)\"\n"
+        "click w_cross.cb_pivot\n"
+        "expect w_cross.dw_1 item 1 1 \"2001\"\n"
+        "expect w_cross.dw_1 item 1 2 \"10\"\n"
+        "expect w_cross.dw_1 item 1 5 \"1\"\n"
+        "expect w_cross.dw_1 describe \"DataWindow.Column.Count\" \"4\"\n"
+        "expect no-box\n"
+        "answer-crosstab columns \"grp\" values \"sum(boys)\"\n");  // no rows: a bad step
+    EXPECT_EQ(r.passed, 9) << out.str();
+    EXPECT_EQ(r.failed, 1) << out.str();
+}
