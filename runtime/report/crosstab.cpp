@@ -660,23 +660,27 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     }
 
     // The heading of each column: the lowest header text over its detail object.
-    std::vector<std::string> headings(d.columns.size());
+    std::unordered_map<std::string, const ReportObject*> cells;
+    std::vector<int> header_texts;
+    for (size_t i = 0; i < d.objects.size(); ++i) {
+        const ReportObject& o = d.objects[i];
+        if (o.band == BandKind::Detail) cells.try_emplace(lower_name(o.name), &o);
+        if (o.band == BandKind::Header && o.kind == ObjectKind::Text)
+            header_texts.push_back(static_cast<int>(i));
+    }
+    std::vector<int> headings(d.columns.size(), -1);
     for (size_t k = 0; k < d.columns.size(); ++k) {
-        const ReportObject* cell = nullptr;
-        for (const auto& o : d.objects)
-            if (o.band == BandKind::Detail && rt::same_name(o.name, d.columns[k].name)) {
-                cell = &o;
-                break;
-            }
-        if (!cell) continue;
-        const int mid = cell->x + cell->width / 2;
+        auto it = cells.find(lower_name(d.columns[k].name));
+        if (it == cells.end()) continue;
+        const int mid = it->second->x + it->second->width / 2;
         int best_y = -1;
-        for (const auto& o : d.objects)
-            if (o.band == BandKind::Header && o.kind == ObjectKind::Text && o.x <= mid &&
-                o.x + o.width > mid && o.y > best_y) {
+        for (int i : header_texts) {
+            const ReportObject& o = d.objects[i];
+            if (o.x <= mid && o.x + o.width > mid && o.y > best_y) {
                 best_y = o.y;
-                headings[k] = o.name;
+                headings[k] = i;
             }
+        }
     }
 
     out.definition = std::move(d);

@@ -80,9 +80,9 @@ struct CrosstabResult {
     int row_columns = 0;
     int value_columns = 0;
     std::vector<int> total_columns;  // 0-based, one per value aggregate
-    // Per pivoted column: the header text object over it ("" when none),
-    // which gives the column's heading in exports.
-    std::vector<std::string> headings;
+    // Per pivoted column: the index of the header text object over it (-1
+    // when none), which gives the column's heading in exports.
+    std::vector<int> headings;
 };
 
 // Cross-tabulates the source rows of `design`. False with a message when the

@@ -29,8 +29,8 @@ struct Report::CrosstabState {
     ColumnStore source;
     bool built = false;
     long value_columns = 0;
-    std::vector<int> totals;            // 0-based pivoted columns of the row totals
-    std::vector<std::string> headings;  // per pivoted column: its header text object
+    std::vector<int> totals;    // 0-based pivoted columns of the row totals
+    std::vector<int> headings;  // per pivoted column: its header text object, -1 none
 };
 
 Report::Report() = default;
@@ -962,9 +962,10 @@ Value Report::crosstab_sum(long row, int n) const {
 
 std::string Report::crosstab_heading(int col) const {
     if (!crosstab_built() || !valid_col(col)) return {};
-    const std::string& name = crosstab_->headings[col - 1];
-    int oi = name.empty() ? -1 : def_.object_index(name);
-    return oi >= 0 ? def_.objects[oi].text : def_.columns[col - 1].name;
+    // Modify changes objects in place; none is added or removed.
+    const int oi = crosstab_->headings[col - 1];
+    return oi >= 0 && oi < static_cast<int>(def_.objects.size()) ? def_.objects[oi].text
+                                                                 : def_.columns[col - 1].name;
 }
 
 Definition Report::crosstab_design() const {
