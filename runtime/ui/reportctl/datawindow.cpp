@@ -11,6 +11,7 @@
 #include "runtime/base/text.h"
 #include "runtime/report/print_job.h"
 #include "runtime/report/report.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/reportctl/print_target.h"
@@ -39,6 +40,18 @@ QFrame* frame_of(const DataWindow* dw) {
 QLabel* title_label(const DataWindow* dw) {
     return frame_of(dw)->findChild<QLabel*>("title", Qt::FindDirectChildrenOnly);
 }
+
+// Report controls can be rows of a window's design table.
+const bool kDesignKind = [] {
+    register_control_kind(ControlKind::DataWindow, [](const ControlDesign& d) {
+        auto c = std::make_unique<DataWindow>();
+        if (d.hscroll) c->HScrollBar(*d.hscroll);
+        if (d.vscroll) c->VScrollBar(*d.vscroll);
+        if (*d.data_object) c->DataObject(d.data_object);
+        return std::unique_ptr<Control>(std::move(c));
+    });
+    return true;
+}();
 
 }  // namespace
 
