@@ -39,10 +39,6 @@ struct CrosstabAggregate {
 // False with a message when the text is no sum or count of one name.
 bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::string& error);
 
-// A name as a label: underscores shown as blanks, words capitalised
-// ("c1_rep_b" -> "C1 Rep B").
-std::string crosstab_label(const std::string& name);
-
 // Sizes of a generated crosstab layout, in the report's units.
 struct CrosstabLayout {
     int row_width = 500;    // each row column

@@ -245,16 +245,8 @@ long Report::Retrieve(const std::vector<Value>& args) {
     succeed();
     if (!has_definition_) return fail(StatusCode::NoDefinition, "The report has no definition.");
     if (!source_) return fail(StatusCode::NoTransaction, "The report has no transaction.");
-    if (crosstab_) {
-        // A crosstab fetches its source rows into its design's columns.
-        Definition design = crosstab_design();
-        def_ = std::move(design);
-        crosstab_->built = false;
-        crosstab_->source.clear();
-        sort_keys_.clear();
-        filter_expr_ = Expression();
-        prepare_object_expressions();
-    }
+    // A crosstab fetches its source rows into its design's columns.
+    if (crosstab_) back_to_crosstab_design();
     clear_rows();
     std::vector<Value> binds;
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
@@ -313,16 +305,21 @@ long Report::Retrieve(const std::vector<Value>& args) {
     return RowCount();
 }
 
+// A crosstab drops its pivoted columns and source rows and holds its design
+// again, as before its first retrieval.
+void Report::back_to_crosstab_design() {
+    def_ = crosstab_design();
+    crosstab_->built = false;
+    crosstab_->source.clear();
+    sort_keys_.clear();
+    filter_expr_ = Expression();
+    prepare_object_expressions();
+}
+
 int Report::Reset() {
     if (crosstab_built()) {
         // The source rows go too: the crosstab shows its design again.
-        Definition design = crosstab_design();
-        def_ = std::move(design);
-        crosstab_->built = false;
-        crosstab_->source.clear();
-        sort_keys_.clear();
-        filter_expr_ = Expression();
-        prepare_object_expressions();
+        back_to_crosstab_design();
         notify(Change::Definition);
     }
     clear_rows();

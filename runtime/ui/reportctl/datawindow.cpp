@@ -25,8 +25,6 @@ using rt::report::SaveAsType;
 
 namespace {
 
-using Hourglass = PointerScope;
-
 QFrame* make_frame() {
     auto* f = new QFrame;
     f->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -157,7 +155,7 @@ int DataWindow::SetTransObject(rt::db::Transaction* tr) {
 }
 
 long DataWindow::Retrieve(const std::vector<Value>& args) {
-    Hourglass busy;
+    PointerScope busy;
     long old = report_->GetRow();
     long n = report_->Retrieve(args);
     view_->invalidate();
@@ -333,7 +331,7 @@ int DataWindow::SetSort(const std::optional<std::string>& criteria) {
 }
 
 int DataWindow::Sort() {
-    Hourglass busy;
+    PointerScope busy;
     int r = report_->Sort();
     view_->invalidate();
     return r;
@@ -345,7 +343,7 @@ int DataWindow::SetFilter(const std::optional<std::string>& criteria) {
 }
 
 int DataWindow::Filter() {
-    Hourglass busy;
+    PointerScope busy;
     int r = report_->Filter();
     view_->invalidate();
     if (report_->RowCount() > 0) view_->set_top_row(view_->top_row());
@@ -376,7 +374,7 @@ int DataWindow::CrosstabDialog() {
     take("values", chosen.values);
     int r;
     {
-        Hourglass busy;
+        PointerScope busy;
         r = report_->SetCrosstab(chosen);
     }
     if (r != 1) {
@@ -391,7 +389,7 @@ int DataWindow::CrosstabDialog() {
 
 int DataWindow::Print() {
     if (!report_->has_definition()) return -1;
-    Hourglass busy;
+    PointerScope busy;
     PrintTarget target;
     std::string name = report_->definition().print.document_name;
     if (!target.open(name.empty() ? "report" : name)) return -1;
@@ -448,7 +446,7 @@ int DataWindow::SaveAs() {
 
 int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) {
     namespace fs = std::filesystem;
-    Hourglass busy;
+    PointerScope busy;
     // Write beside the target first and move it into place only when the
     // whole file is written, so that a failed save never destroys an older
     // file of that name.
