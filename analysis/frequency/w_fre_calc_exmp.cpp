@@ -24,6 +24,7 @@ constexpr rt::WindowDesign kWindow{.title = "Frequency",
                                    .back_color = rt::kButtonFace};
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
+    {.name = "dw_1", .kind = K::DataWindow, .x = 33, .y = 449, .width = 1614, .height = 529, .tab_order = 61},
     {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 1710, .y = 741, .width = 375, .height = 229, .tab_order = 50, .enabled = false},
     {.name = "cbx_1", .kind = K::CheckBox, .x = 1710, .y = 649, .width = 293, .height = 73, .text = "Acad_yr", .enabled = false},
     {.name = "st_rng", .kind = K::StaticText, .x = 1701, .y = 17, .width = 275, .height = 77, .text = "&Ranges", .enabled = false},
@@ -61,14 +62,9 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
     cb_add = bind<rt::CommandButton>("cb_add");
     cb_ok = bind<rt::CommandButton>("cb_ok");
     for (const char* item : kTableItems) ddlb_1->AddItem(item);
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(33, 449);
-    dw_1->Resize(1614, 529);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->TitleBar(true);
-    dw_1->HScrollBar(true);
-    dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
-    dw_1->TabOrder(61);
 
     expose("a", [this] { return rt::Value(static_cast<int64_t>(a)); });
     expose("km", [this] { return rt::Value(static_cast<int64_t>(km)); });

@@ -27,6 +27,7 @@ constexpr rt::WindowDesign kReport{.title = "Frequency Report",
                                    .back_color = rt::kButtonFace};
 // clang-format off
 constexpr rt::ControlDesign kReportControls[] = {
+    {.name = "dw_1", .kind = K::DataWindow, .x = 0, .y = 0, .width = 1546, .height = 689},
     {.name = "cb_prn", .kind = K::CommandButton, .x = 1185, .y = 745, .width = 247, .height = 109, .text = "&Print", .tab_order = 10},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 142, .y = 745, .width = 247, .height = 109, .text = "&Ok", .tab_order = 20},
 };
@@ -52,6 +53,7 @@ constexpr rt::ControlDesign kWithoutControls[] = {
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1920, .y = 100, .width = 860, .height = 500, .tab_order = 10},
     {.name = "st_4", .kind = K::StaticText, .x = 37, .y = 24, .width = 300, .height = 65, .text = "&Result", .enabled = false},
     {.name = "st_2", .kind = K::StaticText, .x = 1920, .y = 210, .width = 300, .height = 65, .text = "Columns ", .enabled = false},
+    {.name = "dw_1", .kind = K::DataWindow, .x = 37, .y = 100, .width = 1840, .height = 1150},
     {.name = "lb_clmns", .kind = K::ListBox, .x = 1920, .y = 280, .width = 860, .height = 530, .tab_order = 20},
 };
 // clang-format on
@@ -65,11 +67,7 @@ w_fre_calc_rep::w_fre_calc_rep() {
     rt::build(*this, kReport, kReportControls);
     cb_prn = bind<rt::CommandButton>("cb_prn");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(0, 0);
-    dw_1->Resize(1546, 689);
-    dw_1->HScrollBar(true);
-    dw_1->VScrollBar(true);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->LiveScroll(true);
     on("open", [this] {
         center(this);
@@ -102,13 +100,8 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     lb_clmns = bind<rt::ListBox>("lb_clmns");
     for (const char* item : kTableItems) ddlb_1->AddItem(item);
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(37, 100);
-    dw_1->Resize(1840, 1150);
-    dw_1->HScrollBar(true);
-    dw_1->VScrollBar(true);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->LiveScroll(true);
-    dw_1->TabOrder(0);
 
     expose("a", [this] { return rt::Value(static_cast<int64_t>(a)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });

@@ -31,6 +31,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_prnt", .kind = K::CommandButton, .x = 1308, .y = 1037, .width = 247, .height = 109, .text = "&Print", .tab_order = 121},
     {.name = "cbx_1", .kind = K::CheckBox, .x = 37, .y = 193, .width = 330, .height = 77, .text = "Ac_Year", .enabled = false},
     {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 37, .y = 269, .width = 330, .height = 229, .tab_order = 60, .enabled = false},
+    {.name = "dw_1", .kind = K::DataWindow, .x = 28, .y = 417, .width = 1486, .height = 581, .tab_order = 70},
     {.name = "cb_del", .kind = K::CommandButton, .x = 750, .y = 1037, .width = 247, .height = 109, .text = "&Delete", .tab_order = 100},
     {.name = "st_4", .kind = K::StaticText, .x = 1546, .y = 533, .width = 554, .height = 61, .text = "Range for Field2", .enabled = false},
     {.name = "sle_2", .kind = K::SingleLineEdit, .x = 1546, .y = 601, .width = 650, .height = 69, .tab_order = 40, .enabled = false},
@@ -80,15 +81,10 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
     lb_cloumn = bind<rt::ListBox>("lb_cloumn");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     for (const char* item : kTableItems) ddlb_1->AddItem(item);
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(28, 417);
-    dw_1->Resize(1486, 581);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->TitleBar(true);
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
-    dw_1->HScrollBar(true);
-    dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
-    dw_1->TabOrder(70);
 
     expose("i", [this] { return rt::Value(static_cast<int64_t>(i)); });
     expose("flag", [this] { return rt::Value(static_cast<int64_t>(flag)); });
