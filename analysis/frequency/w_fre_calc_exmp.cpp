@@ -12,6 +12,9 @@ namespace {
 
 using K = rt::ControlKind;
 
+// Captions are disabled only to keep the focus away: drawn in black all the
+// same, so they stay legible on the grey.
+
 constexpr rt::WindowDesign kWindow{.title = "Frequency",
                                    .type = rt::WindowType::Response,
                                    .x = 375,
@@ -27,13 +30,13 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "dw_1", .kind = K::DataWindow, .x = 33, .y = 449, .width = 1614, .height = 529, .tab_order = 61},
     {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 1710, .y = 741, .width = 375, .height = 229, .tab_order = 50, .enabled = false},
     {.name = "cbx_1", .kind = K::CheckBox, .x = 1710, .y = 649, .width = 293, .height = 73, .text = "Acad_yr", .enabled = false},
-    {.name = "st_rng", .kind = K::StaticText, .x = 1701, .y = 17, .width = 275, .height = 77, .text = "&Ranges", .enabled = false},
+    {.name = "st_rng", .kind = K::StaticText, .x = 1701, .y = 17, .width = 275, .height = 77, .text = "&Ranges", .enabled = false, .text_color = rt::kBlack},
     {.name = "sle_1", .kind = K::SingleLineEdit, .x = 1701, .y = 77, .width = 494, .height = 77, .tab_order = 30},
     {.name = "lb_range", .kind = K::ListBox, .x = 1701, .y = 161, .width = 494, .height = 449, .tab_order = 40, .sorted = false},
-    {.name = "st_2", .kind = K::StaticText, .x = 919, .y = 17, .width = 215, .height = 65, .text = "&Fields ", .enabled = false},
+    {.name = "st_2", .kind = K::StaticText, .x = 919, .y = 17, .width = 215, .height = 65, .text = "&Fields ", .enabled = false, .text_color = rt::kBlack},
     {.name = "lb_2", .kind = K::ListBox, .x = 919, .y = 73, .width = 567, .height = 225, .tab_order = 20},
     {.name = "lb_1", .kind = K::ListBox, .x = 919, .y = 305, .width = 567, .height = 137, .tab_order = 60},
-    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 17, .width = 215, .height = 77, .text = "&Table ", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 17, .width = 215, .height = 77, .text = "&Table ", .enabled = false, .text_color = rt::kBlack},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 37, .y = 81, .width = 554, .height = 533, .tab_order = 10},
     {.name = "cb_prn", .kind = K::CommandButton, .x = 1317, .y = 1025, .width = 247, .height = 109, .text = "&Print", .tab_order = 100},
     {.name = "cb_del", .kind = K::CommandButton, .x = 1011, .y = 1025, .width = 247, .height = 109, .text = "&Delete", .tab_order = 90},

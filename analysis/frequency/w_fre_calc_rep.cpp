@@ -17,6 +17,9 @@ namespace {
 
 using K = rt::ControlKind;
 
+// Captions are disabled only to keep the focus away: drawn in black all the
+// same, so they stay legible on the grey.
+
 constexpr rt::WindowDesign kReport{.title = "Frequency Report",
                                    .type = rt::WindowType::Response,
                                    .width = 1582,
@@ -49,10 +52,10 @@ constexpr rt::ControlDesign kWithoutControls[] = {
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1920, .y = 1280, .width = 247, .height = 109, .text = "&Ok", .tab_order = 50, .default_button = true},
     {.name = "cb_1", .kind = K::CommandButton, .x = 2460, .y = 1280, .width = 247, .height = 109, .text = "E&xit", .tab_order = 70},
     {.name = "lb_sel_clmns", .kind = K::ListBox, .x = 1920, .y = 950, .width = 860, .height = 200, .tab_order = 40},
-    {.name = "st_1", .kind = K::StaticText, .x = 1920, .y = 24, .width = 300, .height = 65, .text = "Tablels ", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 1920, .y = 24, .width = 300, .height = 65, .text = "Tablels ", .enabled = false, .text_color = rt::kBlack},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1920, .y = 100, .width = 860, .height = 500, .tab_order = 10},
-    {.name = "st_4", .kind = K::StaticText, .x = 37, .y = 24, .width = 300, .height = 65, .text = "&Result", .enabled = false},
-    {.name = "st_2", .kind = K::StaticText, .x = 1920, .y = 210, .width = 300, .height = 65, .text = "Columns ", .enabled = false},
+    {.name = "st_4", .kind = K::StaticText, .x = 37, .y = 24, .width = 300, .height = 65, .text = "&Result", .enabled = false, .text_color = rt::kBlack},
+    {.name = "st_2", .kind = K::StaticText, .x = 1920, .y = 210, .width = 300, .height = 65, .text = "Columns ", .enabled = false, .text_color = rt::kBlack},
     {.name = "dw_1", .kind = K::DataWindow, .x = 37, .y = 100, .width = 1840, .height = 1150},
     {.name = "lb_clmns", .kind = K::ListBox, .x = 1920, .y = 280, .width = 860, .height = 530, .tab_order = 20},
 };

@@ -12,6 +12,9 @@ namespace {
 
 using K = rt::ControlKind;
 
+// Captions are disabled only to keep the focus away: drawn in black all the
+// same, so they stay legible on the grey.
+
 constexpr rt::WindowDesign kSample{.title = "Child Window",
                                    .type = rt::WindowType::Response,
                                    .width = 1125,
@@ -25,7 +28,7 @@ constexpr rt::WindowDesign kSample{.title = "Child Window",
 constexpr rt::ControlDesign kSampleControls[] = {
     {.name = "cb_ok", .kind = K::CommandButton, .x = 421, .y = 209, .width = 247, .height = 109, .text = "&Ok", .tab_order = 20, .default_button = true},
     {.name = "sle_1", .kind = K::SingleLineEdit, .x = 389, .y = 69, .width = 659, .height = 85, .tab_order = 10, .limit = 15},
-    {.name = "st_1", .kind = K::StaticText, .x = 46, .y = 77, .width = 325, .height = 69, .text = "Table Name :", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 46, .y = 77, .width = 325, .height = 69, .text = "Table Name :", .enabled = false, .text_color = rt::kBlack},
 };
 
 constexpr rt::WindowDesign kTables{.title = "Tables",
@@ -40,7 +43,7 @@ constexpr rt::WindowDesign kTables{.title = "Tables",
 constexpr rt::ControlDesign kTablesControls[] = {
     {.name = "cb_ext", .kind = K::CommandButton, .x = 805, .y = 389, .width = 247, .height = 109, .text = "E&xit", .tab_order = 20},
     {.name = "lb_1", .kind = K::ListBox, .x = 69, .y = 113, .width = 622, .height = 665, .tab_order = 30},
-    {.name = "st_1", .kind = K::StaticText, .x = 69, .y = 33, .width = 334, .height = 65, .text = "Tables  :", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 69, .y = 33, .width = 334, .height = 65, .text = "Tables  :", .enabled = false, .text_color = rt::kBlack},
     {.name = "cb_1", .kind = K::CommandButton, .x = 805, .y = 209, .width = 247, .height = 109, .text = "&Drop", .tab_order = 10},
 };
 // clang-format on
