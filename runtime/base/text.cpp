@@ -115,14 +115,31 @@ float Real(std::string_view s) {
     return static_cast<float>(text_to_double(s));
 }
 
+namespace {
+
+// The whole part of v modulo 2^bits, as an integer of that width wraps; exact
+// for every double, so a value beyond 64 bits wraps too instead of being
+// undefined.
+int64_t wrap_whole(double v, int bits) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int64_t>(std::fmod(std::trunc(v), std::ldexp(1.0, bits)));
+}
+
+}  // namespace
+
 int32_t Long(std::string_view s) {
-    double v = std::trunc(text_to_double(s));
-    return static_cast<int32_t>(static_cast<int64_t>(v));
+    return static_cast<int32_t>(wrap_whole(text_to_double(s), 32));
 }
 
 int16_t Integer(std::string_view s) {
-    double v = std::trunc(text_to_double(s));
-    return static_cast<int16_t>(static_cast<int64_t>(v));
+    return static_cast<int16_t>(wrap_whole(text_to_double(s), 16));
+}
+
+int64_t to_int64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(v);
 }
 
 std::string quote_text(std::string_view s) {
@@ -159,6 +176,7 @@ std::string quote_text(std::string_view s) {
 
 std::string number_to_text(double v) {
     if (std::isnan(v)) return "0";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";
     char buf[512];
     // 15 significant digits, written without an exponent.
@@ -174,7 +192,20 @@ std::string number_to_text(double v) {
     return r;
 }
 
+namespace {
+
+// Whether scaling v by 10^places to round it would leave the double's range
+// or precision: such a value has no digits there to round, beyond 2^53 every
+// double is whole already.
+bool nothing_to_round(double v, int places) {
+    return !std::isfinite(v) || places > 330 || std::fabs(v) * std::pow(10.0, places) >= 0x1p53;
+}
+
+}  // namespace
+
 double Round(double v, int places) {
+    if (nothing_to_round(v, places)) return v;
+    if (places < -330) return 0;
     double f = std::pow(10.0, places);
     double x = v * f;
     // Round half away from zero, with a small guard for values like 2.675
@@ -188,6 +219,8 @@ double Ceiling(double v) {
 }
 
 double Truncate(double v, int places) {
+    if (nothing_to_round(v, places)) return v;
+    if (places < -330) return 0;
     double f = std::pow(10.0, places);
     return std::trunc(v * f) / f;
 }

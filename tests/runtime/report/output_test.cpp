@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <climits>
 
 #include "fixture.h"
 #include "runtime/report/detail/report_access.h"
@@ -118,6 +119,28 @@ TEST(ReportPaging, HeaderFooterSummaryAndPageNumbers) {
     fill(r, wide, 20);
     EXPECT_NEAR(PageLayout::compute(r).paper().width(), 11.69, 0.01);
     EXPECT_EQ(PageLayout::compute(r).page(0).last_row, 5);
+}
+
+// Positions and sizes near the int range (from a definition or Modify) are
+// added in doubles: paging and the grid's cells draw without overflow.
+TEST(ReportPaging, ExtremeSizesPageAndDrawWithoutOverflow) {
+    app();
+    Definition d = listing();
+    d.style = Style::Grid;
+    for (auto& o : d.objects) {
+        o.x = INT_MAX - 10;
+        o.width = INT_MAX;
+    }
+    d.header.height = INT_MAX;
+    Report r;
+    fill(r, d, 3);
+    PageLayout L = PageLayout::compute(r);
+    EXPECT_GE(L.page_count(), 1);
+    EXPECT_FALSE(PageLayout::first_page_fits(r, 0));
+    QImage img(200, 200, QImage::Format_RGB32);
+    QPainter p(&img);
+    render_page(p, r, L, 0);
+    render_band(p, r, BandKind::Detail, 1, QPointF(0, 0));
 }
 
 TEST(ReportRender, PdfShowsHeadersRowsAndPageLines) {
