@@ -350,15 +350,16 @@ TEST_F(ReportExports, XlsxIsAZipWithTheSheet) {
         "  rows.append([cells.get(i,\"\") for i in range(4)])\n"
         "print(json.dumps([names,rows]))";
     EXPECT_EQ(python(script, path),
-              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"xl/_rels/workbook.xml.rels\", "
-              "\"xl/styles.xml\", "
+              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"docProps/app.xml\", "
+              "\"docProps/core.xml\", \"xl/_rels/workbook.xml.rels\", \"xl/styles.xml\", "
+              "\"xl/theme/theme1.xml\", "
               "\"xl/workbook.xml\", \"xl/worksheets/sheet1.xml\"], [[\"code\", \"enrol\", "
               "\"rate\", \"taken\"], "
               "[\"plain\", \"n:10\", \"n:1.5\", \"2001-05-17\"], [\"comma, and \\\"quotes\\\"\", "
               "\"\", \"n:-0.25\", \"\"], "
               "[\"two\\nlines\\ttab\", \"n:1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", "
               "\"n:0\", \"n:3\", \"\"], "
-              "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"n:-7\", \"n:0.0000001\", \"\"]]]\n");
+              "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"n:-7\", \"n:1E-07\", \"\"]]]\n");
 }
 
 TEST_F(ReportExports, ReportFileLoadsBackExactly) {
