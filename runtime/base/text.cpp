@@ -181,6 +181,18 @@ std::string number_to_text(double v) {
     char buf[512];
     // 15 significant digits, written without an exponent.
     int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    if (exp10 > 14) {
+        // Past 15 digits the rest of a whole number is zeros, not the binary
+        // value's expansion.
+        std::snprintf(buf, sizeof buf, "%.14e", v);
+        std::string digits;
+        const char* p = buf;
+        for (; *p && *p != 'e'; ++p)
+            if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
+        int e = std::atoi(p + 1);
+        digits.resize(static_cast<size_t>(e) + 1, '0');
+        return (v < 0 ? "-" : "") + digits;
+    }
     int decimals = std::clamp(14 - exp10, 0, 300);
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     std::string r(buf);

@@ -49,7 +49,8 @@ void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t c
         }
         case ColumnKind::Real: {
             double v = st.get_real(row, col);
-            if (v == static_cast<double>(static_cast<int64_t>(v)) && v > -9e15 && v < 9e15) {
+            // The range first: converting a value beyond 64 bits is undefined.
+            if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v))) {
                 char buf[24];
                 auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
                 out.append(buf, r.ptr);

@@ -91,7 +91,9 @@ TEST(Text, NumbersBeyondTheirRanges) {
     EXPECT_EQ(number_to_text(inf), "Infinity");
     EXPECT_EQ(number_to_text(-inf), "-Infinity");
     EXPECT_EQ(number_to_text(std::nan("")), "0");
-    EXPECT_EQ(number_to_text(1e300).size(), 301u);
+    EXPECT_EQ(number_to_text(1e300), "1" + std::string(300, '0'));
+    EXPECT_EQ(number_to_text(-123456789012345678.0), "-123456789012346000");
+    EXPECT_EQ(number_to_text(999999999999999.0), "999999999999999");
     // Long and Integer wrap as integers of their width do, also past 64 bits.
     EXPECT_EQ(Long("4294967297"), 1);
     EXPECT_EQ(Long("-2147483649"), 2147483647);

@@ -501,3 +501,29 @@ TEST(ReportSaveAs, XlsxIsWellFormedForAnyValueAndKnowsTheSheetLimit) {
     EXPECT_EQ(save_as(big, big_path, SaveAsType::Excel, false, &reason), SaveResult::Success)
         << reason;
 }
+
+// Numbers beyond 64 bits in the column store and the cell texts: held to the
+// integer range where an integer is asked for, written in full as text.
+TEST(ReportSaveAs, HugeAndInfiniteNumbersInCells) {
+    const double inf = std::numeric_limits<double>::infinity();
+    ColumnStore st({ColumnKind::Real, ColumnKind::Integer, ColumnKind::Date});
+    std::vector<uint32_t> order;
+    for (double v : {1e300, inf, -inf}) {
+        uint32_t k = st.append_row();
+        st.set_real(k, 0, v);
+        st.set_real(k, 1, v);
+        st.set_real(k, 2, v);
+        order.push_back(k);
+    }
+    EXPECT_EQ(st.get_int(0, 1), INT64_MAX);
+    EXPECT_EQ(st.get_int(1, 1), INT64_MAX);
+    EXPECT_EQ(st.get_int(2, 1), INT64_MIN);
+    Definition d;
+    d.columns = {{"r", "decimal(2)"}, {"i", "long"}, {"d", "date"}};
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string csv = csv_text(r, false);
+    EXPECT_EQ(csv.substr(0, 302), "1" + std::string(300, '0') + ",");
+    EXPECT_NE(csv.find("\r\nInfinity,9223372036854775807,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n-Infinity,-9223372036854775808,"), std::string::npos) << csv;
+}
