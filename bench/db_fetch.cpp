@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/bench_util.h"
+#include "bench/sqlite_peer.h"
 #include "runtime/db/transaction.h"
 
 namespace {
@@ -29,21 +30,8 @@ void must(bool ok, const std::string& what) {
     bench::must(ok, what, "db_fetch");
 }
 
-// A connection of our own to the same file, opened with the flags and
-// settings the db tier's Connect uses, so the raw loop is a like-for-like peer.
 sqlite3* open_peer(const std::string& path) {
-    sqlite3* db = nullptr;
-    must(sqlite3_open_v2(path.c_str(), &db,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
-                         nullptr) == SQLITE_OK,
-         "cannot open the peer connection");
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    return db;
+    return bench::open_peer(path, "db_fetch");
 }
 
 std::string select_list(int columns) {

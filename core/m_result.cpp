@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/key_codes.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
@@ -42,8 +43,8 @@ struct Entry {
 // clang-format off
 constexpr Entry kItems[] = {
     {"m_output", nullptr, "&Output", 0, "", "", "", 0, "", Action::None, ""},
-    {"m_print", "m_output", "&Print...\tCtrl+P", 336, "Prints the selected Report...", "Print!", "Print", 0, "Prints the Result...", Action::Event, "Ue_Print"},
-    {"m_printpreview", "m_output", "Print Pre&view\tAlt+V", 598, "Print Preview On/Off...", "Layer!", "Print Preview", 0, "Print Preview mode On/Off...", Action::Preview, ""},
+    {"m_print", "m_output", "&Print...\tCtrl+P", rt::ctrl('P'), "Prints the selected Report...", "Print!", "Print", 0, "Prints the Result...", Action::Event, "Ue_Print"},
+    {"m_printpreview", "m_output", "Print Pre&view\tAlt+V", rt::alt('V'), "Print Preview On/Off...", "Layer!", "Print Preview", 0, "Print Preview mode On/Off...", Action::Preview, ""},
     {"m_zoom", "m_output", "&Zoom", 0, "", "", "", 0, "", Action::None, ""},
     {"m_25%", "m_zoom", "&25%", 0, "", "Replace!", "Zoom 25%", 1, "Preview output 25% Zoom mode...", Action::Zoom, ""},
     {"m_50%", "m_zoom", "&50%", 0, "", "FindNext!", "Zoom 50%", 0, "Preview output 50% Zoom mode...", Action::Zoom, ""},
@@ -57,17 +58,17 @@ constexpr Entry kItems[] = {
     {"m_loadreport", "m_output", "&Load Report...", 0, "Load Reports...", "SaveAs!", "Load Report", 0, "", Action::None, ""},
     {"m_savequery", "m_output", "Save &Query...", 0, "Saves Query as ReadyMade Queries...", "New!", "Save Query", 0, "", Action::Event, "Ue_Save_Query"},
     {"m_-2", "m_output", "-", 0, "", "", "", 0, "", Action::None, ""},
-    {"m_export", "m_output", "&Export...\tCtrl+E", 325, "Exports Report data in different formats...", "CheckOut!", "Export", 0, "Exports the Result to different Softwares/Packages...", Action::Event, "Ue_SaveAs"},
+    {"m_export", "m_output", "&Export...\tCtrl+E", rt::ctrl('E'), "Exports Report data in different formats...", "CheckOut!", "Export", 0, "Exports the Result to different Softwares/Packages...", Action::Event, "Ue_SaveAs"},
     {"m_-5", "m_output", "-", 0, "", "", "", 0, "", Action::None, ""},
     {"m_showsyntax", "m_output", "Sho&w syntax", 0, "Shows the generated syntax...", "", "", 0, "", Action::Event, "Ue_ShowQuery"},
     {"m_rows", nullptr, "&Rows", 0, "", "", "", 0, "", Action::None, ""},
-    {"m_sort", "m_rows", "&Sort...\tCtrl+S", 339, "Sorts the result...", "ListView!", "Sort", 1, "", Action::Event, "Ue_Sort"},
-    {"m_filter", "m_rows", "&Filter...\tCtrl+T", 340, "Filters the results...", "TreeView!", "Filter", 0, "", Action::Event, "Ue_Filter"},
+    {"m_sort", "m_rows", "&Sort...\tCtrl+S", rt::ctrl('S'), "Sorts the result...", "ListView!", "Sort", 1, "", Action::Event, "Ue_Sort"},
+    {"m_filter", "m_rows", "&Filter...\tCtrl+T", rt::ctrl('T'), "Filters the results...", "TreeView!", "Filter", 0, "", Action::Event, "Ue_Filter"},
     {"m_-3", "m_rows", "-", 0, "", "", "", 0, "", Action::None, ""},
-    {"m_firstpage", "m_rows", "&First Page\tCtrl+F", 326, "Move to First Page...", "VCRFirst!", "First Page", 0, "", Action::FirstPage, ""},
-    {"m_nextpage", "m_rows", "&Next Page\tCtrl+N", 334, "Move to Next Page...", "VCRNext!", "Next Page", 0, "", Action::NextPage, ""},
-    {"m_previouspage", "m_rows", "&Previous Page\tCtrl+V", 342, "Move to Previous Page...", "VCRPrior!", "Previous Page", 0, "", Action::PriorPage, ""},
-    {"m_lastpage", "m_rows", "&Last Page\tCtrl+L", 332, "Move to Last Page...", "VCRLast!", "Last Page", 0, "", Action::LastPage, ""},
+    {"m_firstpage", "m_rows", "&First Page\tCtrl+F", rt::ctrl('F'), "Move to First Page...", "VCRFirst!", "First Page", 0, "", Action::FirstPage, ""},
+    {"m_nextpage", "m_rows", "&Next Page\tCtrl+N", rt::ctrl('N'), "Move to Next Page...", "VCRNext!", "Next Page", 0, "", Action::NextPage, ""},
+    {"m_previouspage", "m_rows", "&Previous Page\tCtrl+V", rt::ctrl('V'), "Move to Previous Page...", "VCRPrior!", "Previous Page", 0, "", Action::PriorPage, ""},
+    {"m_lastpage", "m_rows", "&Last Page\tCtrl+L", rt::ctrl('L'), "Move to Last Page...", "VCRLast!", "Last Page", 0, "", Action::LastPage, ""},
     {"m_exit", nullptr, "E&xit", 0, "Exit from output screen...", "Exit!", "Exit", 1, "", Action::Exit, ""},
 };
 // clang-format on

@@ -1,18 +1,15 @@
 // The windows the host supplies to the system: the start window, the frame,
 // the information windows, the system-error window and the please-wait
 // window, plus the small dialog the launcher asks a parameter with.
-#include <QApplication>
-#include <QEvent>
-#include <QObject>
-#include <QStatusTipEvent>
-#include <QWidget>
 #include <string>
+#include <vector>
 
 #include "host/session.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
@@ -24,15 +21,7 @@ namespace {
 constexpr const char* kCaption = "Telvane";
 constexpr const char* kReady = "Ready";
 
-template <class T>
-T* place(rt::Window& w, const char* name, const std::string& text, int x, int y, int width,
-         int height) {
-    T* c = w.add<T>(name);
-    c->Text(text);
-    c->Move(x, y);
-    c->Resize(width, height);
-    return c;
-}
+using K = rt::ControlKind;
 
 void centre(rt::Window* w) {
     rt::call_function("f_center_screen", {rt::Arg(w)});
@@ -43,24 +32,32 @@ void centre(rt::Window* w) {
 class w_splash : public rt::Window {
   public:
     w_splash() {
-        Title("DIRU2001 - Analysis");
-        set_window_type(rt::WindowType::Popup);
-        Resize(2000, 1150);
-        place<rt::StaticText>(*this, "st_title", "DIRU2001 - Analysis", 80, 50, 1800, 110);
-        place<rt::StaticText>(*this, "st_info", "Open the statistics database and sign in.", 80,
-                              170, 1800, 80);
-        place<rt::StaticText>(*this, "st_database", "&Database file:", 80, 320, 450, 80);
-        sle_database = place<rt::SingleLineEdit>(*this, "sle_database", "", 550, 310, 1000, 90);
-        cb_browse = place<rt::CommandButton>(*this, "cb_browse", "&Browse...", 1570, 305, 350, 100);
-        place<rt::StaticText>(*this, "st_user", "&User:", 80, 460, 450, 80);
-        sle_user = place<rt::SingleLineEdit>(*this, "sle_user", "", 550, 450, 1000, 90);
-        place<rt::StaticText>(*this, "st_password", "&Password:", 80, 600, 450, 80);
-        sle_password = place<rt::SingleLineEdit>(*this, "sle_password", "", 550, 590, 1000, 90);
-        sle_password->Password(true);
-        cb_connect = place<rt::CommandButton>(*this, "cb_connect", "&Connect", 1020, 860, 420, 110);
-        cb_connect->Default(true);
-        cb_exit = place<rt::CommandButton>(*this, "cb_exit", "E&xit", 1500, 860, 420, 110);
-        cb_exit->Cancel(true);
+        static constexpr rt::WindowDesign kWindow{.title = "DIRU2001 - Analysis",
+                                                  .type = rt::WindowType::Popup,
+                                                  .width = 2000,
+                                                  .height = 1150};
+        // clang-format off
+        static constexpr rt::ControlDesign kControls[] = {
+            {.name = "st_title", .kind = K::StaticText, .x = 80, .y = 50, .width = 1800, .height = 110, .text = "DIRU2001 - Analysis"},
+            {.name = "st_info", .kind = K::StaticText, .x = 80, .y = 170, .width = 1800, .height = 80, .text = "Open the statistics database and sign in."},
+            {.name = "st_database", .kind = K::StaticText, .x = 80, .y = 320, .width = 450, .height = 80, .text = "&Database file:"},
+            {.name = "sle_database", .kind = K::SingleLineEdit, .x = 550, .y = 310, .width = 1000, .height = 90},
+            {.name = "cb_browse", .kind = K::CommandButton, .x = 1570, .y = 305, .width = 350, .height = 100, .text = "&Browse..."},
+            {.name = "st_user", .kind = K::StaticText, .x = 80, .y = 460, .width = 450, .height = 80, .text = "&User:"},
+            {.name = "sle_user", .kind = K::SingleLineEdit, .x = 550, .y = 450, .width = 1000, .height = 90},
+            {.name = "st_password", .kind = K::StaticText, .x = 80, .y = 600, .width = 450, .height = 80, .text = "&Password:"},
+            {.name = "sle_password", .kind = K::SingleLineEdit, .x = 550, .y = 590, .width = 1000, .height = 90, .password = true},
+            {.name = "cb_connect", .kind = K::CommandButton, .x = 1020, .y = 860, .width = 420, .height = 110, .text = "&Connect", .default_button = true},
+            {.name = "cb_exit", .kind = K::CommandButton, .x = 1500, .y = 860, .width = 420, .height = 110, .text = "E&xit", .cancel_button = true},
+        };
+        // clang-format on
+        rt::build(*this, kWindow, kControls);
+        sle_database = bind<rt::SingleLineEdit>("sle_database");
+        cb_browse = bind<rt::CommandButton>("cb_browse");
+        sle_user = bind<rt::SingleLineEdit>("sle_user");
+        sle_password = bind<rt::SingleLineEdit>("sle_password");
+        cb_connect = bind<rt::CommandButton>("cb_connect");
+        cb_exit = bind<rt::CommandButton>("cb_exit");
 
         on("open", [this] {
             centre(this);
@@ -98,10 +95,10 @@ class w_splash : public rt::Window {
             return;
         }
         std::string error;
-        const rt::Pointer old = rt::SetPointer(rt::Pointer::HourGlass);
+        rt::PointerScope busy;
         const bool ok =
             connect_database(path, rt::Trim(sle_user->Text()), sle_password->Text(), error);
-        rt::SetPointer(old);
+        busy.restore();
         // The typed password is not kept in the window either way.
         sle_password->Text("");
         if (!ok) {
@@ -125,46 +122,34 @@ class w_splash : public rt::Window {
     rt::CommandButton* cb_exit;
 };
 
-// Qt sends the status line a tip of its own after every menu highlight (the
-// action's status tip, empty here), which would wipe the microhelp that the
-// highlighted entry has just set. The frame keeps the entry's microhelp while
-// its menu is open and shows its resting text again once the menu is gone.
-class MicroHelpKeeper : public QObject {
-  public:
-    MicroHelpKeeper(rt::Window& frame, std::string resting)
-        : QObject(frame.widget()), frame_(frame), resting_(std::move(resting)) {}
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::StatusTip || watched != frame_.widget()) return false;
-        if (!QApplication::activePopupWidget()) frame_.SetMicroHelp(resting_);
-        return true;
-    }
-
-  private:
-    rt::Window& frame_;
-    std::string resting_;
-};
-
 // The frame: carries the frame menu with its toolbar and status line, and
 // lists the analysis windows that nothing in the system opens.
 class w_frame : public rt::Window {
   public:
     w_frame() {
-        Title("DIRU2001 - Analysis");
-        set_window_type(rt::WindowType::MdiHelp);
-        Resize(3660, 2400);
-        MenuName("m_rerarozi");
-        st_windows =
-            place<rt::StaticText>(*this, "st_windows", "&Analysis windows:", 40, 40, 1400, 80);
-        lb_windows = place<rt::ListBox>(*this, "lb_windows", "", 40, 130, 1400, 1100);
-        cb_open = place<rt::CommandButton>(*this, "cb_open", "&Open", 1040, 1260, 400, 110);
+        // The status line shows its resting text again once a menu closes.
+        static constexpr rt::WindowDesign kWindow{.title = "DIRU2001 - Analysis",
+                                                  .type = rt::WindowType::MdiHelp,
+                                                  .width = 3660,
+                                                  .height = 2400,
+                                                  .menu = "m_rerarozi",
+                                                  .resting_microhelp = kReady};
+        // clang-format off
+        static constexpr rt::ControlDesign kControls[] = {
+            {.name = "st_windows", .kind = K::StaticText, .x = 40, .y = 40, .width = 1400, .height = 80, .text = "&Analysis windows:"},
+            {.name = "lb_windows", .kind = K::ListBox, .x = 40, .y = 130, .width = 1400, .height = 1100},
+            {.name = "cb_open", .kind = K::CommandButton, .x = 1040, .y = 1260, .width = 400, .height = 110, .text = "&Open"},
+        };
+        // clang-format on
+        rt::build(*this, kWindow, kControls);
+        st_windows = bind<rt::StaticText>("st_windows");
+        lb_windows = bind<rt::ListBox>("lb_windows");
+        cb_open = bind<rt::CommandButton>("cb_open");
         on("open", [this] {
             centre(this);
             fill();
             SetMicroHelp(kReady);
         });
-        widget()->installEventFilter(new MicroHelpKeeper(*this, kReady));
         // Closing the frame ends the program, with the application's close.
         on("close", [] {
             if (!rt::halted()) rt::Halt();
@@ -202,15 +187,21 @@ class w_frame : public rt::Window {
 class w_launch_parm : public rt::Window {
   public:
     w_launch_parm() {
-        Title("Open window");
-        set_window_type(rt::WindowType::Response);
-        Resize(1900, 560);
-        st_prompt = place<rt::StaticText>(*this, "st_prompt", "Parameter:", 60, 60, 1780, 80);
-        sle_parm = place<rt::SingleLineEdit>(*this, "sle_parm", "", 60, 160, 1780, 90);
-        cb_ok = place<rt::CommandButton>(*this, "cb_ok", "OK", 1000, 330, 400, 110);
-        cb_ok->Default(true);
-        cb_cancel = place<rt::CommandButton>(*this, "cb_cancel", "Cancel", 1440, 330, 400, 110);
-        cb_cancel->Cancel(true);
+        static constexpr rt::WindowDesign kWindow{
+            .title = "Open window", .type = rt::WindowType::Response, .width = 1900, .height = 560};
+        // clang-format off
+        static constexpr rt::ControlDesign kControls[] = {
+            {.name = "st_prompt", .kind = K::StaticText, .x = 60, .y = 60, .width = 1780, .height = 80, .text = "Parameter:"},
+            {.name = "sle_parm", .kind = K::SingleLineEdit, .x = 60, .y = 160, .width = 1780, .height = 90},
+            {.name = "cb_ok", .kind = K::CommandButton, .x = 1000, .y = 330, .width = 400, .height = 110, .text = "OK", .default_button = true},
+            {.name = "cb_cancel", .kind = K::CommandButton, .x = 1440, .y = 330, .width = 400, .height = 110, .text = "Cancel", .cancel_button = true},
+        };
+        // clang-format on
+        rt::build(*this, kWindow, kControls);
+        st_prompt = bind<rt::StaticText>("st_prompt");
+        sle_parm = bind<rt::SingleLineEdit>("sle_parm");
+        cb_ok = bind<rt::CommandButton>("cb_ok");
+        cb_cancel = bind<rt::CommandButton>("cb_cancel");
         on("open", [this] {
             centre(this);
             accepted = false;
@@ -234,21 +225,37 @@ class w_launch_parm : public rt::Window {
 
 class InfoWindow : public rt::Window {
   protected:
+    // One static text per line, then OK below them; the window fits the lines.
     InfoWindow(const char* title, const std::vector<std::string>& lines) {
-        Title(title);
-        set_window_type(rt::WindowType::Response);
-        Resize(2000, 300 + 100 * static_cast<int>(lines.size()) + 200);
-        int y = 60;
-        int n = 1;
-        for (const std::string& line : lines) {
-            place<rt::StaticText>(*this, ("st_" + std::to_string(n++)).c_str(), line, 80, y, 1840,
-                                  90);
-            y += 100;
-        }
-        auto* ok = place<rt::CommandButton>(*this, "cb_ok", "OK", 800, y + 60, 400, 110);
-        ok->Default(true);
-        ok->Cancel(true);
-        ok->on("clicked", [this] { rt::Close(this); });
+        const int n = static_cast<int>(lines.size());
+        rt::build(*this,
+                  {.title = title,
+                   .type = rt::WindowType::Response,
+                   .width = 2000,
+                   .height = 300 + 100 * n + 200},
+                  {});
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) names.push_back("st_" + std::to_string(i));
+        std::vector<rt::ControlDesign> controls;
+        for (int i = 0; i < n; ++i)
+            controls.push_back({.name = names[i].c_str(),
+                                .kind = K::StaticText,
+                                .x = 80,
+                                .y = 60 + 100 * i,
+                                .width = 1840,
+                                .height = 90,
+                                .text = lines[i].c_str()});
+        controls.push_back({.name = "cb_ok",
+                            .kind = K::CommandButton,
+                            .x = 800,
+                            .y = 60 + 100 * n + 60,
+                            .width = 400,
+                            .height = 110,
+                            .text = "OK",
+                            .default_button = true,
+                            .cancel_button = true});
+        rt::build_controls(*this, controls);
+        bind<rt::CommandButton>("cb_ok")->on("clicked", [this] { rt::Close(this); });
         on("open", [this] { centre(this); });
     }
 };
@@ -275,24 +282,33 @@ class w_devteam : public InfoWindow {
 class w_system_error : public rt::Window {
   public:
     w_system_error() {
-        Title("System Error");
-        set_window_type(rt::WindowType::Response);
-        Resize(2400, 1080);
-        place<rt::StaticText>(*this, "st_heading", "A script failed. The program goes on.", 60, 40,
-                              2280, 90);
-        const char* labels[] = {
-            "Error number:", "Error text:", "Window/Menu:", "Object:", "Event:", "Line:"};
+        static constexpr rt::WindowDesign kWindow{.title = "System Error",
+                                                  .type = rt::WindowType::Response,
+                                                  .width = 2400,
+                                                  .height = 1080};
+        // clang-format off
+        static constexpr rt::ControlDesign kControls[] = {
+            {.name = "st_heading", .kind = K::StaticText, .x = 60, .y = 40, .width = 2280, .height = 90, .text = "A script failed. The program goes on."},
+            {.name = "st_l1", .kind = K::StaticText, .x = 60, .y = 170, .width = 520, .height = 90, .text = "Error number:"},
+            {.name = "st_number", .kind = K::StaticText, .x = 600, .y = 170, .width = 1740, .height = 90},
+            {.name = "st_l2", .kind = K::StaticText, .x = 60, .y = 280, .width = 520, .height = 90, .text = "Error text:"},
+            {.name = "st_text", .kind = K::StaticText, .x = 600, .y = 280, .width = 1740, .height = 90},
+            {.name = "st_l3", .kind = K::StaticText, .x = 60, .y = 390, .width = 520, .height = 90, .text = "Window/Menu:"},
+            {.name = "st_windowmenu", .kind = K::StaticText, .x = 600, .y = 390, .width = 1740, .height = 90},
+            {.name = "st_l4", .kind = K::StaticText, .x = 60, .y = 500, .width = 520, .height = 90, .text = "Object:"},
+            {.name = "st_object", .kind = K::StaticText, .x = 600, .y = 500, .width = 1740, .height = 90},
+            {.name = "st_l5", .kind = K::StaticText, .x = 60, .y = 610, .width = 520, .height = 90, .text = "Event:"},
+            {.name = "st_event", .kind = K::StaticText, .x = 600, .y = 610, .width = 1740, .height = 90},
+            {.name = "st_l6", .kind = K::StaticText, .x = 60, .y = 720, .width = 520, .height = 90, .text = "Line:"},
+            {.name = "st_line", .kind = K::StaticText, .x = 600, .y = 720, .width = 1740, .height = 90},
+            {.name = "cb_ok", .kind = K::CommandButton, .x = 1940, .y = 860, .width = 400, .height = 110, .text = "OK", .default_button = true, .cancel_button = true},
+        };
+        // clang-format on
+        rt::build(*this, kWindow, kControls);
         const char* names[] = {"st_number", "st_text",  "st_windowmenu",
                                "st_object", "st_event", "st_line"};
-        for (int i = 0; i < 6; ++i) {
-            place<rt::StaticText>(*this, (std::string("st_l") + std::to_string(i + 1)).c_str(),
-                                  labels[i], 60, 170 + i * 110, 520, 90);
-            values_[i] = place<rt::StaticText>(*this, names[i], "", 600, 170 + i * 110, 1740, 90);
-        }
-        auto* ok = place<rt::CommandButton>(*this, "cb_ok", "OK", 1940, 860, 400, 110);
-        ok->Default(true);
-        ok->Cancel(true);
-        ok->on("clicked", [this] { rt::Close(this); });
+        for (int i = 0; i < 6; ++i) values_[i] = bind<rt::StaticText>(names[i]);
+        bind<rt::CommandButton>("cb_ok")->on("clicked", [this] { rt::Close(this); });
         on("open", [this] {
             centre(this);
             const rt::ErrorObject& e = rt::error();
@@ -313,10 +329,18 @@ class w_system_error : public rt::Window {
 class w_message : public rt::Window {
   public:
     w_message() {
-        Title("Message");
-        set_window_type(rt::WindowType::Popup);
-        Resize(1600, 400);
-        st_message = place<rt::StaticText>(*this, "st_message", "", 80, 120, 1440, 120);
+        static constexpr rt::WindowDesign kWindow{
+            .title = "Message", .type = rt::WindowType::Popup, .width = 1600, .height = 400};
+        static constexpr rt::ControlDesign kControls[] = {
+            {.name = "st_message",
+             .kind = K::StaticText,
+             .x = 80,
+             .y = 120,
+             .width = 1440,
+             .height = 120},
+        };
+        rt::build(*this, kWindow, kControls);
+        st_message = bind<rt::StaticText>("st_message");
         on("open", [this] {
             centre(this);
             st_message->Text(rt::message().StringParm);

@@ -1,6 +1,7 @@
 #include "query/query_text.h"
 
 #include "runtime/base/error.h"
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/registry.h"
@@ -42,7 +43,7 @@ bool ends_in_connector(const std::string& last_sql_line) {
 }
 
 std::string join_fragment(const std::string& table) {
-    const std::string key = rt::Upper(rt::Trim(table));
+    const std::string key = rt::name_key(rt::Trim(table));
     if (key == "KAVO2K_BLOCK")
         return " SubStr( Kavo2k_VMstrSch.SchCode, 1, 2 ) = Kavo2k_Block.BlkCd And ";
     if (key == "KAVO2K_VILLAGE")
@@ -52,7 +53,7 @@ std::string join_fragment(const std::string& table) {
 }
 
 bool year_filter_excludes(const std::string& table) {
-    const std::string key = rt::Upper(rt::Trim(table));
+    const std::string key = rt::name_key(rt::Trim(table));
     return key == "KAVO2K_BLOCK" || key == "KAVO2K_VILLAGE" || key == "KAVO2K_SCHOOL";
 }
 

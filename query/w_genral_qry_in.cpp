@@ -1,15 +1,10 @@
 #include "query/w_genral_qry_in.h"
 
-#include <QColor>
-#include <QFont>
-#include <QFrame>
-#include <QLabel>
-#include <QPalette>
-#include <QWidget>
-
 #include "query/query_text.h"
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
@@ -17,12 +12,104 @@ namespace telv_qry {
 
 namespace {
 
-// Puts the hourglass up for the length of a scope; the arrow comes back
-// however the scope is left.
-struct Hourglass {
-    Hourglass() { rt::SetPointer(rt::Pointer::HourGlass); }
-    ~Hourglass() { rt::SetPointer(rt::Pointer::Arrow); }
+using K = rt::ControlKind;
+
+constexpr rt::WindowDesign kWindow{
+    .title = "D I R U 2 0 0 1 - General Query",
+    .type = rt::WindowType::Response,
+    .x = 380,
+    .y = 225,
+    .width = 2926,
+    .height = 1917,
+    .min_box = false,
+    .max_box = false,
+    .resizable = false,
+    .back_color = rt::kButtonFace,
 };
+
+// In creation order: each label comes just before the control its access key
+// reaches. The controls after st_mess's frame lines are never shown.
+// clang-format off
+constexpr rt::ControlDesign kControls[] = {
+    {.name = "st_9", .kind = K::StaticText, .x = 513, .y = 41, .width = 293, .height = 57, .text = "All Fields"},
+    {.name = "lb_1", .kind = K::ListBox, .x = 78, .y = 97, .width = 1162, .height = 693, .tab_order = 30},
+    {.name = "st_11", .kind = K::StaticText, .x = 1313, .y = 9, .width = 298, .height = 69, .text = "Select Fields"},
+    {.name = "cb_move", .kind = K::CommandButton, .x = 1313, .y = 201, .width = 298, .height = 93, .text = "&Move =>", .tab_order = 40},
+    {.name = "cb_remove", .kind = K::CommandButton, .x = 1313, .y = 393, .width = 298, .height = 93, .text = "<=&Remove", .tab_order = 70, .enabled = false},
+    {.name = "cb_removeall", .kind = K::CommandButton, .x = 1313, .y = 597, .width = 298, .height = 97, .text = "Remove A&ll", .tab_order = 90, .enabled = false},
+    {.name = "st_10", .kind = K::StaticText, .x = 2012, .y = 41, .width = 462, .height = 57, .text = "Selected Fields"},
+    {.name = "lb_2", .kind = K::ListBox, .x = 1660, .y = 97, .width = 1162, .height = 693, .tab_order = 20, .sorted = false},
+
+    {.name = "st_8", .kind = K::StaticText, .x = 860, .y = 793, .width = 398, .height = 61, .text = "Condition Builder"},
+    {.name = "st_1", .kind = K::StaticText, .x = 330, .y = 869, .width = 302, .height = 57, .text = "Field &Names"},
+    {.name = "ddlb_field", .kind = K::DropDownListBox, .x = 78, .y = 933, .width = 805, .height = 653, .tab_order = 130},
+    {.name = "st_2", .kind = K::StaticText, .x = 906, .y = 869, .width = 307, .height = 57, .text = "&Operator"},
+    {.name = "ddlb_op", .kind = K::DropDownListBox, .x = 906, .y = 933, .width = 307, .height = 717, .tab_order = 140, .allow_edit = true},
+    {.name = "st_3", .kind = K::StaticText, .x = 1514, .y = 869, .width = 183, .height = 57, .text = "&Value"},
+    {.name = "sle_value", .kind = K::SingleLineEdit, .x = 1244, .y = 933, .width = 727, .height = 89, .tab_order = 150},
+
+    {.name = "gb_3", .kind = K::GroupBox, .x = 330, .y = 1089, .width = 1409, .height = 181, .text = "Multiple Condition", .tab_order = 340},
+    {.name = "cb_and", .kind = K::CommandButton, .x = 380, .y = 1157, .width = 229, .height = 89, .text = "&And", .tab_order = 300, .enabled = false},
+    {.name = "cb_or", .kind = K::CommandButton, .x = 636, .y = 1157, .width = 229, .height = 89, .text = "&Or", .tab_order = 310, .enabled = false},
+    {.name = "cb_not", .kind = K::CommandButton, .x = 892, .y = 1157, .width = 229, .height = 89, .text = "&Not", .tab_order = 320, .enabled = false},
+    {.name = "cb_delete", .kind = K::CommandButton, .x = 1148, .y = 1157, .width = 307, .height = 89, .text = "&Delete", .tab_order = 240, .enabled = false},
+    {.name = "cb_par1", .kind = K::CommandButton, .x = 1482, .y = 1157, .width = 101, .height = 89, .text = "(", .tab_order = 330},
+    {.name = "cb_par2", .kind = K::CommandButton, .x = 1610, .y = 1157, .width = 101, .height = 89, .text = ")", .tab_order = 322},
+    {.name = "pb_first", .kind = K::PictureButton, .x = 87, .y = 1185, .width = 101, .height = 85, .text = "<<", .tab_order = 160},
+    {.name = "pb_prior", .kind = K::PictureButton, .x = 188, .y = 1185, .width = 101, .height = 85, .text = "<", .tab_order = 170},
+    {.name = "pb_next", .kind = K::PictureButton, .x = 1774, .y = 1185, .width = 101, .height = 85, .text = ">", .tab_order = 180},
+    {.name = "pb_last", .kind = K::PictureButton, .x = 1875, .y = 1185, .width = 101, .height = 85, .text = ">>", .tab_order = 190},
+    {.name = "lb_cond", .kind = K::ListBox, .x = 92, .y = 1293, .width = 1879, .height = 413, .tab_order = 280, .sorted = false},
+
+    {.name = "cb_gen1", .kind = K::CommandButton, .x = 2049, .y = 845, .width = 252, .height = 109, .text = "&Generate", .tab_order = 10, .enabled = false, .default_button = true},
+    {.name = "cb_new", .kind = K::CommandButton, .x = 2323, .y = 845, .width = 252, .height = 109, .text = "Re&fresh", .tab_order = 50, .enabled = false},
+    {.name = "cb_1", .kind = K::CommandButton, .x = 2597, .y = 845, .width = 252, .height = 109, .text = "E&xit", .tab_order = 80},
+
+    {.name = "gb_4", .kind = K::GroupBox, .x = 2049, .y = 973, .width = 782, .height = 313, .text = "&Sort output by", .tab_order = 110},
+    {.name = "ddlb_srtby", .kind = K::DropDownListBox, .x = 2085, .y = 1065, .width = 714, .height = 761, .tab_order = 100},
+    {.name = "rb_srtasc", .kind = K::RadioButton, .x = 2172, .y = 1177, .width = 188, .height = 73, .text = "Asc.", .checked = true, .group = "gb_4"},
+    {.name = "rb_srtdsc", .kind = K::RadioButton, .x = 2465, .y = 1177, .width = 229, .height = 73, .text = "Desc.", .group = "gb_4"},
+
+    {.name = "st_5", .kind = K::StaticText, .x = 2049, .y = 1309, .width = 366, .height = 49, .text = "Field description"},
+    {.name = "mle_desc", .kind = K::MultiLineEdit, .x = 2049, .y = 1369, .width = 782, .height = 333, .tab_order = 350},
+    {.name = "st_mess", .kind = K::StaticText, .x = 5, .y = 1745, .width = 2890, .height = 73, .border = rt::BorderStyle::Lowered},
+
+    // The frame around the content, with a gap in the separator for the
+    // "Condition Builder" label.
+    {.name = "ln_15a", .kind = K::Line, .x = 42, .y = 33, .x2 = 2867, .y2 = 33},
+    {.name = "ln_15", .kind = K::Line, .x = 42, .y = 1729, .x2 = 2867, .y2 = 1729},
+    {.name = "ln_17", .kind = K::Line, .x = 42, .y = 33, .x2 = 42, .y2 = 1729},
+    {.name = "ln_16", .kind = K::Line, .x = 2867, .y = 33, .x2 = 2867, .y2 = 1729},
+    {.name = "ln_5", .kind = K::Line, .x = 55, .y = 825, .x2 = 851, .y2 = 825, .thickness = 9},
+    {.name = "ln_6", .kind = K::Line, .x = 1290, .y = 825, .x2 = 2867, .y2 = 825, .thickness = 9},
+    {.name = "ln_18", .kind = K::Line, .x = 2012, .y = 829, .x2 = 2012, .y2 = 1729},
+
+    {.name = "lb_3", .kind = K::ListBox, .visible = false, .sorted = false},
+    {.name = "lb_filename", .kind = K::ListBox, .visible = false},
+    {.name = "cb_4", .kind = K::CommandButton, .visible = false},
+    {.name = "cb_append", .kind = K::CommandButton, .visible = false},
+    {.name = "mle_1", .kind = K::MultiLineEdit, .visible = false},
+    {.name = "cb_update", .kind = K::CommandButton, .text = "&Finish", .visible = false},
+    {.name = "cb_next", .kind = K::CommandButton, .text = "&Next", .visible = false},
+    {.name = "cb_prev", .kind = K::CommandButton, .text = "&Previous", .visible = false},
+    // A second entry panel that nothing opens.
+    {.name = "gb_2", .kind = K::GroupBox, .visible = false},
+    {.name = "ddlb_1", .kind = K::DropDownListBox, .visible = false},
+    {.name = "ddlb_2", .kind = K::DropDownListBox, .visible = false, .allow_edit = true},
+    {.name = "sle_1", .kind = K::SingleLineEdit, .visible = false},
+    {.name = "cb_5", .kind = K::CommandButton, .visible = false},
+    {.name = "sle_2", .kind = K::SingleLineEdit, .visible = false, .limit = 7},
+    {.name = "st_4", .kind = K::StaticText, .text = "1996-97", .visible = false},
+    {.name = "rb_2", .kind = K::RadioButton, .text = "Ot&her Academic Year", .visible = false, .group = "gb_2"},
+};
+// clang-format on
+
+constexpr const char* kOperators[] = {
+    " =",     " >",         " <",       "<>",     "<=",     ">=",      "Is",
+    "Is Not", "Like",       "Not Like", "In",     "Not In", "Between", "Not Between",
+    "Exists", "Not Exists", "> All",    "< All",  ">= All", "<= All",  "> Any",
+    "< Any",  ">= Any",     "<= Any",   "!= Any", "= Any"};
+constexpr const char* kSecondPanelOperators[] = {" =", " >", " <", "<>", "<=", ">="};
 
 // A non-editable drop-down shows no text once nothing is chosen.
 void clear_text(rt::DropDownListBox* d) {
@@ -47,201 +134,83 @@ bool holds(const rt::ListControl* l, const std::string& text) {
 // (kavo2kv_enrolage beside kavo2kv_enrolage2) must still enter the FROM list.
 // Case and surrounding blanks do not make another table.
 bool lists_table(const rt::ListControl* l, const std::string& table) {
-    const std::string key = rt::Upper(rt::Trim(table));
+    const std::string name = rt::Trim(table);
     for (const std::string& entry : l->items())
-        if (rt::Upper(rt::Trim(entry)) == key) return true;
+        if (rt::same_name(rt::Trim(entry), name)) return true;
     return false;
-}
-
-template <class T>
-T* place(T* c, int x, int y, int w, int h, int tab) {
-    c->Move(x, y);
-    c->Resize(w, h);
-    c->TabOrder(tab);
-    return c;
 }
 
 }  // namespace
 
 w_genral_qry_in::w_genral_qry_in() {
-    Title("D I R U 2 0 0 1 - General Query");
-    set_window_type(rt::WindowType::Response);
-    Move(380, 225);
-    Resize(2926, 1917);
-    MinBox(false);
-    MaxBox(false);
-    Resizable(false);
-    if (QWidget* c = client()) {
-        QPalette p = c->palette();
-        p.setColor(QPalette::Window, QColor(192, 192, 192));
-        c->setPalette(p);
-        c->setAutoFillBackground(true);
-        QFont font;
-        // Where the designed face is missing, one of the same metrics.
-        font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"});
-        font.setStyleHint(QFont::SansSerif);
-        font.setPixelSize(11);  // 8 points on the 96-dpi screens the layout was drawn for
-        c->setFont(font);
-    }
-    build_layout();
-    build_hidden();
+    rt::build(*this, kWindow, kControls);
+    st_9 = bind<rt::StaticText>("st_9");
+    lb_1 = bind<rt::ListBox>("lb_1");
+    st_11 = bind<rt::StaticText>("st_11");
+    cb_move = bind<rt::CommandButton>("cb_move");
+    cb_remove = bind<rt::CommandButton>("cb_remove");
+    cb_removeall = bind<rt::CommandButton>("cb_removeall");
+    st_10 = bind<rt::StaticText>("st_10");
+    lb_2 = bind<rt::ListBox>("lb_2");
+    st_8 = bind<rt::StaticText>("st_8");
+    st_1 = bind<rt::StaticText>("st_1");
+    ddlb_field = bind<rt::DropDownListBox>("ddlb_field");
+    st_2 = bind<rt::StaticText>("st_2");
+    ddlb_op = bind<rt::DropDownListBox>("ddlb_op");
+    st_3 = bind<rt::StaticText>("st_3");
+    sle_value = bind<rt::SingleLineEdit>("sle_value");
+    gb_3 = bind<rt::GroupBox>("gb_3");
+    cb_and = bind<rt::CommandButton>("cb_and");
+    cb_or = bind<rt::CommandButton>("cb_or");
+    cb_not = bind<rt::CommandButton>("cb_not");
+    cb_delete = bind<rt::CommandButton>("cb_delete");
+    cb_par1 = bind<rt::CommandButton>("cb_par1");
+    cb_par2 = bind<rt::CommandButton>("cb_par2");
+    pb_first = bind<rt::PictureButton>("pb_first");
+    pb_prior = bind<rt::PictureButton>("pb_prior");
+    pb_next = bind<rt::PictureButton>("pb_next");
+    pb_last = bind<rt::PictureButton>("pb_last");
+    lb_cond = bind<rt::ListBox>("lb_cond");
+    cb_gen1 = bind<rt::CommandButton>("cb_gen1");
+    cb_new = bind<rt::CommandButton>("cb_new");
+    cb_1 = bind<rt::CommandButton>("cb_1");
+    gb_4 = bind<rt::GroupBox>("gb_4");
+    ddlb_srtby = bind<rt::DropDownListBox>("ddlb_srtby");
+    rb_srtasc = bind<rt::RadioButton>("rb_srtasc");
+    rb_srtdsc = bind<rt::RadioButton>("rb_srtdsc");
+    st_5 = bind<rt::StaticText>("st_5");
+    mle_desc = bind<rt::MultiLineEdit>("mle_desc");
+    st_mess = bind<rt::StaticText>("st_mess");
+    ln_15a = bind<rt::Line>("ln_15a");
+    ln_15 = bind<rt::Line>("ln_15");
+    ln_17 = bind<rt::Line>("ln_17");
+    ln_16 = bind<rt::Line>("ln_16");
+    ln_5 = bind<rt::Line>("ln_5");
+    ln_6 = bind<rt::Line>("ln_6");
+    ln_18 = bind<rt::Line>("ln_18");
+    lb_3 = bind<rt::ListBox>("lb_3");
+    lb_filename = bind<rt::ListBox>("lb_filename");
+    cb_4 = bind<rt::CommandButton>("cb_4");
+    cb_append = bind<rt::CommandButton>("cb_append");
+    mle_1 = bind<rt::MultiLineEdit>("mle_1");
+    cb_update = bind<rt::CommandButton>("cb_update");
+    cb_next = bind<rt::CommandButton>("cb_next");
+    cb_prev = bind<rt::CommandButton>("cb_prev");
+    gb_2 = bind<rt::GroupBox>("gb_2");
+    ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
+    ddlb_2 = bind<rt::DropDownListBox>("ddlb_2");
+    sle_1 = bind<rt::SingleLineEdit>("sle_1");
+    cb_5 = bind<rt::CommandButton>("cb_5");
+    sle_2 = bind<rt::SingleLineEdit>("sle_2");
+    st_4 = bind<rt::StaticText>("st_4");
+    rb_2 = bind<rt::RadioButton>("rb_2");
+
+    for (const char* op : kOperators) ddlb_op->AddItem(op);
+    for (const char* op : kSecondPanelOperators) ddlb_2->AddItem(op);
     wire_events();
     expose("yr_flag", [this] { return rt::Value(static_cast<int64_t>(yr_flag)); });
     expose("yr_value", [this] { return rt::Value(yr_value); });
     expose("curpos", [this] { return rt::Value(static_cast<int64_t>(curpos)); });
-}
-
-void w_genral_qry_in::build_layout() {
-    // Creation order puts each label in front of the control its access key
-    // reaches.
-    st_9 = place(add<rt::StaticText>("st_9"), 513, 41, 293, 57, 0);
-    st_9->Text("All Fields");
-    lb_1 = place(add<rt::ListBox>("lb_1"), 78, 97, 1162, 693, 30);
-    lb_1->Sorted(true);
-    st_11 = place(add<rt::StaticText>("st_11"), 1313, 9, 298, 69, 0);
-    st_11->Text("Select Fields");
-    cb_move = place(add<rt::CommandButton>("cb_move"), 1313, 201, 298, 93, 40);
-    cb_move->Text("&Move =>");
-    cb_remove = place(add<rt::CommandButton>("cb_remove"), 1313, 393, 298, 93, 70);
-    cb_remove->Text("<=&Remove");
-    cb_remove->Enabled(false);
-    cb_removeall = place(add<rt::CommandButton>("cb_removeall"), 1313, 597, 298, 97, 90);
-    cb_removeall->Text("Remove A&ll");
-    cb_removeall->Enabled(false);
-    st_10 = place(add<rt::StaticText>("st_10"), 2012, 41, 462, 57, 0);
-    st_10->Text("Selected Fields");
-    lb_2 = place(add<rt::ListBox>("lb_2"), 1660, 97, 1162, 693, 20);
-    lb_2->Sorted(false);
-
-    st_8 = place(add<rt::StaticText>("st_8"), 860, 793, 398, 61, 0);
-    st_8->Text("Condition Builder");
-    st_1 = place(add<rt::StaticText>("st_1"), 330, 869, 302, 57, 0);
-    st_1->Text("Field &Names");
-    ddlb_field = place(add<rt::DropDownListBox>("ddlb_field"), 78, 933, 805, 653, 130);
-    ddlb_field->Sorted(true);
-    st_2 = place(add<rt::StaticText>("st_2"), 906, 869, 307, 57, 0);
-    st_2->Text("&Operator");
-    ddlb_op = place(add<rt::DropDownListBox>("ddlb_op"), 906, 933, 307, 717, 140);
-    ddlb_op->Sorted(true);
-    ddlb_op->AllowEdit(true);
-    for (const char* op :
-         {" =",     " >",         " <",       "<>",     "<=",     ">=",      "Is",
-          "Is Not", "Like",       "Not Like", "In",     "Not In", "Between", "Not Between",
-          "Exists", "Not Exists", "> All",    "< All",  ">= All", "<= All",  "> Any",
-          "< Any",  ">= Any",     "<= Any",   "!= Any", "= Any"})
-        ddlb_op->AddItem(op);
-    st_3 = place(add<rt::StaticText>("st_3"), 1514, 869, 183, 57, 0);
-    st_3->Text("&Value");
-    sle_value = place(add<rt::SingleLineEdit>("sle_value"), 1244, 933, 727, 89, 150);
-
-    gb_3 = place(add<rt::GroupBox>("gb_3"), 330, 1089, 1409, 181, 340);
-    gb_3->Text("Multiple Condition");
-    cb_and = place(add<rt::CommandButton>("cb_and"), 380, 1157, 229, 89, 300);
-    cb_and->Text("&And");
-    cb_or = place(add<rt::CommandButton>("cb_or"), 636, 1157, 229, 89, 310);
-    cb_or->Text("&Or");
-    cb_not = place(add<rt::CommandButton>("cb_not"), 892, 1157, 229, 89, 320);
-    cb_not->Text("&Not");
-    cb_delete = place(add<rt::CommandButton>("cb_delete"), 1148, 1157, 307, 89, 240);
-    cb_delete->Text("&Delete");
-    for (rt::CommandButton* b : {cb_and, cb_or, cb_not, cb_delete}) b->Enabled(false);
-    cb_par1 = place(add<rt::CommandButton>("cb_par1"), 1482, 1157, 101, 89, 330);
-    cb_par1->Text("(");
-    cb_par2 = place(add<rt::CommandButton>("cb_par2"), 1610, 1157, 101, 89, 322);
-    cb_par2->Text(")");
-    pb_first = place(add<rt::PictureButton>("pb_first"), 87, 1185, 101, 85, 160);
-    pb_first->Text("<<");
-    pb_prior = place(add<rt::PictureButton>("pb_prior"), 188, 1185, 101, 85, 170);
-    pb_prior->Text("<");
-    pb_next = place(add<rt::PictureButton>("pb_next"), 1774, 1185, 101, 85, 180);
-    pb_next->Text(">");
-    pb_last = place(add<rt::PictureButton>("pb_last"), 1875, 1185, 101, 85, 190);
-    pb_last->Text(">>");
-    lb_cond = place(add<rt::ListBox>("lb_cond"), 92, 1293, 1879, 413, 280);
-    lb_cond->Sorted(false);
-
-    cb_gen1 = place(add<rt::CommandButton>("cb_gen1"), 2049, 845, 252, 109, 10);
-    cb_gen1->Text("&Generate");
-    cb_gen1->Default(true);
-    cb_gen1->Enabled(false);
-    cb_new = place(add<rt::CommandButton>("cb_new"), 2323, 845, 252, 109, 50);
-    cb_new->Text("Re&fresh");
-    cb_new->Enabled(false);
-    cb_1 = place(add<rt::CommandButton>("cb_1"), 2597, 845, 252, 109, 80);
-    cb_1->Text("E&xit");
-
-    gb_4 = place(add<rt::GroupBox>("gb_4"), 2049, 973, 782, 313, 110);
-    gb_4->Text("&Sort output by");
-    ddlb_srtby = place(add<rt::DropDownListBox>("ddlb_srtby"), 2085, 1065, 714, 761, 100);
-    ddlb_srtby->Sorted(true);
-    rb_srtasc = place(add<rt::RadioButton>("rb_srtasc"), 2172, 1177, 188, 73, 0);
-    rb_srtasc->Text("Asc.");
-    rb_srtasc->group(gb_4);
-    rb_srtdsc = place(add<rt::RadioButton>("rb_srtdsc"), 2465, 1177, 229, 73, 0);
-    rb_srtdsc->Text("Desc.");
-    rb_srtdsc->group(gb_4);
-    rb_srtasc->Checked(true);
-
-    st_5 = place(add<rt::StaticText>("st_5"), 2049, 1309, 366, 49, 0);
-    st_5->Text("Field description");
-    mle_desc = place(add<rt::MultiLineEdit>("mle_desc"), 2049, 1369, 782, 333, 350);
-    st_mess = place(add<rt::StaticText>("st_mess"), 5, 1745, 2890, 73, 0);
-    if (auto* label = qobject_cast<QLabel*>(st_mess->widget()))
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-
-    // The frame around the content, with a gap in the separator for the
-    // "Condition Builder" label.
-    ln_15a = add<rt::Line>("ln_15a");
-    ln_15a->set_line(42, 33, 2867, 33, 5);
-    ln_15 = add<rt::Line>("ln_15");
-    ln_15->set_line(42, 1729, 2867, 1729, 5);
-    ln_17 = add<rt::Line>("ln_17");
-    ln_17->set_line(42, 33, 42, 1729, 5);
-    ln_16 = add<rt::Line>("ln_16");
-    ln_16->set_line(2867, 33, 2867, 1729, 5);
-    ln_5 = add<rt::Line>("ln_5");
-    ln_5->set_line(55, 825, 851, 825, 9);
-    ln_6 = add<rt::Line>("ln_6");
-    ln_6->set_line(1290, 825, 2867, 825, 9);
-    ln_18 = add<rt::Line>("ln_18");
-    ln_18->set_line(2012, 829, 2012, 1729, 5);
-}
-
-void w_genral_qry_in::build_hidden() {
-    auto hide = [](rt::Control* c) { c->Visible(false); };
-    lb_3 = add<rt::ListBox>("lb_3");
-    lb_3->Sorted(false);
-    lb_filename = add<rt::ListBox>("lb_filename");
-    lb_filename->Sorted(true);
-    cb_4 = add<rt::CommandButton>("cb_4");
-    cb_append = add<rt::CommandButton>("cb_append");
-    mle_1 = add<rt::MultiLineEdit>("mle_1");
-    cb_update = add<rt::CommandButton>("cb_update");
-    cb_update->Text("&Finish");
-    cb_next = add<rt::CommandButton>("cb_next");
-    cb_next->Text("&Next");
-    cb_prev = add<rt::CommandButton>("cb_prev");
-    cb_prev->Text("&Previous");
-    // A second entry panel that nothing opens.
-    gb_2 = add<rt::GroupBox>("gb_2");
-    ddlb_1 = add<rt::DropDownListBox>("ddlb_1");
-    ddlb_1->Sorted(true);
-    ddlb_2 = add<rt::DropDownListBox>("ddlb_2");
-    ddlb_2->AllowEdit(true);
-    for (const char* op : {" =", " >", " <", "<>", "<=", ">="}) ddlb_2->AddItem(op);
-    sle_1 = add<rt::SingleLineEdit>("sle_1");
-    cb_5 = add<rt::CommandButton>("cb_5");
-    sle_2 = add<rt::SingleLineEdit>("sle_2");
-    sle_2->Limit(7);
-    st_4 = add<rt::StaticText>("st_4");
-    st_4->Text("1996-97");
-    rb_2 = add<rt::RadioButton>("rb_2");
-    rb_2->Text("Ot&her Academic Year");
-    rb_2->group(gb_2);
-    for (rt::Control* c : std::initializer_list<rt::Control*>{
-             lb_3, lb_filename, cb_4, cb_append, mle_1, cb_update, cb_next, cb_prev, gb_2, ddlb_1,
-             ddlb_2, sle_1, cb_5, sle_2, st_4, rb_2})
-        hide(c);
 }
 
 void w_genral_qry_in::wire_events() {
@@ -272,10 +241,10 @@ void w_genral_qry_in::wire_events() {
     cb_not->on("clicked", [this] { connector(" Not ", " Not "); });
     cb_par1->on("clicked", [this] { parenthesis(" ( ", " ( "); });
     cb_par2->on("clicked", [this] { parenthesis(" ) ", "  ) "); });
-    pb_first->on("clicked", [this] { navigate(0); });
-    pb_prior->on("clicked", [this] { navigate(1); });
-    pb_next->on("clicked", [this] { navigate(2); });
-    pb_last->on("clicked", [this] { navigate(3); });
+    pb_first->on("clicked", [this] { navigate(Step::First); });
+    pb_prior->on("clicked", [this] { navigate(Step::Prior); });
+    pb_next->on("clicked", [this] { navigate(Step::Next); });
+    pb_last->on("clicked", [this] { navigate(Step::Last); });
     cb_delete->on("clicked", [this] { delete_condition(); });
 
     cb_gen1->on("ue_generate", [] {});
@@ -287,7 +256,7 @@ void w_genral_qry_in::wire_events() {
 
 void w_genral_qry_in::load_labels() {
     st_mess->Text("Working...");
-    Hourglass hourglass;
+    rt::PointerScope busy;
     rt::db::Transaction& tran = tran_orcl();
     rt::db::Cursor query = tran.Declare("Select Distinct Pbc_Labl FROM Kavo2k_Query ");
     if (tran.SQLCode != 0) {
@@ -374,7 +343,7 @@ void w_genral_qry_in::table_step() {
         "=Upper ( LTrim ( RTrim ( ? ) ) ) ",
         {label}, {&table, &column});
     if (!lists_table(lb_filename, table)) lb_filename->AddItem(table);
-    if (rt::Upper(column) == "AC_YEAR") {
+    if (rt::same_name(column, "AC_YEAR")) {
         yr_flag = 1;
         yr_value = rt::Trim(sle_value->Text());
     }
@@ -432,21 +401,21 @@ void w_genral_qry_in::parenthesis(const std::string& display, const std::string&
         c->Enabled(true);
 }
 
-void w_genral_qry_in::navigate(int which) {
+void w_genral_qry_in::navigate(Step which) {
     const int total = lb_cond->TotalItems();
     if (total < 1) return;
     const int at = selected_position(lb_cond);
     switch (which) {
-        case 0:
+        case Step::First:
             lb_cond->SelectItem(1);
             break;
-        case 1:
+        case Step::Prior:
             lb_cond->SelectItem(at - 1);
             break;  // out of range: refused
-        case 2:
+        case Step::Next:
             lb_cond->SelectItem(at + 1);
             break;
-        default:
+        case Step::Last:
             lb_cond->SelectItem(total);
             break;
     }
@@ -499,7 +468,7 @@ void w_genral_qry_in::generate() {
         const std::string name = lb_filename->Text(i);
         from_str += name + ", ";
         // The cluster table is joined through the master's cluster code.
-        if (rt::Upper(rt::Trim(name)) == "KAVO2K_CLUSTER" &&
+        if (rt::same_name(rt::Trim(name), "KAVO2K_CLUSTER") &&
             !lists_table(lb_filename, "Kavo2k_Master"))
             from_str += "Kavo2k_Master, ";
     }

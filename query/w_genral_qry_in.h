@@ -48,8 +48,9 @@ class w_genral_qry_in : public rt::Window {
     int curpos = 0;
 
   private:
-    void build_layout();
-    void build_hidden();
+    // The condition list's arrow buttons.
+    enum class Step { First, Prior, Next, Last };
+
     void wire_events();
 
     void load_labels();
@@ -65,7 +66,7 @@ class w_genral_qry_in : public rt::Window {
     void append_fragment(const std::string& display, const std::string& sql);
     void connector(const std::string& display, const std::string& sql);
     void parenthesis(const std::string& display, const std::string& sql);
-    void navigate(int which);
+    void navigate(Step which);
     void delete_condition();
 
     void generate();

@@ -1,11 +1,5 @@
 #include "query/w_genral_qry_out.h"
 
-#include <QColor>
-#include <QFont>
-#include <QLabel>
-#include <QPalette>
-#include <QToolBar>
-#include <QWidget>
 #include <optional>
 #include <string>
 
@@ -14,6 +8,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/menu.h"
@@ -25,49 +20,42 @@ namespace {
 
 constexpr const char* kAnalysisCaption = "D I R U 2 0 0 1 - A n a l y s i s";
 
-rt::StaticText* status_text(rt::StaticText* st, int x, int y, int w, int h, const char* text) {
-    st->Move(x, y);
-    st->Resize(w, h);
-    st->Text(text);
-    st->Enabled(false);
-    QFont font;
-    // Where the designed face is missing, one of the same metrics.
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);  // 8 points on the 96-dpi screens the layout was drawn for
-    font.setWeight(QFont::Normal);
-    st->widget()->setFont(font);
-    // Disabled only to keep the focus away: drawn in the window-text colour
-    // all the same, so the count and time stay legible on the grey.
-    QPalette p = st->widget()->palette();
-    p.setColor(QPalette::Disabled, QPalette::WindowText,
-               p.color(QPalette::Active, QPalette::WindowText));
-    st->widget()->setPalette(p);
-    return st;
-}
+using K = rt::ControlKind;
+
+// The layout leaves the top of the client area to the toolbar, which the
+// runtime sets above the client area instead: the window grows by the
+// toolbar so the count and time below the report stay in view.
+constexpr rt::WindowDesign kWindow{
+    .title = "General Query Result...",
+    .type = rt::WindowType::MdiHelp,
+    .x = 417,
+    .y = 213,
+    .width = 2926,
+    .height = 1917,
+    .menu = "m_result",
+    .min_box = false,
+    .max_box = false,
+    .resizable = false,
+    .back_color = rt::kButtonFace,
+    .grows_for_toolbar = true,
+};
+
+// The count and the time are disabled only to keep the focus away: drawn in
+// black all the same, so they stay legible on the grey.
+// clang-format off
+constexpr rt::ControlDesign kControls[] = {
+    {.name = "st_3", .kind = K::StaticText, .x = 2090, .y = 1585, .width = 773, .height = 73, .text = "Time Elapsed :- ", .enabled = false, .alignment = rt::Alignment::Center, .text_color = rt::kBlack},
+    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 1585, .width = 581, .height = 73, .text = "Total Records :- ", .enabled = false, .text_color = rt::kBlack},
+};
+// clang-format on
 
 }  // namespace
 
 w_genral_qry_out::w_genral_qry_out() {
-    Title("General Query Result...");
-    set_window_type(rt::WindowType::MdiHelp);
-    MenuName("m_result");
-    Move(417, 213);
-    Resize(2926, 1917);
-    MinBox(false);
-    MaxBox(false);
-    Resizable(false);
-    if (QWidget* c = client()) {
-        QPalette p = c->palette();
-        p.setColor(QPalette::Window, QColor(192, 192, 192));
-        c->setPalette(p);
-        c->setAutoFillBackground(true);
-    }
-
-    st_3 = status_text(add<rt::StaticText>("st_3"), 2090, 1585, 773, 73, "Time Elapsed :- ");
-    if (auto* label = qobject_cast<QLabel*>(st_3->widget()))
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    st_1 = status_text(add<rt::StaticText>("st_1"), 37, 1585, 581, 73, "Total Records :- ");
+    rt::build(*this, kWindow, kControls);
+    st_3 = bind<rt::StaticText>("st_3");
+    st_1 = bind<rt::StaticText>("st_1");
+    // The report control is a kind of its own, added beside the table.
     dw_1 = add<rt::DataWindow>("dw_1");
     dw_1->Move(37, 129);
     dw_1->Resize(2826, 1445);
@@ -75,13 +63,6 @@ w_genral_qry_out::w_genral_qry_out() {
     dw_1->HScrollBar(true);
     dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
-    // The layout leaves the top of the client area to the toolbar, which the
-    // runtime sets above the client area instead: the window grows by the
-    // toolbar so the count and time below the report stay in view.
-    int toolbar = 0;
-    for (const QToolBar* tb : widget()->findChildren<QToolBar*>())
-        toolbar += tb->sizeHint().height();
-    widget()->setFixedSize(widget()->width(), widget()->height() + toolbar);
 
     on("open", [this] {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
@@ -106,7 +87,7 @@ w_genral_qry_out::w_genral_qry_out() {
 }
 
 void w_genral_qry_out::load() {
-    rt::SetPointer(rt::Pointer::HourGlass);
+    rt::PointerScope busy;
     const std::string select = rt::message().StringParm;
     rt::globals().set("gdwselstatmt", select);
     SetMicroHelp("Generating Report...");
@@ -126,7 +107,6 @@ void w_genral_qry_out::load() {
         rt::MessageBox("Query select Statement Creation Error",
                        error1.empty() ? create_error : error1);
         rt::Close(this);
-        rt::SetPointer(rt::Pointer::Arrow);
         return;
     }
     // A window that loads a new text keeps its menu's marks, while a new
@@ -138,17 +118,15 @@ void w_genral_qry_out::load() {
     dw_1->Retrieve();
     const long nbrrows = dw_1->RowCount();
     if (nbrrows == 0) {
-        rt::SetPointer(rt::Pointer::Arrow);
+        busy.restore();
         rt::MessageBox("Message", "No records availabe for this Condition");
         rt::Close(this);
-        rt::SetPointer(rt::Pointer::Arrow);
         return;
     }
     st_1->Text("Total Records :- " + std::to_string(nbrrows));
     const long stop_time = rt::CPU();
     st_3->Text("Time Elapsed :- " + rt::number_to_text((stop_time - start_time) / 1000.0) +
                " Sec.");
-    rt::SetPointer(rt::Pointer::Arrow);
 }
 
 bool w_genral_qry_out::checked(const char* item) const {

@@ -248,12 +248,12 @@ struct FunctionInfo {
 };
 
 const FunctionInfo kFunctions[] = {
-    {"if", 3, 3},     {"page", 0, 0},       {"pagecount", 0, 0}, {"rowcount", 0, 0},
-    {"getrow", 0, 0}, {"currentrow", 0, 0}, {"today", 0, 0},     {"now", 0, 0},
-    {"string", 1, 2}, {"number", 1, 1},     {"isrownew", 0, 0},  {"isnull", 1, 1},
-    {"len", 1, 1},    {"upper", 1, 1},      {"lower", 1, 1},     {"mid", 2, 3},
-    {"left", 2, 2},   {"right", 2, 2},      {"trim", 1, 1},      {"abs", 1, 1},
-    {"round", 2, 2},  {"truncate", 2, 2},
+    {"if", 3, 3},     {"page", 0, 0},       {"pagecount", 0, 0},   {"rowcount", 0, 0},
+    {"getrow", 0, 0}, {"currentrow", 0, 0}, {"today", 0, 0},       {"now", 0, 0},
+    {"string", 1, 2}, {"number", 1, 1},     {"isrownew", 0, 0},    {"isnull", 1, 1},
+    {"len", 1, 1},    {"upper", 1, 1},      {"lower", 1, 1},       {"mid", 2, 3},
+    {"left", 2, 2},   {"right", 2, 2},      {"trim", 1, 1},        {"abs", 1, 1},
+    {"round", 2, 2},  {"truncate", 2, 2},   {"crosstabsum", 1, 1},
 };
 
 const char* const kAggregates[] = {"sum", "count", "avg", "min", "max"};
@@ -610,6 +610,11 @@ Value call(const ExprNode& n, const EvalContext& ctx) {
     }
     if (f == "left") return Value(Left(a.to_string(), static_cast<long>(arg(1).to_int())));
     if (f == "right") return Value(Right(a.to_string(), static_cast<long>(arg(1).to_int())));
+    if (f == "crosstabsum") {
+        Value k = arg(0);
+        if (!ctx.report || k.is_null()) return Value();
+        return ctx.report->crosstab_sum(ctx.row, static_cast<int>(k.to_int()));
+    }
     if (f == "abs") {
         if (a.kind() == ValueKind::Integer && a.to_int() != INT64_MIN)
             return Value(static_cast<long long>(std::llabs(a.to_int())));

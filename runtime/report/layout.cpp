@@ -228,9 +228,17 @@ void draw_band(QPainter& p, const Report& rep, BandKind band, long row, QPointF 
     const bool grid =
         d.style == Style::Grid && (band == BandKind::Header || band == BandKind::Detail);
     const auto cells = grid ? grid_cells(d, band) : std::vector<std::pair<double, double>>();
+    // Objects outside the painter's clip are skipped: a wide crosstab paints
+    // only the cells in view.
+    const QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF();
     for (int oi = 0; oi < static_cast<int>(d.objects.size()); ++oi) {
         const ReportObject& o = d.objects[oi];
         if (o.band != band) continue;
+        if (!clip.isNull() && o.kind != ObjectKind::Line &&
+            !QRectF(origin.x() + o.x * s.x, origin.y() + o.y * s.y, o.width * s.x, o.height * s.y)
+                 .adjusted(-4 * s.px, -4 * s.px, 4 * s.px, 4 * s.px)
+                 .intersects(clip))
+            continue;
         if (!prop_int(rep, oi, "visible", row, o.visible)) continue;
         p.save();
         if (o.kind == ObjectKind::Line) {
@@ -308,9 +316,14 @@ void render_page(QPainter& painter, const Report& report, const PageLayout& layo
                          qcolor(d.color));
     const Page& page = layout.page(page_index);
     QPointF top_left(d.print.margin_left * s.x, d.print.margin_top * s.y);
+    // Nothing shows beyond the paper; the clip lets a wide report skip it.
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, layout.paper().width() * dpx, layout.paper().height() * dpy),
+                        painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     for (const PageItem& item : page.items)
         draw_band(painter, report, item.band, item.row, top_left + QPointF(0, item.y * s.y), s,
                   page_index + 1, layout.page_count());
+    painter.restore();
 }
 
 }  // namespace rt::report

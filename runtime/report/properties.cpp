@@ -162,7 +162,12 @@ struct PropertyAccess {
             }
             return read_only(out);
         }
-        if (p == "column.count") return read_only(std::to_string(d.columns.size()));
+        // A built crosstab counts its value columns (the row label and the
+        // totals are no value columns).
+        if (p == "column.count")
+            return read_only(std::to_string(r.crosstab_built()
+                                                ? r.crosstab_value_columns()
+                                                : static_cast<long>(d.columns.size())));
         if (p == "units")
             return Prop{[&d] { return std::to_string(static_cast<int>(d.units)); },
                         [&d](const std::string& v) {

@@ -4,6 +4,7 @@
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/base/unresolved.h"
 
 namespace rt::report {
 
@@ -42,6 +43,7 @@ std::optional<std::string> find_definition(const std::string& name) {
     if (key.empty()) return std::nullopt;
     for (const auto& e : entries())
         if (e.key == key) return e.text;
+    report_unresolved(UnresolvedKind::Definition, name);
     return std::nullopt;
 }
 

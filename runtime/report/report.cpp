@@ -6,6 +6,7 @@
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/report/crosstab.h"
 #include "runtime/report/detail/sort_order.h"
 #include "runtime/report/registry.h"
 
@@ -19,6 +20,17 @@ struct Report::Original {
 struct Report::ObjectExprs {
     Expression compute;                                          // Compute objects
     std::vector<std::pair<std::string, Expression>> properties;  // per-row property expressions
+};
+
+// A crosstab's design (the definition as bound, with the source columns)
+// and the source rows it was built from.
+struct Report::CrosstabState {
+    Definition design;
+    ColumnStore source;
+    bool built = false;
+    long value_columns = 0;
+    std::vector<int> totals;    // 0-based pivoted columns of the row totals
+    std::vector<int> headings;  // per pivoted column: its header text object, -1 none
 };
 
 Report::Report() = default;
@@ -85,11 +97,17 @@ void Report::set_definition(Definition def) {
     sort_keys_.clear();
     filter_expr_ = Expression();
     // Criteria stored in a definition are re-parsed; one that no longer fits is dropped.
-    std::string saved_sort = def_.source.sort, saved_filter = def_.source.filter;
-    def_.source.sort.clear();
-    def_.source.filter.clear();
-    if (!saved_sort.empty()) SetSort(saved_sort);
-    if (!saved_filter.empty()) SetFilter(saved_filter);
+    // A crosstab's criteria name its pivoted columns: they are parsed once it is built.
+    crosstab_.reset();
+    if (def_.style == Style::Crosstab) {
+        crosstab_ = std::make_unique<CrosstabState>();
+    } else {
+        std::string saved_sort = def_.source.sort, saved_filter = def_.source.filter;
+        def_.source.sort.clear();
+        def_.source.filter.clear();
+        if (!saved_sort.empty()) SetSort(saved_sort);
+        if (!saved_filter.empty()) SetFilter(saved_filter);
+    }
     prepare_object_expressions();
     current_column_ = 0;
     int best = 0;
@@ -139,6 +157,7 @@ int Report::SetDataObject(const std::string& name) {
         fail(StatusCode::NoDefinition, {});
     def_ = Definition();
     has_definition_ = false;
+    crosstab_.reset();
     clear_rows();
     object_exprs_.clear();
     notify(Change::Definition);
@@ -226,6 +245,8 @@ long Report::Retrieve(const std::vector<Value>& args) {
     succeed();
     if (!has_definition_) return fail(StatusCode::NoDefinition, "The report has no definition.");
     if (!source_) return fail(StatusCode::NoTransaction, "The report has no transaction.");
+    // A crosstab fetches its source rows into its design's columns.
+    if (crosstab_) back_to_crosstab_design();
     clear_rows();
     std::vector<Value> binds;
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
@@ -260,6 +281,16 @@ long Report::Retrieve(const std::vector<Value>& args) {
         notify(Change::Rows);
         return -1;
     }
+    if (crosstab_) {
+        crosstab_->design = def_;
+        crosstab_->source = std::move(store_);
+        clear_rows();
+        if (build_crosstab() < 0) {
+            notify(Change::Rows);
+            return -1;
+        }
+        return RowCount();
+    }
     uint32_t n = store_.row_count();
     primary_.resize(n);
     for (uint32_t i = 0; i < n; ++i) primary_[i] = i;
@@ -274,7 +305,23 @@ long Report::Retrieve(const std::vector<Value>& args) {
     return RowCount();
 }
 
+// A crosstab drops its pivoted columns and source rows and holds its design
+// again, as before its first retrieval.
+void Report::back_to_crosstab_design() {
+    def_ = crosstab_design();
+    crosstab_->built = false;
+    crosstab_->source.clear();
+    sort_keys_.clear();
+    filter_expr_ = Expression();
+    prepare_object_expressions();
+}
+
 int Report::Reset() {
+    if (crosstab_built()) {
+        // The source rows go too: the crosstab shows its design again.
+        back_to_crosstab_design();
+        notify(Change::Definition);
+    }
     clear_rows();
     notify(Change::Rows);
     return 1;
@@ -821,6 +868,12 @@ Value Report::evaluate(const std::string& expression, long row, std::string* err
 void Report::load(Definition def, ColumnStore store, std::vector<uint32_t> primary,
                   std::vector<uint32_t> filtered) {
     set_definition(std::move(def));
+    if (crosstab_) {
+        crosstab_->design = def_;
+        crosstab_->source = std::move(store);
+        if (build_crosstab() < 0) notify(Change::Rows);
+        return;
+    }
     store_ = std::move(store);
     primary_ = std::move(primary);
     filtered_ = std::move(filtered);
@@ -832,6 +885,145 @@ void Report::load(Definition def, ColumnStore store, std::vector<uint32_t> prima
     current_row_ = RowCount() > 0 ? 1 : 0;
     ++generation_;
     notify(Change::Rows);
+}
+
+// ---------------------------------------------------------------------------
+// Crosstab
+
+// Builds the pivoted definition and rows from the design and source rows in
+// crosstab_, then applies the design's sort and filter to them. Before it
+// changes anything it may fail (-1, last_error()), leaving the report as it was.
+long Report::build_crosstab() {
+    CrosstabResult res;
+    std::string err;
+    if (!cross_tabulate(crosstab_->design, crosstab_->source, res, err))
+        return fail(StatusCode::BadCrosstab, std::move(err));
+    const std::string sort = crosstab_->design.source.sort;
+    const std::string filter = crosstab_->design.source.filter;
+    def_ = std::move(res.definition);
+    def_.source.sort.clear();
+    def_.source.filter.clear();
+    store_ = std::move(res.rows);
+    const uint32_t n = store_.row_count();
+    primary_.resize(n);
+    for (uint32_t i = 0; i < n; ++i) primary_[i] = i;
+    filtered_.clear();
+    deleted_.clear();
+    status_.assign(n, static_cast<uint8_t>(RowStatus::NotModified));
+    selected_.assign(n, 0);
+    originals_.clear();
+    originals_.resize(n);
+    crosstab_->built = true;
+    crosstab_->value_columns = res.value_columns;
+    crosstab_->totals = std::move(res.total_columns);
+    crosstab_->headings = std::move(res.headings);
+    sort_keys_.clear();
+    filter_expr_ = Expression();
+    prepare_object_expressions();
+    ++generation_;
+    // Criteria that no longer fit the pivoted columns are dropped.
+    if (!sort.empty()) SetSort(sort);
+    if (!filter.empty()) SetFilter(filter);
+    if (!filter_expr_.empty()) Filter();
+    if (!sort_keys_.empty()) Sort();
+    current_row_ = RowCount() > 0 ? 1 : 0;
+    if (!valid_col(current_column_)) current_column_ = 0;
+    succeed();
+    notify(Change::Definition);
+    notify(Change::Rows);
+    return RowCount();
+}
+
+bool Report::crosstab_built() const {
+    return crosstab_ && crosstab_->built;
+}
+
+std::vector<std::string> Report::crosstab_sources() const {
+    std::vector<std::string> out;
+    if (!crosstab_) return out;
+    const Definition& d = crosstab_->built ? crosstab_->design : def_;
+    for (const auto& c : d.columns) out.push_back(c.name);
+    return out;
+}
+
+long Report::crosstab_value_columns() const {
+    return crosstab_built() ? crosstab_->value_columns : 0;
+}
+
+Value Report::crosstab_sum(long row, int n) const {
+    if (!crosstab_built() || !valid_row(row) || n < 1 ||
+        n > static_cast<int>(crosstab_->totals.size()))
+        return Value();
+    return store_.get(primary_[row - 1], crosstab_->totals[n - 1]);
+}
+
+std::string Report::crosstab_heading(int col) const {
+    if (!crosstab_built() || !valid_col(col)) return {};
+    // Modify changes objects in place; none is added or removed.
+    const int oi = crosstab_->headings[col - 1];
+    return oi >= 0 && oi < static_cast<int>(def_.objects.size()) ? def_.objects[oi].text
+                                                                 : def_.columns[col - 1].name;
+}
+
+Definition Report::crosstab_design() const {
+    if (!crosstab_built()) return def_;
+    // The design's objects take the report's current properties (a text set
+    // by Modify after the retrieval stays), but keep their own place, their
+    // "@column" headings and what they show.
+    Definition d = crosstab_->design;
+    const std::string update_table = d.source.update_table;
+    d.source = def_.source;
+    d.source.update_table = update_table;
+    d.units = def_.units;
+    d.color = def_.color;
+    d.print = def_.print;
+    d.header = def_.header;
+    d.detail = def_.detail;
+    d.summary = def_.summary;
+    d.footer = def_.footer;
+    d.crosstab = def_.crosstab;
+    for (ReportObject& o : d.objects) {
+        int i = def_.object_index(o.name);
+        if (i < 0) continue;
+        ReportObject p = def_.objects[i];
+        p.x = o.x;
+        p.x2 = o.x2;
+        p.width = o.width;
+        if (!o.text.empty() && o.text[0] == '@') p.text = o.text;
+        p.column = o.column;
+        p.expression = o.expression;
+        o = std::move(p);
+    }
+    return d;
+}
+
+const ColumnStore* Report::crosstab_source_rows() const {
+    return crosstab_built() ? &crosstab_->source : nullptr;
+}
+
+int Report::SetCrosstab(const CrosstabDef& crosstab) {
+    succeed();
+    if (!crosstab_built())
+        return fail(StatusCode::NoDefinition, "The crosstab has no retrieved rows to re-arrange.");
+    Definition design = crosstab_design();
+    CrosstabDef ct = crosstab;
+    if (ct.sources.empty()) ct.sources = design.crosstab.sources;
+    if (!(ct == design.crosstab)) {
+        std::string err = check_crosstab(ct, design.columns);
+        if (!err.empty()) return fail(StatusCode::BadCrosstab, std::move(err));
+        // Other columns, rows or values: the layout is made anew in the
+        // design's sizes.
+        CrosstabLayout layout = layout_of(design);
+        design.crosstab = std::move(ct);
+        lay_out_crosstab(design, layout);
+    }
+    Definition previous = std::move(crosstab_->design);
+    crosstab_->design = std::move(design);
+    if (build_crosstab() < 0) {
+        crosstab_->design = std::move(previous);
+        return -1;
+    }
+    return 1;
 }
 
 }  // namespace rt::report

@@ -173,10 +173,37 @@ class Report {
     int add_listener(Listener l);
     void remove_listener(int id);
 
+    // ---- crosstab ---------------------------------------------------------
+    // A crosstab report (style crosstab) keeps the source rows it retrieved;
+    // what it shows, sorts, filters and exports are the pivoted rows and
+    // columns (crosstab.h): column 1 the row label, then the value columns,
+    // then the row totals.
+    bool is_crosstab() const { return has_definition_ && def_.style == Style::Crosstab; }
+    // True once source rows have been cross-tabulated (after Retrieve).
+    bool crosstab_built() const;
+    // The source columns' names in SELECT order, offered for re-arranging.
+    std::vector<std::string> crosstab_sources() const;
+    // Re-arranges the crosstab (columns, rows, values) over the source rows
+    // already retrieved, without a new retrieval. 1 on success; -1 with the
+    // reason in status() and nothing changed.
+    int SetCrosstab(const CrosstabDef& crosstab);
+    // Number of value columns of the built crosstab ("DataWindow.Column.Count"); 0 before.
+    long crosstab_value_columns() const;
+    // The n-th row total (1-based) of `row`: "crosstabsum(n)".
+    Value crosstab_sum(long row, int n) const;
+    // The heading shown over pivoted column `col` (1-based), for exports.
+    std::string crosstab_heading(int col) const;
+    // The design with the report's current texts and settings, and the
+    // source rows: what the report file keeps of a crosstab.
+    Definition crosstab_design() const;
+    const ColumnStore* crosstab_source_rows() const;
+
   private:
     friend struct PropertyAccess;
     friend struct detail::ReportAccess;
-    // Loads a complete state (definition and rows), for the report-file reader.
+    // Loads a complete state (definition and rows), for the report-file
+    // reader. For a crosstab, `store` holds the source rows and the crosstab
+    // is built from them.
     void load(Definition def, ColumnStore store, std::vector<uint32_t> primary,
               std::vector<uint32_t> filtered);
     // Record the outcome of an operation; fail() answers -1 for the callers.
@@ -189,6 +216,8 @@ class Report {
     bool valid_col(int col) const { return col >= 1 && col <= ColumnCount(); }
     void mark_modified(uint32_t index, size_t col);
     void prepare_object_expressions();
+    long build_crosstab();
+    void back_to_crosstab_design();
 
     Definition def_;
     bool has_definition_ = false;
@@ -213,6 +242,9 @@ class Report {
     // Parsed expressions of compute objects and per-row properties, by object index.
     struct ObjectExprs;
     std::vector<std::unique_ptr<ObjectExprs>> object_exprs_;
+    // The design and source rows of a crosstab report; null for other styles.
+    struct CrosstabState;
+    std::unique_ptr<CrosstabState> crosstab_;
     std::vector<std::pair<int, Listener>> listeners_;
     int next_listener_ = 1;
     uint64_t generation_ = 1;

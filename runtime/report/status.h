@@ -22,6 +22,7 @@ enum class StatusCode {
     FileError,      // a file that cannot be opened or created
     WriteError,     // a file that cannot be written completely
     BadFile,        // a report file that is truncated or foreign
+    BadCrosstab,    // a crosstab block that does not fit its source columns or rows
 };
 
 struct Status {

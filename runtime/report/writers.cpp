@@ -253,6 +253,13 @@ void csv_field(std::string& out, std::string_view v, char sep) {
     out += '"';
 }
 
+// The heading of column c: its name, or for a crosstab the text shown over it
+// (the row label, the column value, "Grand Total ").
+std::string heading(const Report& r, size_t c) {
+    return r.crosstab_built() ? r.crosstab_heading(static_cast<int>(c) + 1)
+                              : r.definition().columns[c].name;
+}
+
 // Writes the rows in chunks so a million rows never sit in one string.
 template <class RowFn>
 bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& head, RowFn row_fn,
@@ -304,11 +311,11 @@ void delimited_row(std::string& out, const ColumnStore& st, uint32_t idx, size_t
     out += sep == ',' ? "\r\n" : "\n";
 }
 
-std::string delimited_head(const Definition& d, char sep) {
+std::string delimited_head(const Report& r, char sep) {
     std::string head, name;
-    for (size_t c = 0; c < d.columns.size(); ++c) {
+    for (size_t c = 0; c < r.definition().columns.size(); ++c) {
         if (c) head += sep;
-        name = clean(d.columns[c].name);
+        name = clean(heading(r, c));
         if (sep == ',')
             csv_field(head, name, sep);
         else
@@ -329,7 +336,7 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
     const size_t n = d.columns.size();
     std::string cell, text;
     bool ok = write_rows(
-        f, r, headings, headings ? delimited_head(d, sep) : std::string(),
+        f, r, headings, headings ? delimited_head(r, sep) : std::string(),
         [&](std::string& out, uint32_t idx) { delimited_row(out, st, idx, n, sep, cell, text); },
         "");
     if (!ok) {
@@ -381,7 +388,8 @@ SaveResult write_html(const Report& r, const std::string& path, bool headings,
                        "</title></head>\n<body>\n<table border=\"1\">\n";
     if (headings) {
         head += "<tr>";
-        for (const auto& c : d.columns) head += "<th>" + xml_escape(clean(c.name)) + "</th>";
+        for (size_t c = 0; c < d.columns.size(); ++c)
+            head += "<th>" + xml_escape(clean(heading(r, c))) + "</th>";
         head += "</tr>\n";
     }
     bool ok = write_rows(
@@ -487,7 +495,7 @@ SaveResult write_xlsx(const Report& r, const std::string& path, const std::strin
     lxw_row_t xrow = 0;
     if (headings) {
         for (size_t c = 0; c < n && !failed; ++c)
-            write_text(0, static_cast<lxw_col_t>(c), d.columns[c].name);
+            write_text(0, static_cast<lxw_col_t>(c), heading(r, c));
         ++xrow;
     }
     for (uint32_t idx : Access::primary_rows(r)) {
@@ -623,12 +631,29 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
         return SaveResult::FileError;
     }
     std::string def = r.syntax();
-    const ColumnStore& st = r.store();
-    const size_t n = r.definition().columns.size();
+    const ColumnStore* st_ptr = &r.store();
+    size_t n = r.definition().columns.size();
+    std::vector<uint32_t> source_rows;
+    const std::vector<uint32_t>* shown = &Access::primary_rows(r);
+    const std::vector<uint32_t>* filtered = &Access::filtered_rows(r);
+    const std::vector<uint32_t> none;
+    if (r.crosstab_built()) {
+        // A crosstab keeps its design and source rows, and is built again
+        // from them when read back: its texts, sort and filter included.
+        const Definition design = r.crosstab_design();
+        def = write_definition(design);
+        st_ptr = r.crosstab_source_rows();
+        n = design.columns.size();
+        source_rows.resize(st_ptr->row_count());
+        for (uint32_t i = 0; i < source_rows.size(); ++i) source_rows[i] = i;
+        shown = &source_rows;
+        filtered = &none;
+    }
+    const ColumnStore& st = *st_ptr;
     std::string buf = std::string(kFileMagic) + " " + std::to_string(kFileVersion) + "\n";
     buf += "definition " + std::to_string(def.size()) + "\n" + def + "\n";
-    buf += "rows " + std::to_string(Access::primary_rows(r).size()) + " " +
-           std::to_string(Access::filtered_rows(r).size()) + " " + std::to_string(n) + "\n";
+    buf += "rows " + std::to_string(shown->size()) + " " + std::to_string(filtered->size()) + " " +
+           std::to_string(n) + "\n";
     auto rows = [&](const std::vector<uint32_t>& v) {
         for (uint32_t idx : v) {
             for (size_t c = 0; c < n; ++c) {
@@ -642,8 +667,8 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
             }
         }
     };
-    rows(Access::primary_rows(r));
-    rows(Access::filtered_rows(r));
+    rows(*shown);
+    rows(*filtered);
     buf += "end\n";
     f.write(buf);
     if (!f.close()) {
@@ -757,7 +782,8 @@ class FileReader {
 std::string csv_text(const Report& report, bool headings, char sep) {
     const auto& d = report.definition();
     const ColumnStore& st = report.store();
-    std::string out = headings ? delimited_head(d, sep) : std::string(), cell, text;
+    std::string out = headings ? delimited_head(report, sep) : std::string();
+    std::string cell, text;
     for (uint32_t idx : Access::primary_rows(report))
         delimited_row(out, st, idx, d.columns.size(), sep, cell, text);
     return out;

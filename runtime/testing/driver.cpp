@@ -1,8 +1,15 @@
 #include "runtime/testing/driver.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <cctype>
+
 #include "runtime/base/text.h"
 #include "runtime/ui/application.h"
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/access.h"
+#include "runtime/ui/detail/actions.h"
+#include "runtime/ui/detail/keys.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 
@@ -51,20 +58,15 @@ void Driver::run_posted() {
 }
 
 void Driver::on_modal(std::string_view cls, std::function<void(rt::Window&)> fn) {
-    std::string k(cls);
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    modal_[k] = std::move(fn);
+    modal_.set(cls, std::move(fn));
 }
 
 void Driver::run_modal(rt::Window& w) {
-    std::string k = w.class_name();
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // What the response window posted at its open runs before the user acts.
     run_posted();
-    auto it = modal_.find(k);
-    if (it != modal_.end()) {
-        auto fn = it->second;
-        fn(w);
+    if (const auto* fn = modal_.find(w.class_name())) {
+        auto copy = *fn;  // the handler may replace itself
+        copy(w);
     } else if (modal_any_) {
         modal_any_(w);
     }
@@ -188,13 +190,184 @@ bool Driver::highlight(std::string_view window_target, std::string_view item) {
     return true;
 }
 
+namespace {
+
+// Key codes as the runtime's key routing takes them: the virtual key plus
+// modifier bits.
+enum : int {
+    kCtrl = 256,
+    kAlt = 512,
+    kShift = 1024,
+    kModifiers = kCtrl | kAlt | kShift,
+    kBackspace = 8,
+    kTab = 9,
+    kEnter = 13,
+    kEsc = 27,
+    kSpace = 32,
+    kPageUp = 33,
+    kPageDown = 34,
+    kEnd = 35,
+    kHome = 36,
+    kLeft = 37,
+    kUp = 38,
+    kRight = 39,
+    kDown = 40,
+    kInsert = 45,
+    kDelete = 46,
+    kF1 = 112,
+    kF24 = 135,
+};
+
+// The Qt key of a virtual key; 0 when it has none.
+int qt_key(int base) {
+    if ((base >= 'A' && base <= 'Z') || (base >= '0' && base <= '9')) return base;
+    if (base >= kF1 && base <= kF24) return Qt::Key_F1 + (base - kF1);
+    switch (base) {
+        case kBackspace:
+            return Qt::Key_Backspace;
+        case kTab:
+            return Qt::Key_Tab;
+        case kEnter:
+            return Qt::Key_Return;
+        case kEsc:
+            return Qt::Key_Escape;
+        case kSpace:
+            return Qt::Key_Space;
+        case kPageUp:
+            return Qt::Key_PageUp;
+        case kPageDown:
+            return Qt::Key_PageDown;
+        case kEnd:
+            return Qt::Key_End;
+        case kHome:
+            return Qt::Key_Home;
+        case kLeft:
+            return Qt::Key_Left;
+        case kUp:
+            return Qt::Key_Up;
+        case kRight:
+            return Qt::Key_Right;
+        case kDown:
+            return Qt::Key_Down;
+        case kInsert:
+            return Qt::Key_Insert;
+        case kDelete:
+            return Qt::Key_Delete;
+    }
+    return 0;
+}
+
+// Keys the focused control handles itself on screen (moving in a list or a
+// drop-down, editing in an edit), unless a menu item has them as shortcut.
+bool control_key(int code) {
+    int base = code & 0xff;
+    if (code & (kCtrl | kAlt)) return false;
+    switch (base) {
+        case kUp:
+        case kDown:
+        case kLeft:
+        case kRight:
+        case kHome:
+        case kEnd:
+        case kPageUp:
+        case kPageDown:
+        case kDelete:
+        case kBackspace:
+        case kInsert:
+        case kSpace:
+            return true;
+    }
+    return (base >= 'A' && base <= 'Z') || (base >= '0' && base <= '9');
+}
+
+// Sends the key to the widget as the keyboard would, through the
+// application's event filters (the windows' key routing among them).
+void send_key(QWidget* widget, int code) {
+    int base = code & 0xff;
+    Qt::KeyboardModifiers mods;
+    if (code & kCtrl) mods |= Qt::ControlModifier;
+    if (code & kAlt) mods |= Qt::AltModifier;
+    if (code & kShift) mods |= Qt::ShiftModifier;
+    int key = qt_key(base);
+    if (key == Qt::Key_Tab && (code & kShift)) key = Qt::Key_Backtab;
+    QString text;
+    if ((base >= 'A' && base <= 'Z') && !(code & (kCtrl | kAlt)))
+        text = QChar((code & kShift) ? base : base - 'A' + 'a');
+    else if ((base >= '0' && base <= '9') || base == kSpace)
+        text = QChar(base);
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// On screen an access key never gives the focus to a control that cannot
+// take it (Qt refuses the focus to a disabled widget): true when the key
+// would name a label or group box whose control is disabled or hidden.
+bool access_key_reaches_nothing(rt::Window& w, int base) {
+    if (rt::Menu* m = w.menu())
+        for (rt::MenuItem* it : m->items())
+            if (rt::detail::mnemonic_of(it->Text()) == base && it->choosable()) return false;
+    for (rt::Control* c : w.controls()) {
+        if (c->mnemonic() != base || !c->usable()) continue;
+        if (auto* st = dynamic_cast<rt::StaticText*>(c)) {
+            rt::Control* b = rt::detail::StaticTextAccess::buddy(*st);
+            return !b || !b->usable();
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool Driver::key(std::string_view window_target, std::string_view keys) {
     rt::Window* w = window(window_target);
     if (!w) return false;
-    int code = rt::parse_key(keys);
-    if (code == 0) return fail("no key " + std::string(keys));
-    rt::run_action([w, code] { w->press_key(code); });
-    run_posted();
+    // One key, or several separated by blanks ("Down Down Enter").
+    std::vector<int> codes;
+    std::string all(keys);
+    for (size_t i = 0; i < all.size();) {
+        size_t end = all.find(' ', i);
+        if (end == std::string::npos) end = all.size();
+        if (end > i) {
+            std::string one = all.substr(i, end - i);
+            int code = rt::parse_key(one);
+            if (code == 0 || qt_key(code & 0xff) == 0) return fail("no key " + one);
+            codes.push_back(code);
+        }
+        i = end + 1;
+    }
+    if (codes.empty()) return fail("no key named");
+    for (int code : codes) {
+        if (!rt::IsValid(w)) return fail(std::string(window_target) + " closed before the key");
+        if (!press(*w, code)) return false;
+        run_posted();
+    }
+    return true;
+}
+
+bool Driver::press(rt::Window& w, int code) {
+    // A window under a response window takes no keys.
+    if (w.blocked()) return true;
+    rt::Control* focus = w.focused_control();
+    const int base = code & 0xff;
+    const bool menu_shortcut = w.menu() && w.menu()->item_for_shortcut(code);
+    const bool line_break = base == kEnter && (code & kModifiers) == 0 && focus &&
+                            dynamic_cast<rt::MultiLineEdit*>(focus);
+    if (!menu_shortcut && (control_key(code) || line_break)) {
+        if (!focus) return fail("no control has the focus in " + w.class_name());
+        if (focus->usable()) rt::run_action([&] { send_key(focus->widget(), code); });
+        return true;
+    }
+    if ((code & kModifiers) == kAlt && std::isalnum(base) && access_key_reaches_nothing(w, base))
+        return true;
+    bool taken = false;
+    rt::run_action([&] { taken = w.press_key(code); });
+    // A key the window's routing leaves goes to the focused control (Ctrl+C
+    // in an edit copies).
+    if (!taken && rt::IsValid(&w) && focus && w.focused_control() == focus && focus->usable())
+        rt::run_action([&] { send_key(focus->widget(), code); });
     return true;
 }
 

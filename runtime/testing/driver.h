@@ -8,12 +8,12 @@
 // opening; "w_cls.ctrl" (or "w_cls.tab_1.tabpage_1.ctrl") a control.
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/names.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
@@ -48,6 +48,12 @@ class Driver {
     bool close(std::string_view target);
     bool menu(std::string_view window_target, std::string_view item);
     bool highlight(std::string_view window_target, std::string_view item);
+    // Presses keys ("Ctrl+G", "Down", or several: "Down Down Enter") in the
+    // window, as on screen: keys a control handles itself (arrows, Home,
+    // End, PageUp, PageDown, Delete, Backspace, letters) go to the focused
+    // control; Enter, Esc, Tab, F-keys and Ctrl/Alt combinations go through
+    // the window's key routing first. False for a key that cannot be
+    // pressed (unknown, or no control has the focus to take it).
     bool key(std::string_view window_target, std::string_view keys);
     bool type(std::string_view target, const std::string& text);
     bool pick(std::string_view target, const std::string& item);
@@ -92,6 +98,7 @@ class Driver {
 
   private:
     bool fail(std::string why);
+    bool press(rt::Window& w, int code);
     void log(const std::string& line);
     void run_modal(rt::Window& w);
     rt::ListControl* list(std::string_view target);
@@ -99,7 +106,7 @@ class Driver {
     bool reach(rt::Control* c);  // false when the control is not usable
 
     ScriptedDialogs dialogs_;
-    std::map<std::string, std::function<void(rt::Window&)>> modal_;
+    rt::NameMap<std::function<void(rt::Window&)>> modal_;
     std::function<void(rt::Window&)> modal_any_;
     std::vector<std::string> transcript_;
     std::vector<rt::ErrorObject> errors_;

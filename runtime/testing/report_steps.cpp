@@ -1,10 +1,14 @@
 // The scenario steps on report controls, through the report control's own
-// operations (built when the report control tier is part of the build).
+// operations. They join the step table when this tier is loaded; steps of
+// the report control's dialogs belong here too.
 
 #include <cctype>
 
+#include "runtime/base/text.h"
 #include "runtime/report/report.h"
+#include "runtime/testing/driver.h"
 #include "runtime/testing/scenario.h"
+#include "runtime/testing/step_table.h"
 #include "runtime/ui/reportctl/datawindow.h"
 
 namespace rt::testing {
@@ -27,38 +31,89 @@ int column_of(const rt::DataWindow& dw, const std::string& column) {
     return dw.report().column_number(column);
 }
 
-}  // namespace
-
-void install_report_steps(ScenarioHooks& h) {
-    if (!h.report_rows)
-        h.report_rows = [](rt::Control& c) -> std::optional<long> {
-            auto* dw = dynamic_cast<rt::DataWindow*>(&c);
-            if (!dw) return std::nullopt;
-            return dw->RowCount();
-        };
-    if (!h.report_item)
-        h.report_item = [](rt::Control& c, long row,
-                           const std::string& column) -> std::optional<std::string> {
-            auto* dw = dynamic_cast<rt::DataWindow*>(&c);
-            if (!dw) return std::nullopt;
-            int col = column_of(*dw, column);
-            if (col == 0 || row < 1 || row > dw->RowCount()) return std::nullopt;
-            return dw->GetItemString(row, col);
-        };
-    if (!h.report_describe)
-        h.report_describe = [](rt::Control& c,
-                               const std::string& property) -> std::optional<std::string> {
-            auto* dw = dynamic_cast<rt::DataWindow*>(&c);
-            if (!dw) return std::nullopt;
-            return dw->Describe(property);
-        };
-    if (!h.report_click_cell)
-        h.report_click_cell = [](rt::Control& c, long row, const std::string& column) {
-            auto* dw = dynamic_cast<rt::DataWindow*>(&c);
-            if (!dw || !dw->usable()) return false;
-            int col = column_of(*dw, column);
-            return col != 0 && dw->user_click_cell(row, col);
-        };
+// The report control a step names, or null after failing the step.
+rt::DataWindow* report_control(ScenarioContext& x, const Step& s, const std::string& target) {
+    rt::Control* c = x.control(s, target);
+    if (!c) return nullptr;
+    auto* dw = dynamic_cast<rt::DataWindow*>(c);
+    if (!dw) x.fail(s, "a report control", "not a report control");
+    return dw;
 }
+
+// Display-only when no column takes typing: none is in the tab order
+// unprotected.
+bool read_only(const rt::DataWindow& dw) {
+    for (int col = 1; col <= dw.report().ColumnCount(); ++col) {
+        std::string n = "#" + std::to_string(col);
+        if (rt::Long(dw.Describe(n + ".TabSequence")) > 0 && dw.Describe(n + ".Protect") != "1")
+            return false;
+    }
+    return true;
+}
+
+void register_report_steps() {
+    scenario_hooks().report_read_only = [](rt::Control& c) -> std::optional<bool> {
+        auto* dw = dynamic_cast<rt::DataWindow*>(&c);
+        if (!dw) return std::nullopt;
+        return read_only(*dw);
+    };
+    add_step("cell TARGET.CTRL ROW COLUMN",
+             [](ScenarioContext& x, const Step& s, const Captures& c) {
+                 rt::DataWindow* dw = report_control(x, s, c[0]);
+                 if (!dw) return;
+                 bool done = false;
+                 rt::run_action([&] {
+                     int col = column_of(*dw, c[2]);
+                     done = dw->usable() && col != 0 && dw->user_click_cell(c.number(1), col);
+                 });
+                 x.driver().run_posted();
+                 if (!done) x.fail(s, "a cell at row " + c[1] + " column " + c[2], "none");
+             });
+    add_step("expect TARGET.CTRL rows N", [](ScenarioContext& x, const Step& s, const Captures& c) {
+        if (rt::DataWindow* dw = report_control(x, s, c[0]))
+            x.check(s, dw->RowCount() == c.number(1), c[1] + " rows",
+                    std::to_string(dw->RowCount()));
+    });
+    add_step("expect TARGET.CTRL row N", [](ScenarioContext& x, const Step& s, const Captures& c) {
+        if (rt::DataWindow* dw = report_control(x, s, c[0]))
+            x.check(s, dw->GetRow() == c.number(1), "row " + c[1], std::to_string(dw->GetRow()));
+    });
+    add_step("expect TARGET.CTRL item ROW COLUMN \"TEXT\"",
+             [](ScenarioContext& x, const Step& s, const Captures& c) {
+                 rt::DataWindow* dw = report_control(x, s, c[0]);
+                 if (!dw) return;
+                 long row = c.number(1);
+                 int col = column_of(*dw, c[2]);
+                 if (col == 0 || row < 1 || row > dw->RowCount())
+                     return x.fail(s, "a cell at row " + c[1] + " column " + c[2], "none");
+                 std::string v = dw->GetItemString(row, col);
+                 x.check(s, v == c[3], rt::quote_text(c[3]), rt::quote_text(v));
+             });
+    add_step("expect TARGET.CTRL describe \"PROPERTY\" \"TEXT\"",
+             [](ScenarioContext& x, const Step& s, const Captures& c) {
+                 if (rt::DataWindow* dw = report_control(x, s, c[0])) {
+                     std::string v = dw->Describe(c[1]);
+                     x.check(s, v == c[2], rt::quote_text(c[2]), rt::quote_text(v));
+                 }
+             });
+    // The crosstab dialog's answers: the source names for its columns and
+    // rows, the aggregates for its values ("sum(totboys)", "count(schcode)").
+    add_step("answer-crosstab cancel", [](ScenarioContext& x, const Step&, const Captures&) {
+        x.driver().dialogs().answer_crosstab(rt::AskAnswer{});
+    });
+    add_step("answer-crosstab columns \"NAME\"... rows \"NAME\"... values \"EXPR\"...",
+             [](ScenarioContext& x, const Step&, const Captures& c) {
+                 rt::AskAnswer a;
+                 a.result = 1;
+                 a.lists["columns"] = c.list(0);
+                 a.lists["rows"] = c.list(1);
+                 a.lists["values"] = c.list(2);
+                 x.driver().dialogs().answer_crosstab(std::move(a));
+             });
+}
+
+const bool registered = (register_report_steps(), true);
+
+}  // namespace
 
 }  // namespace rt::testing

@@ -1,7 +1,8 @@
 #pragma once
 // The scenario interpreter: parses and runs scenario files (one step per
-// line; see the scenario language page in the docs) on the real windows
-// through the driver, and prints a transcript.
+// line; see tests/scenarios/README.md) on the real windows through the
+// driver, and prints a transcript. The steps themselves are forms of a table
+// (step_table.h).
 //
 // Steps that need other tiers or the host go through hooks the program main
 // sets before it runs the files.
@@ -44,13 +45,8 @@ struct ScenarioHooks {
     std::function<bool(const std::string& select, std::optional<std::string>& value,
                        std::string& error)>
         query_runner;
-    // Report control inspection.
-    std::function<std::optional<long>(rt::Control&)> report_rows;
-    std::function<std::optional<std::string>(rt::Control&, long row, const std::string& column)>
-        report_item;
-    std::function<std::optional<std::string>(rt::Control&, const std::string& property)>
-        report_describe;
-    std::function<bool(rt::Control&, long row, const std::string& column)> report_click_cell;
+    // Whether a report control is display-only (nullopt for other controls).
+    std::function<std::optional<bool>(rt::Control&)> report_read_only;
     // The text of a PDF file (default: pdftotext).
     std::function<std::optional<std::string>(const std::string& pdf_path)> pdf_text;
     // Run before each file, after the runtime's own reset.

@@ -10,6 +10,7 @@ void ScriptedDialogs::clear() {
     files_.clear();
     setups_.clear();
     asks_.clear();
+    crosstabs_.clear();
     boxes_.clear();
     file_requests_.clear();
     ask_requests_.clear();
@@ -89,6 +90,18 @@ rt::AskAnswer ScriptedDialogs::ask(const rt::AskRequest& r) {
         a.fields["filename"] = path;
         a.fields["format"] = format_of(path);
         a.fields["headings"] = "yes";
+        return a;
+    }
+    if (r.kind == "crosstab" && !crosstabs_.empty()) {
+        rt::AskAnswer a = std::move(crosstabs_.front());
+        crosstabs_.pop_front();
+        return a;
+    }
+    if (asks_.empty() && r.kind == "crosstab") {
+        // Closed as it is: the lists it was opened with.
+        rt::AskAnswer a;
+        a.result = 1;
+        a.lists = r.lists;
         return a;
     }
     if (asks_.empty()) return rt::AskAnswer{};

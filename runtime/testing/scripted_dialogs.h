@@ -30,6 +30,10 @@ class ScriptedDialogs : public rt::DialogService {
     // queued takes the next file answer instead: the path as "filename",
     // the format from its extension, headings "yes" (cancel: cancelled).
     void answer_ask(rt::AskAnswer a) { asks_.push_back(std::move(a)); }
+    // The next crosstab dialog returns a (its lists "columns", "rows",
+    // "values"). A crosstab dialog with no answer queued here or above is
+    // closed with its definition as it is.
+    void answer_crosstab(rt::AskAnswer a) { crosstabs_.push_back(std::move(a)); }
 
     const std::vector<BoxRecord>& boxes() const { return boxes_; }
     const std::vector<rt::FileRequest>& file_requests() const { return file_requests_; }
@@ -49,6 +53,7 @@ class ScriptedDialogs : public rt::DialogService {
     std::deque<std::string> files_;
     std::deque<int> setups_;
     std::deque<rt::AskAnswer> asks_;
+    std::deque<rt::AskAnswer> crosstabs_;
     std::vector<BoxRecord> boxes_;
     std::vector<rt::FileRequest> file_requests_;
     std::vector<rt::AskRequest> ask_requests_;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <iostream>
 
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/actions.h"
 #include "runtime/ui/window.h"
 
 namespace rt {

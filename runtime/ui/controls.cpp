@@ -7,8 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -18,10 +22,12 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "runtime/ui/access.h"
+#include "runtime/base/names.h"
+#include "runtime/ui/detail/access.h"
+#include "runtime/ui/detail/keys.h"
+#include "runtime/ui/detail/look.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
-#include "runtime/ui/keys.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 
@@ -67,15 +73,6 @@ int py(int units) {
     return UnitsToPixels(units, YUnitsToPixels);
 }
 
-bool begins_with_nocase(const std::string& s, const std::string& prefix) {
-    if (prefix.size() > s.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 // The platform's sorted lists order without regard to case; equal texts
 // keep the order in which they came.
 bool sort_less(const std::string& a, const std::string& b) {
@@ -89,9 +86,65 @@ bool sort_less(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+// Lists drop down as lists, not as menus the height of the screen.
+class ListPopupStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+QStyle* list_popup_style() {
+    static QPointer<ListPopupStyle> style;
+    if (!style) {
+        style = new ListPopupStyle();
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+class DropDownWidget : public QComboBox {
+  public:
+    DropDownWidget() { setStyle(list_popup_style()); }
+    int list_height = 0;  // pixels the layout leaves below the closed box
+
+    void showPopup() override {
+        int row = view()->sizeHintForRow(0);
+        if (row <= 0) row = fontMetrics().height();
+        setMaxVisibleItems(std::max(1, list_height / row));
+        QComboBox::showPopup();
+    }
+};
+
 }  // namespace
 
-void StaticTextAccess::set_buddy(StaticText& st, Control* c) {
+QColor detail::to_qcolor(Color c) {
+    return QColor((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+}
+
+void detail::apply_border(QFrame* f, BorderStyle s) {
+    switch (s) {
+        case BorderStyle::None:
+            f->setFrameStyle(QFrame::NoFrame);
+            break;
+        case BorderStyle::Box:
+            f->setFrameStyle(QFrame::Box | QFrame::Plain);
+            break;
+        case BorderStyle::ShadowBox:
+            f->setFrameStyle(QFrame::Box | QFrame::Raised);
+            break;
+        case BorderStyle::Raised:
+            f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            break;
+        case BorderStyle::Lowered:
+            f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            break;
+    }
+}
+
+void detail::StaticTextAccess::set_buddy(StaticText& st, Control* c) {
     st.buddy_ = c;
     if (auto* label = qobject_cast<QLabel*>(st.widget())) label->setBuddy(c->widget());
 }
@@ -121,8 +174,10 @@ void Control::apply_geometry() {
     int h = py(height_);
     // A drop-down's layout height includes its open list; closed, it is one
     // line high.
-    if (auto* combo = qobject_cast<QComboBox*>(widget_))
+    if (auto* combo = dynamic_cast<DropDownWidget*>(widget_)) {
         h = std::min(h, combo->sizeHint().height());
+        combo->list_height = std::max(0, py(height_) - h);
+    }
     widget_->setGeometry(px(x_), py(y_), px(width_), h);
 }
 
@@ -214,18 +269,46 @@ void Control::user_double_click() {
 }
 
 char Control::mnemonic() const {
-    return static_cast<char>(mnemonic_of(Text()));
+    return static_cast<char>(detail::mnemonic_of(Text()));
 }
 
 // ---- StaticText
 
-StaticText::StaticText() : Control(new QLabel()) {}
+StaticText::StaticText() : Control(new QLabel()) {
+    widget()->setAutoFillBackground(true);
+}
 std::string StaticText::Text() const {
     return Control::Text();
 }
 void StaticText::Text(const std::string& t) {
     Control::Text(t);
     static_cast<QLabel*>(widget())->setText(qs(t));
+}
+void StaticText::BorderStyle(rt::BorderStyle b) {
+    border_ = b;
+    detail::apply_border(static_cast<QFrame*>(widget()), b);
+}
+void StaticText::Alignment(rt::Alignment a) {
+    alignment_ = a;
+    const Qt::Alignment h = a == rt::Alignment::Center  ? Qt::AlignHCenter
+                            : a == rt::Alignment::Right ? Qt::AlignRight
+                                                        : Qt::AlignLeft;
+    static_cast<QLabel*>(widget())->setAlignment(h | Qt::AlignVCenter);
+}
+void StaticText::TextColor(Color c) {
+    text_color_ = c;
+    QPalette p = widget()->palette();
+    if (c == kDefaultColor) {
+        p.setColor(QPalette::Disabled, QPalette::WindowText,
+                   QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.setColor(QPalette::Active, QPalette::WindowText,
+                   QApplication::palette().color(QPalette::Active, QPalette::WindowText));
+        p.setColor(QPalette::Inactive, QPalette::WindowText,
+                   QApplication::palette().color(QPalette::Inactive, QPalette::WindowText));
+    } else {
+        p.setColor(QPalette::WindowText, detail::to_qcolor(c));  // every colour group
+    }
+    widget()->setPalette(p);
 }
 
 // ---- SingleLineEdit
@@ -465,7 +548,14 @@ void RadioButton::attached() {
 
 // ---- GroupBox, Line
 
-GroupBox::GroupBox() : Control(new QGroupBox()) {}
+GroupBox::GroupBox() : Control(new QGroupBox()) {
+    // The caption over the middle of the frame's top line, in a gap of it,
+    // with the frame etched as the layouts were drawn.
+    widget()->setStyleSheet(
+        "QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0 2px; }");
+}
 
 Line::Line() : Control(new QFrame()) {
     auto* f = static_cast<QFrame*>(widget());
@@ -480,6 +570,9 @@ void Line::set_line(int x1, int y1, int x2, int y2, int thickness) {
         Move(x1, std::min(y1, y2)), Resize(thickness, std::abs(y2 - y1));
     else
         Move(std::min(x1, x2), y1), Resize(std::abs(x2 - x1), thickness);
+}
+void Line::attached() {
+    widget()->lower();
 }
 
 // ---- ListControl
@@ -542,7 +635,7 @@ int ListControl::Reset() {
 int ListControl::FindItem(const std::string& text, int start) const {
     if (start < 0) return -1;
     for (int i = start + 1; i <= TotalItems(); ++i)
-        if (begins_with_nocase(items_[i - 1], text)) return i;
+        if (starts_with_name(items_[i - 1], text)) return i;
     return -1;
 }
 
@@ -666,7 +759,7 @@ void ListBox::attached() {
 
 // ---- DropDownListBox
 
-DropDownListBox::DropDownListBox() : ListControl(new QComboBox()) {}
+DropDownListBox::DropDownListBox() : ListControl(new DropDownWidget()) {}
 
 QComboBox* DropDownListBox::combo() const {
     return static_cast<QComboBox*>(widget());

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/ui/look.h"
 #include "runtime/ui/object.h"
 
 class QWidget;
@@ -25,6 +26,10 @@ class QTabWidget;
 namespace rt {
 
 class Window;
+namespace detail {
+struct ControlAccess;
+struct StaticTextAccess;
+}  // namespace detail
 
 class Control : public Object {
   public:
@@ -95,7 +100,7 @@ class Control : public Object {
 
   private:
     friend class Window;
-    friend struct ControlAccess;
+    friend struct detail::ControlAccess;
     QWidget* widget_;
     Window* window_ = nullptr;
     std::string path_;
@@ -105,15 +110,28 @@ class Control : public Object {
     bool enabled_ = true, visible_ = true;
 };
 
+// A static text paints its background in its window's colour, so it covers
+// the lines drawn behind it (a caption on a frame line sits in a gap).
 class StaticText : public Control {
   public:
     StaticText();
     std::string Text() const override;
     void Text(const std::string& t) override;
+    rt::BorderStyle BorderStyle() const { return border_; }
+    void BorderStyle(rt::BorderStyle b);
+    rt::Alignment Alignment() const { return alignment_; }
+    void Alignment(rt::Alignment a);
+    // A colour set here holds whether the text is enabled or not (a text
+    // disabled only to keep the focus away stays legible).
+    Color TextColor() const { return text_color_; }
+    void TextColor(Color c);
 
   private:
-    friend struct StaticTextAccess;
+    friend struct detail::StaticTextAccess;
     Control* buddy_ = nullptr;  // the control its access key focuses
+    rt::BorderStyle border_ = rt::BorderStyle::None;
+    rt::Alignment alignment_ = rt::Alignment::Left;
+    Color text_color_ = kDefaultColor;
 };
 
 class SingleLineEdit : public Control {
@@ -139,7 +157,6 @@ class SingleLineEdit : public Control {
     void attached() override;
 
   private:
-    friend struct EditAccess;
     std::string committed_;  // text as of the last modified or script change
 };
 
@@ -222,16 +239,21 @@ class RadioButton : public Control {
     Control* group_ = nullptr;
 };
 
+// A group box's caption sits in a gap of its frame line.
 class GroupBox : public Control {
   public:
     GroupBox();
 };
 
+// Lines are drawn on the window's surface, behind every control.
 class Line : public Control {
   public:
     Line();
     // End points in layout units, relative to the client area.
     void set_line(int x1, int y1, int x2, int y2, int thickness = 5);
+
+  protected:
+    void attached() override;
 };
 
 // Operations shared by list boxes and drop-down lists; positions are
@@ -314,6 +336,9 @@ class ListBox : public ListControl {
     std::vector<bool> states_;
 };
 
+// A drop-down's layout height includes its open list: closed it is one line
+// high, open its list takes the rest of that height (whole entries, with a
+// scroll bar for the others).
 class DropDownListBox : public ListControl {
   public:
     DropDownListBox();
@@ -357,10 +382,11 @@ class TabPage : public Control {
         return p;
     }
     Tab* tab() const { return tab_; }
+    // Takes a control made elsewhere (the window builder) under the name.
+    void add_control(std::unique_ptr<Control> c, std::string name);
 
   private:
     friend class Tab;
-    void add_control(std::unique_ptr<Control> c, std::string name);
     Tab* tab_ = nullptr;
     std::vector<std::pair<std::unique_ptr<Control>, std::string>> pending_;
 };

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/actions.h"
 #include "runtime/ui/print.h"
 
 namespace rt {

@@ -42,16 +42,19 @@ struct FileAnswer {
 };
 
 // A dialog of a kind the report control defines ("sort", "filter",
-// "crosstab", "saveas", ...): a title, named input fields and choices.
+// "crosstab", "saveas", ...): a title, named input fields and choices, and
+// named lists of names (the crosstab's "columns", "rows" and "values").
 struct AskRequest {
     std::string kind;
     std::string title;
     std::map<std::string, std::string> fields;
     std::vector<std::string> choices;
+    std::map<std::string, std::vector<std::string>> lists;
 };
 struct AskAnswer {
     int result = 0;  // 1 done, 0 cancelled, -1 error
     std::map<std::string, std::string> fields;
+    std::map<std::string, std::vector<std::string>> lists;
 };
 
 class DialogService {
@@ -91,6 +94,27 @@ enum class Pointer { Arrow, HourGlass, Beam, Cross, SizeNS, SizeWE, UpArrow };
 // Sets the pointer for the whole application; returns the previous one.
 Pointer SetPointer(Pointer p);
 Pointer current_pointer();
+
+// Shows a pointer (the hourglass unless told) for the length of a scope and
+// puts the previous one back however the scope is left; restore() puts it
+// back early (before a message box, say).
+//
+//   rt::PointerScope busy;  // hourglass until the end of the block
+class PointerScope {
+  public:
+    explicit PointerScope(Pointer p = Pointer::HourGlass) : old_(SetPointer(p)) {}
+    ~PointerScope() { restore(); }
+    void restore() {
+        if (active_) SetPointer(old_);
+        active_ = false;
+    }
+    PointerScope(const PointerScope&) = delete;
+    PointerScope& operator=(const PointerScope&) = delete;
+
+  private:
+    Pointer old_;
+    bool active_ = true;
+};
 
 // The clipboard's text.
 std::string Clipboard();

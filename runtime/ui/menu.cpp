@@ -9,8 +9,10 @@
 #include <cctype>
 #include <map>
 
-#include "runtime/ui/access.h"
-#include "runtime/ui/keys.h"
+#include "runtime/base/names.h"
+#include "runtime/ui/detail/access.h"
+#include "runtime/ui/detail/keys.h"
+#include "runtime/ui/key_codes.h"
 #include "runtime/ui/window.h"
 
 namespace rt {
@@ -253,8 +255,7 @@ QIcon stock_icon(std::string_view name) {
         {"CASCADE!", {"window-duplicate", QStyle::SP_TitleBarMaxButton}},
         {"HELP!", {"help-contents", QStyle::SP_DialogHelpButton}},
     };
-    std::string key(name);
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string key = name_key(name);
     // Pictures with neither a theme icon nor a standard pixmap of their own.
     if (key == "PRINT!" && QIcon::fromTheme("document-print").isNull()) return printer_icon(false);
     if (key == "CUSTOM068!") return printer_icon(true);
@@ -276,16 +277,35 @@ QIcon stock_icon(std::string_view name) {
 
 namespace {
 
-const std::map<std::string, int>& key_names() {
-    static const std::map<std::string, int> m = {
-        {"ENTER", 13},  {"RETURN", 13},   {"TAB", 9},   {"ESC", 27},    {"ESCAPE", 27},
-        {"SPACE", 32},  {"BACKSPACE", 8}, {"DEL", 46},  {"DELETE", 46}, {"INS", 45},
-        {"INSERT", 45}, {"HOME", 36},     {"END", 35},  {"PGUP", 33},   {"PAGEUP", 33},
-        {"PGDN", 34},   {"PAGEDOWN", 34}, {"LEFT", 37}, {"UP", 38},     {"RIGHT", 39},
-        {"DOWN", 40},
-    };
-    return m;
-}
+// The keys known by name: the first name of a code is the one shown
+// ("Esc"), the others are read as well ("Escape").
+struct KeyName {
+    int code;
+    const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {key::Enter, "Enter"},
+    {key::Enter, "Return"},
+    {key::Tab, "Tab"},
+    {key::Escape, "Esc"},
+    {key::Escape, "Escape"},
+    {key::Space, "Space"},
+    {key::Backspace, "Backspace"},
+    {key::Delete, "Del"},
+    {key::Delete, "Delete"},
+    {key::Insert, "Ins"},
+    {key::Insert, "Insert"},
+    {key::Home, "Home"},
+    {key::End, "End"},
+    {key::PageUp, "PgUp"},
+    {key::PageUp, "PageUp"},
+    {key::PageDown, "PgDn"},
+    {key::PageDown, "PageDown"},
+    {key::Left, "Left"},
+    {key::Up, "Up"},
+    {key::Right, "Right"},
+    {key::Down, "Down"},
+};
 
 }  // namespace
 
@@ -295,53 +315,50 @@ int parse_key(std::string_view text) {
     for (;;) {
         size_t plus = rest.find('+', 1);
         if (plus == std::string::npos) break;
-        std::string mod = rest.substr(0, plus);
-        for (char& c : mod) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (mod == "CTRL" || mod == "CONTROL")
-            mods |= 256;
-        else if (mod == "ALT")
-            mods |= 512;
-        else if (mod == "SHIFT")
-            mods |= 1024;
+        const std::string mod = rest.substr(0, plus);
+        if (same_name(mod, "CTRL") || same_name(mod, "CONTROL"))
+            mods |= key::Ctrl;
+        else if (same_name(mod, "ALT"))
+            mods |= key::Alt;
+        else if (same_name(mod, "SHIFT"))
+            mods |= key::Shift;
         else
             return 0;
         rest = rest.substr(plus + 1);
     }
-    std::string k = rest;
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string k = name_key(rest);
     if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0]))) return mods + k[0];
     if (k.size() >= 2 && k[0] == 'F' && std::isdigit(static_cast<unsigned char>(k[1]))) {
         int n = std::atoi(k.c_str() + 1);
-        if (n >= 1 && n <= 24) return mods + 111 + n;
+        if (n >= 1 && n <= key::F24 - key::F1 + 1) return mods + key::F(n);
         return 0;
     }
-    auto it = key_names().find(k);
-    if (it != key_names().end()) return mods + it->second;
+    for (const KeyName& n : kKeyNames)
+        if (same_name(k, n.name)) return mods + n.code;
     return 0;
 }
 
 std::string shortcut_text(int code) {
     std::string out;
-    if (code & 256) out += "Ctrl+";
-    if (code & 512) out += "Alt+";
-    if (code & 1024) out += "Shift+";
-    int base = code & 0xff;
+    if (code & key::Ctrl) out += "Ctrl+";
+    if (code & key::Alt) out += "Alt+";
+    if (code & key::Shift) out += "Shift+";
+    int base = key_base(code);
     if ((base >= 'A' && base <= 'Z') || (base >= '0' && base <= '9'))
         out += static_cast<char>(base);
-    else if (base >= 112 && base <= 135)
-        out += "F" + std::to_string(base - 111);
+    else if (base >= key::F1 && base <= key::F24)
+        out += "F" + std::to_string(base - key::F1 + 1);
     else {
-        static const std::map<int, const char*> names = {
-            {13, "Enter"}, {9, "Tab"},   {27, "Esc"},  {32, "Space"}, {8, "Backspace"},
-            {46, "Del"},   {45, "Ins"},  {36, "Home"}, {35, "End"},   {33, "PgUp"},
-            {34, "PgDn"},  {37, "Left"}, {38, "Up"},   {39, "Right"}, {40, "Down"}};
-        auto it = names.find(base);
-        if (it != names.end()) out += it->second;
+        for (const KeyName& n : kKeyNames)
+            if (n.code == base) {
+                out += n.name;
+                break;
+            }
     }
     return out;
 }
 
-int key_code_from_qt(const QKeyEvent* e) {
+int detail::key_code_from_qt(const QKeyEvent* e) {
     int k = e->key();
     int base = 0;
     if (k >= Qt::Key_A && k <= Qt::Key_Z)
@@ -349,25 +366,25 @@ int key_code_from_qt(const QKeyEvent* e) {
     else if (k >= Qt::Key_0 && k <= Qt::Key_9)
         base = '0' + (k - Qt::Key_0);
     else if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
-        base = 112 + (k - Qt::Key_F1);
+        base = key::F1 + (k - Qt::Key_F1);
     else {
         switch (k) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                base = 13;
+                base = key::Enter;
                 break;
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
-                base = 9;
+                base = key::Tab;
                 break;
             case Qt::Key_Escape:
-                base = 27;
+                base = key::Escape;
                 break;
             case Qt::Key_Delete:
-                base = 46;
+                base = key::Delete;
                 break;
             case Qt::Key_Insert:
-                base = 45;
+                base = key::Insert;
                 break;
             default:
                 return 0;
@@ -375,13 +392,13 @@ int key_code_from_qt(const QKeyEvent* e) {
     }
     int code = base;
     Qt::KeyboardModifiers m = e->modifiers();
-    if (m & Qt::ControlModifier) code += 256;
-    if (m & Qt::AltModifier) code += 512;
-    if ((m & Qt::ShiftModifier) || k == Qt::Key_Backtab) code += 1024;
+    if (m & Qt::ControlModifier) code += key::Ctrl;
+    if (m & Qt::AltModifier) code += key::Alt;
+    if ((m & Qt::ShiftModifier) || k == Qt::Key_Backtab) code += key::Shift;
     return code;
 }
 
-int mnemonic_of(const std::string& text) {
+int detail::mnemonic_of(const std::string& text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&') continue;
         if (text[i + 1] == '&') {

@@ -32,6 +32,9 @@ namespace rt {
 
 class Window;
 class Menu;
+namespace detail {
+struct MenuItemAccess;
+}  // namespace detail
 
 class MenuItem : public Object {
   public:
@@ -103,7 +106,7 @@ class MenuItem : public Object {
   private:
     friend class Menu;
     friend class Window;
-    friend struct MenuItemAccess;
+    friend struct detail::MenuItemAccess;
     void changed();
     std::string text_;
     int shortcut_ = 0;

@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <iostream>
 
 #include "runtime/base/error.h"
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/base/unresolved.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/detail.h"
+#include "runtime/ui/detail/actions.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 
@@ -18,10 +21,32 @@ namespace rt {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
+// The events every object of the platform has, with or without a script:
+// raising one that has no handler is ordinary (the runtime raises clicked on
+// every click), not a name that reaches nothing.
+bool system_event(std::string_view event) {
+    static const NameMap<bool> names = [] {
+        const std::string_view all =
+            "activate clicked close closequery constructor create dberror deactivate destroy "
+            "destructor doubleclicked dragdrop dragenter dragleave dragwithin editchanged "
+            "getfocus help hide idle itemchanged itemerror itemfocuschanged key losefocus "
+            "modified mousedown mousemove mouseup moved open other printend printpage printstart "
+            "rbuttondown rbuttonup resize retrieveend retrieverow retrievestart rowfocuschanged "
+            "scrollhorizontal scrollvertical selected selectionchanged selectionchanging show "
+            "sqlpreview systemerror timer updateend updatestart";
+        NameMap<bool> m;
+        for (size_t i = 0; i < all.size();) {
+            size_t end = std::min(all.find(' ', i), all.size());
+            m.set(all.substr(i, end - i), true);
+            i = end + 1;
+        }
+        return m;
+    }();
+    return names.contains(event);
+}
+
+void report_undeclared(std::string_view event) {
+    if (!system_event(event)) report_unresolved(UnresolvedKind::Event, event);
 }
 
 struct Posted {
@@ -184,7 +209,7 @@ Object::~Object() {
 }
 
 void Object::set_handler(std::string_view event, Handler h) {
-    std::string key = upper(event);
+    std::string key = name_key(event);
     for (auto& [k, v] : handlers_)
         if (k == key) {
             v = std::move(h);
@@ -194,14 +219,14 @@ void Object::set_handler(std::string_view event, Handler h) {
 }
 
 bool Object::has_event(std::string_view event) const {
-    std::string key = upper(event);
+    std::string key = name_key(event);
     for (auto& [k, v] : handlers_)
         if (k == key) return true;
     return false;
 }
 
 Value Object::call_event(std::string_view event, Args args, bool* found) {
-    std::string key = upper(event);
+    std::string key = name_key(event);
     Handler h;
     for (auto& [k, v] : handlers_)
         if (k == key) h = v;  // a copy: the handler may replace itself
@@ -234,13 +259,19 @@ Value Object::call_event(std::string_view event, Args args, bool* found) {
 Value Object::TriggerEvent(std::string_view event, Args args) {
     bool found = false;
     Value r = call_event(event, std::move(args), &found);
-    if (!found) return Value(-1);
+    if (!found) {
+        report_undeclared(event);
+        return Value(-1);
+    }
     if (r.is_null()) return Value(1);
     return r;
 }
 
 int Object::PostEvent(std::string_view event, Args args) {
-    if (!has_event(event)) return -1;
+    if (!has_event(event)) {
+        report_undeclared(event);
+        return -1;
+    }
     g_posted.push_back(Posted{life_, std::string(event), std::move(args)});
     schedule_drain();
     return 1;

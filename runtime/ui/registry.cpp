@@ -1,11 +1,12 @@
 #include "runtime/ui/registry.h"
 
-#include <cctype>
 #include <map>
 
 #include "runtime/base/error.h"
+#include "runtime/base/names.h"
+#include "runtime/base/unresolved.h"
 #include "runtime/ui/application.h"
-#include "runtime/ui/detail_registry.h"
+#include "runtime/ui/detail/registry.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/window.h"
 
@@ -13,38 +14,26 @@ namespace rt {
 
 namespace {
 
-std::string key(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-template <class F>
-struct Entry {
-    std::string name;  // as registered
-    F factory;
-};
-
-std::map<std::string, Entry<WindowFactory>>& windows() {
-    static std::map<std::string, Entry<WindowFactory>> m;
+NameMap<WindowFactory>& windows() {
+    static NameMap<WindowFactory> m;
     return m;
 }
-std::map<std::string, Entry<MenuFactory>>& menus() {
-    static std::map<std::string, Entry<MenuFactory>> m;
+NameMap<MenuFactory>& menus() {
+    static NameMap<MenuFactory> m;
     return m;
 }
-std::map<std::string, Entry<ApplicationFactory>>& apps() {
-    static std::map<std::string, Entry<ApplicationFactory>> m;
+NameMap<ApplicationFactory>& apps() {
+    static NameMap<ApplicationFactory> m;
     return m;
 }
-std::map<std::string, Function>& functions() {
-    static std::map<std::string, Function> m;
+NameMap<Function>& functions() {
+    static NameMap<Function> m;
     return m;
 }
 
 struct GlobalStore {
-    std::map<std::string, std::pair<std::string, Value>> values;
-    std::map<std::string, std::pair<std::string, std::any>> objects;
+    NameMap<Value> values;
+    NameMap<std::any> objects;
 };
 GlobalStore& store() {
     static GlobalStore s;
@@ -54,59 +43,67 @@ GlobalStore& store() {
 }  // namespace
 
 void register_window(std::string_view cls, WindowFactory factory) {
-    windows()[key(cls)] = {std::string(cls), std::move(factory)};
+    windows().set(cls, std::move(factory));
 }
 bool window_registered(std::string_view cls) {
-    return windows().count(key(cls)) > 0;
+    return windows().contains(cls);
 }
 
 std::unique_ptr<Window> create_window(std::string_view cls) {
-    auto it = windows().find(key(cls));
-    if (it == windows().end() || !it->second.factory) return nullptr;
-    std::unique_ptr<Window> w = it->second.factory();
-    if (w) detail::set_window_class(*w, it->second.name);
+    const auto* e = windows().entry(cls);
+    if (!e || !e->value) {
+        report_unresolved(UnresolvedKind::Window, cls);
+        return nullptr;
+    }
+    std::unique_ptr<Window> w = e->value();
+    if (w) detail::set_window_class(*w, e->name);
     return w;
 }
 
 void register_menu(std::string_view cls, MenuFactory factory) {
-    menus()[key(cls)] = {std::string(cls), std::move(factory)};
+    menus().set(cls, std::move(factory));
 }
 bool menu_registered(std::string_view cls) {
-    return menus().count(key(cls)) > 0;
+    return menus().contains(cls);
 }
 
 std::unique_ptr<Menu> create_menu(std::string_view cls) {
-    auto it = menus().find(key(cls));
-    if (it == menus().end() || !it->second.factory) return nullptr;
-    std::unique_ptr<Menu> m = it->second.factory();
+    const auto* e = menus().entry(cls);
+    if (!e || !e->value) {
+        if (!cls.empty()) report_unresolved(UnresolvedKind::Menu, cls);
+        return nullptr;
+    }
+    std::unique_ptr<Menu> m = e->value();
     if (m) {
-        m->class_name_ = it->second.name;
-        if (m->name().empty()) m->set_name(it->second.name);
+        m->class_name_ = e->name;
+        if (m->name().empty()) m->set_name(e->name);
     }
     return m;
 }
 
 void register_application(std::string_view name, ApplicationFactory factory) {
-    apps()[key(name)] = {std::string(name), std::move(factory)};
+    apps().set(name, std::move(factory));
 }
 std::unique_ptr<Application> create_application(std::string_view name) {
-    auto it = apps().find(key(name));
-    if (it == apps().end() || !it->second.factory) return nullptr;
-    return it->second.factory();
+    const ApplicationFactory* f = apps().find(name);
+    if (!f || !*f) return nullptr;
+    return (*f)();
 }
 
 void register_function(std::string_view name, Function fn) {
-    functions()[key(name)] = std::move(fn);
+    functions().set(name, std::move(fn));
 }
 bool function_registered(std::string_view name) {
-    return functions().count(key(name)) > 0;
+    return functions().contains(name);
 }
 
 Value call_function(std::string_view name, Args& args) {
-    auto it = functions().find(key(name));
-    if (it == functions().end())
+    const Function* f = functions().find(name);
+    if (!f) {
+        report_unresolved(UnresolvedKind::Function, name);
         throw RuntimeError(ErrorKind::Other, "Function not found: " + std::string(name));
-    Function fn = it->second;
+    }
+    Function fn = *f;  // a copy: the function may register another under its name
     return fn(args);
 }
 
@@ -118,38 +115,33 @@ Value call_function(std::string_view name, Args&& args) {
 // ---- Globals
 
 Value Globals::get(std::string_view name) const {
-    auto& v = store().values;
-    auto it = v.find(key(name));
-    if (it == v.end()) return Value(std::string());
-    return it->second.second;
+    const Value* v = store().values.find(name);
+    return v ? *v : Value(std::string());
 }
 
 void Globals::set(std::string_view name, const Value& v) {
-    store().values[key(name)] = {std::string(name), v};
+    store().values.set(name, v);
 }
 
 bool Globals::has(std::string_view name) const {
-    return store().values.count(key(name)) || store().objects.count(key(name));
+    return store().values.contains(name) || store().objects.contains(name);
 }
 
 const std::any* Globals::find_object(std::string_view name) const {
-    auto& o = store().objects;
-    auto it = o.find(key(name));
-    if (it == o.end() || !it->second.second.has_value()) return nullptr;
-    return &it->second.second;
+    const std::any* a = store().objects.find(name);
+    return a && a->has_value() ? a : nullptr;
 }
 
 void Globals::put_object(std::string_view name, std::any obj) {
-    store().objects[key(name)] = {std::string(name), std::move(obj)};
+    store().objects.set(name, std::move(obj));
 }
 
 void Globals::reset_object(std::string_view name) {
-    auto& o = store().objects;
-    auto it = o.find(key(name));
-    if (it == o.end()) return;
+    std::any* a = store().objects.find(name);
+    if (!a) return;
     // Take the object out first: its destructor may read the globals.
-    std::any old = std::move(it->second.second);
-    it->second.second.reset();
+    std::any old = std::move(*a);
+    a->reset();
     old.reset();
 }
 
@@ -160,9 +152,9 @@ void Globals::clear() {
 
 std::vector<std::string> Globals::names() const {
     std::vector<std::string> r;
-    for (auto& [k, v] : store().values) r.push_back(v.first);
-    for (auto& [k, v] : store().objects)
-        if (v.second.has_value()) r.push_back(v.first);
+    for (auto& [k, e] : store().values) r.push_back(e.name);
+    for (auto& [k, e] : store().objects)
+        if (e.value.has_value()) r.push_back(e.name);
     return r;
 }
 

@@ -1,19 +1,14 @@
 #pragma once
-// Windows. A window class is a subclass of rt::Window that creates its
-// controls in its constructor under their names, registers its event
-// handlers there, and is registered by class name (registry.h).
+// Windows. A window class is a subclass of rt::Window that builds its
+// controls from its design table (design.h) in its constructor, binds its
+// typed members by name, registers its event handlers there, and is
+// registered by class name (registry.h):
 //
-//   class w_genral_qry_in : public rt::Window {
-//   public:
-//       w_genral_qry_in() {
-//           Title("D I R U 2 0 0 1 - General Query");
-//           set_window_type(rt::WindowType::Response);
-//           Resize(2926, 1917);
-//           lb_1 = add<rt::ListBox>("lb_1");
-//           on("open", [this] { PostEvent("Ue_PostOpen"); });
-//       }
-//       rt::ListBox* lb_1;
-//   };
+//   w_example::w_example() {
+//       rt::build(*this, kWindow, kControls);
+//       lb_1 = bind<rt::ListBox>("lb_1");
+//       on("open", [this] { PostEvent("ue_postopen"); });
+//   }
 //
 // Positions and sizes are layout units (environment.h).
 
@@ -24,14 +19,21 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/names.h"
+#include "runtime/ui/look.h"
 #include "runtime/ui/object.h"
 
-class QWidget;
+class QAction;
+class QEventLoop;
 class QMainWindow;
+class QWidget;
 
 namespace rt {
 
 class Control;
+namespace detail {
+struct WindowAccess;
+}  // namespace detail
 class Menu;
 class MenuItem;
 
@@ -99,6 +101,19 @@ class Window : public Object {
     // The status line.
     int SetMicroHelp(const std::string& text);
     std::string MicroHelp() const { return microhelp_; }
+    // What the status line shows again once a menu has closed; "" keeps the
+    // last highlighted entry's microhelp.
+    std::string RestingMicroHelp() const { return resting_microhelp_; }
+    void RestingMicroHelp(const std::string& text) { resting_microhelp_ = text; }
+
+    // The client area's colour (kDefaultColor: the look's own).
+    Color BackColor() const { return back_color_; }
+    void BackColor(Color c);
+    // The layout keeps room at its top for a toolbar that the runtime shows
+    // above the client area: true makes the window grow by the toolbar, so
+    // the bottom of the layout stays in view.
+    bool GrowsForToolbar() const { return grows_for_toolbar_; }
+    void GrowsForToolbar(bool on);
 
     // The toolbar as built from the menu: buttons in order with gaps.
     std::vector<ToolbarEntry> toolbar_layout() const;
@@ -122,6 +137,16 @@ class Window : public Object {
 
     // A control by name ("lb_1", or "tab_1.tabpage_1.lb_1"), or null.
     Control* control(std::string_view name) const;
+    // The control of that name as its kind, for a window's typed members:
+    //   lb_1 = bind<rt::ListBox>("lb_1");
+    // A name the window has no control of that kind for is a fault of the
+    // window's code: std::logic_error names window and control.
+    template <class T>
+    T* bind(std::string_view name) const {
+        T* c = dynamic_cast<T*>(control(name));
+        if (!c) unbound(name);
+        return c;
+    }
     const std::vector<Control*>& controls() const { return order_; }
 
     // The control with the focus in this window, or null.
@@ -151,9 +176,10 @@ class Window : public Object {
     QWidget* client() const;
 
   private:
+    [[noreturn]] void unbound(std::string_view name) const;
     friend class Control;
     friend class MenuItem;
-    friend struct WindowAccess;
+    friend struct detail::WindowAccess;
     void set_focus_control(Control* c);
     void build_qt_menu();
     void sync_menu_states();
@@ -170,10 +196,13 @@ class Window : public Object {
     std::string menu_name_;
     std::unique_ptr<Menu> menu_;
     std::string microhelp_;
+    std::string resting_microhelp_;
+    Color back_color_ = kDefaultColor;
+    bool grows_for_toolbar_ = false;
     std::vector<std::unique_ptr<Control>> owned_;
     std::vector<Control*> order_;
-    std::vector<std::pair<std::string, Control*>> by_name_;
-    std::vector<std::pair<std::string, std::function<Value()>>> vars_;
+    NameMap<Control*> by_name_;
+    NameMap<std::function<Value()>> vars_;
     Control* focus_ = nullptr;
     // While the focus leaves a control its handlers may give it back
     // (refocused_) or send it elsewhere (redirect_); the move settles after.
@@ -184,8 +213,8 @@ class Window : public Object {
     bool open_ = false;
     int blocked_ = 0;
     QMainWindow* qt_ = nullptr;
-    std::vector<std::pair<MenuItem*, void*>> tb_actions_;  // toolbar QActions
-    void* close_loop_ = nullptr;                           // QEventLoop of a waiting opener
+    std::vector<std::pair<MenuItem*, QAction*>> tb_actions_;  // toolbar buttons
+    QEventLoop* close_loop_ = nullptr;                        // a waiting opener's loop
     std::vector<Window*> blocked_by_me_;
 };
 

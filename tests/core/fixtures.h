@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
@@ -60,19 +61,14 @@ class CoreFixture : public ::testing::Test {
             rt::register_window<Frame>("w_test_frame");
             loaded = true;
         }
-        rt::close_all_windows();
-        rt::globals().clear();
-        rt::clear_halted();
-        rt::message() = rt::MessageObject{};
+        rt::testing::reset_runtime();
         opened().clear();
         driver = std::make_unique<rt::testing::Driver>();
     }
     void TearDown() override {
         driver.reset();
-        rt::close_all_windows();
-        rt::set_application(nullptr);
+        rt::testing::reset_runtime();
         app.reset();
-        rt::clear_screen_size();
     }
     // Creates the application object and runs its create and open events.
     rt::Application& start() {

@@ -9,7 +9,9 @@
 #include <QStatusTipEvent>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "runtime/base/error.h"
 #include "runtime/db/transaction.h"
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/registry.h"
@@ -69,9 +72,7 @@ class HostFixture : public ::testing::Test {
             rt::register_window<Failing>("w_failing");
             once = true;
         }
-        rt::close_all_windows();
-        rt::globals().clear();
-        rt::clear_halted();
+        rt::testing::reset_runtime();
         options() = Options{};
         opened().clear();
         // CTest runs every test as its own process, in parallel: each needs a file of its own.
@@ -84,11 +85,9 @@ class HostFixture : public ::testing::Test {
     }
     void TearDown() override {
         driver.reset();
-        rt::close_all_windows();
-        rt::set_application(nullptr);
+        rt::testing::reset_runtime();
         app.reset();
-        rt::globals().clear();
-        std::remove(db.c_str());
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
     }
     void start() {
         app = rt::create_application("vorn2000_telvane");
@@ -319,13 +318,37 @@ bool make_read_only(const std::string& path, bool on) {
     return ok;
 }
 
+// Where root cannot make a file immutable (a file system without the flag),
+// the test runs as nobody for a while: real and effective ids, with root kept
+// as the saved id so that the test can come back.
+class AsNobody {
+  public:
+    AsNobody() {
+        const uid_t nobody = 65534;
+        ok_ = ::setresgid(nobody, nobody, 0) == 0 && ::setresuid(nobody, nobody, 0) == 0;
+    }
+    ~AsNobody() {
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0) std::abort();
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_ = false;
+};
+
 }  // namespace
 
 TEST_F(HostFixture, ReadOnlyDatabaseOpensWithANotice) {
-    if (!make_read_only(db, true)) GTEST_SKIP() << "cannot make a read-only file here";
+    std::optional<AsNobody> nobody;
+    if (!make_read_only(db, true)) {
+        ASSERT_EQ(::geteuid(), 0u) << "a user's own read-only file";
+        nobody.emplace();
+        ASSERT_TRUE(nobody->ok()) << "cannot give up the rights of root";
+    }
     options().db_path = db;
     start();
     const bool read_only = database_is_read_only(db);
+    nobody.reset();
     make_read_only(db, false);
     ASSERT_TRUE(read_only);
     ASSERT_NE(rt::instance("w_frame"), nullptr);

@@ -13,6 +13,7 @@
 
 #include "runtime/db/transaction.h"
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/environment.h"
@@ -44,10 +45,7 @@ class QueryFixture : public ::testing::Test {
             telvane_init_telv_qry();
             loaded = true;
         }
-        rt::close_all_windows();
-        rt::clear_posted_events();
-        rt::globals().clear();
-        rt::message() = rt::MessageObject{};
+        rt::testing::reset_runtime();
         rt::set_screen_size(640, 480);  // no centring: windows keep their place
 
         dir = std::filesystem::temp_directory_path() /
@@ -71,11 +69,7 @@ class QueryFixture : public ::testing::Test {
     }
     void TearDown() override {
         driver.reset();
-        rt::close_all_windows();
-        rt::clear_posted_events();
-        rt::set_print_file("");
-        rt::globals().reset_object("tran_orcl");
-        rt::clear_screen_size();
+        rt::testing::reset_runtime();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

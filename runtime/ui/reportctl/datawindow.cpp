@@ -11,6 +11,7 @@
 #include "runtime/base/text.h"
 #include "runtime/report/print_job.h"
 #include "runtime/report/report.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/reportctl/print_target.h"
@@ -23,16 +24,6 @@ using rt::report::Change;
 using rt::report::SaveAsType;
 
 namespace {
-
-// The hourglass for the length of a scope.
-class Hourglass {
-  public:
-    Hourglass() : old_(SetPointer(Pointer::HourGlass)) {}
-    ~Hourglass() { SetPointer(old_); }
-
-  private:
-    Pointer old_;
-};
 
 QFrame* make_frame() {
     auto* f = new QFrame;
@@ -47,6 +38,18 @@ QFrame* frame_of(const DataWindow* dw) {
 QLabel* title_label(const DataWindow* dw) {
     return frame_of(dw)->findChild<QLabel*>("title", Qt::FindDirectChildrenOnly);
 }
+
+// Report controls can be rows of a window's design table.
+const bool kDesignKind = [] {
+    register_control_kind(ControlKind::DataWindow, [](const ControlDesign& d) {
+        auto c = std::make_unique<DataWindow>();
+        if (d.hscroll) c->HScrollBar(*d.hscroll);
+        if (d.vscroll) c->VScrollBar(*d.vscroll);
+        if (*d.data_object) c->DataObject(d.data_object);
+        return std::unique_ptr<Control>(std::move(c));
+    });
+    return true;
+}();
 
 }  // namespace
 
@@ -152,7 +155,7 @@ int DataWindow::SetTransObject(rt::db::Transaction* tr) {
 }
 
 long DataWindow::Retrieve(const std::vector<Value>& args) {
-    Hourglass busy;
+    PointerScope busy;
     long old = report_->GetRow();
     long n = report_->Retrieve(args);
     view_->invalidate();
@@ -328,7 +331,7 @@ int DataWindow::SetSort(const std::optional<std::string>& criteria) {
 }
 
 int DataWindow::Sort() {
-    Hourglass busy;
+    PointerScope busy;
     int r = report_->Sort();
     view_->invalidate();
     return r;
@@ -340,18 +343,53 @@ int DataWindow::SetFilter(const std::optional<std::string>& criteria) {
 }
 
 int DataWindow::Filter() {
-    Hourglass busy;
+    PointerScope busy;
     int r = report_->Filter();
     view_->invalidate();
     if (report_->RowCount() > 0) view_->set_top_row(view_->top_row());
     return r;
 }
 
+// ---- crosstab -------------------------------------------------------------------
+
+int DataWindow::CrosstabDialog() {
+    if (!report_->crosstab_built()) return -1;
+    const rt::report::CrosstabDef current = report_->definition().crosstab;
+    AskRequest req;
+    req.kind = "crosstab";
+    req.title = "Crosstab Definition";
+    req.choices = report_->crosstab_sources();
+    req.lists["columns"] = current.columns;
+    req.lists["rows"] = current.rows;
+    req.lists["values"] = current.values;
+    AskAnswer a = Ask(req);
+    if (a.result != 1) return 0;
+    rt::report::CrosstabDef chosen = current;
+    auto take = [&](const char* name, std::vector<std::string>& into) {
+        auto it = a.lists.find(name);
+        if (it != a.lists.end()) into = it->second;
+    };
+    take("columns", chosen.columns);
+    take("rows", chosen.rows);
+    take("values", chosen.values);
+    int r;
+    {
+        PointerScope busy;
+        r = report_->SetCrosstab(chosen);
+    }
+    if (r != 1) {
+        MessageBox("Crosstab", report_->status().text, Icon::StopSign);
+        return -1;
+    }
+    view_->invalidate();
+    return 1;
+}
+
 // ---- printing and saving ------------------------------------------------------
 
 int DataWindow::Print() {
     if (!report_->has_definition()) return -1;
-    Hourglass busy;
+    PointerScope busy;
     PrintTarget target;
     std::string name = report_->definition().print.document_name;
     if (!target.open(name.empty() ? "report" : name)) return -1;
@@ -407,7 +445,7 @@ int DataWindow::SaveAs() {
 }
 
 int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) {
-    Hourglass busy;
+    PointerScope busy;
     // The engine writes beside the target and replaces it only when the
     // whole file is written, so a failed save keeps an older file.
     std::string detail;

@@ -21,6 +21,11 @@
 //                  an expression of the engine's language ("" clears it).
 //                  One that does not parse is refused with a message box
 //                  and changes nothing.
+//   kind "crosstab" choices: the source columns; lists "columns", "rows"
+//                  and "values" in and out ("sum(totboys)", "count(schcode)").
+//                  The crosstab is rebuilt from the rows already retrieved;
+//                  one that does not fit is refused with a message box
+//                  (caption "Crosstab") and the crosstab stays.
 //   kind "saveas"  choices: the formats "CSV", "Text", "HTML", "Excel",
 //                  "PDF", "PSR"; fields "filename" (the path), "format"
 //                  (one of the choices), "headings" ("yes" or "no").
@@ -48,8 +53,6 @@ class Report;
 namespace rt {
 
 class ReportView;
-
-enum class BorderStyle { None, Box, ShadowBox, Raised, Lowered };
 
 class DataWindow : public Control {
   public:
@@ -123,6 +126,12 @@ class DataWindow : public Control {
     int Sort();
     int SetFilter(const std::optional<std::string>& criteria);
     int Filter();
+
+    // ---- crosstab -------------------------------------------------------------
+    // The crosstab dialog: the user picks the columns, rows and values from
+    // the source columns; the crosstab is rebuilt without a new retrieval.
+    // 1 rebuilt, 0 cancelled, -1 no crosstab with rows or a refused choice.
+    int CrosstabDialog();
 
     // ---- printing and saving -------------------------------------------------
     // Prints every page to the current print target (rt::print_file() when

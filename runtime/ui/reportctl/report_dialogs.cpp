@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "runtime/ui/dialogs.h"
 
@@ -149,12 +150,86 @@ AskAnswer saveas_dialog(const AskRequest& r) {
     return a;
 }
 
+// Crosstab: the source columns on the left; each of the three lists on the
+// right takes the source chosen (values as its sum or count); a double-click
+// or Remove takes an entry off a list.
+AskAnswer crosstab_dialog(const AskRequest& r) {
+    QDialog d;
+    d.setWindowTitle(q(r.title));
+    auto* sources = new QListWidget(&d);
+    sources->setObjectName("sources");
+    for (const auto& c : r.choices) sources->addItem(q(c));
+    auto* aggregate = new QComboBox(&d);
+    aggregate->setObjectName("aggregate");
+    aggregate->addItems({"Sum", "Count"});
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel("&Source columns:", &d));
+    left->addWidget(sources, 1);
+    auto* agg_row = new QHBoxLayout;
+    auto* agg_label = new QLabel("&Values as:", &d);
+    agg_label->setBuddy(aggregate);
+    agg_row->addWidget(agg_label);
+    agg_row->addWidget(aggregate, 1);
+    left->addLayout(agg_row);
+    auto* right = new QVBoxLayout;
+    std::map<std::string, QListWidget*> lists;
+    const std::pair<const char*, const char*> kinds[] = {
+        {"columns", "&Columns"}, {"rows", "&Rows"}, {"values", "&Values"}};
+    for (const auto& [name, label] : kinds) {
+        auto* list = new QListWidget(&d);
+        list->setObjectName(name);
+        auto it = r.lists.find(name);
+        if (it != r.lists.end())
+            for (const auto& v : it->second) list->addItem(q(v));
+        auto* add = new QPushButton(QString(label) + " >", &d);
+        add->setObjectName(QString("add_") + name);
+        auto* remove = new QPushButton("Remove", &d);
+        remove->setObjectName(QString("remove_") + name);
+        const bool values = std::string(name) == "values";
+        QObject::connect(add, &QPushButton::clicked, &d, [=] {
+            auto* it = sources->currentItem();
+            if (!it) return;
+            QString text = it->text();
+            if (values) text = (aggregate->currentIndex() == 1 ? "count(" : "sum(") + text + ")";
+            if (list->findItems(text, Qt::MatchExactly).isEmpty()) list->addItem(text);
+        });
+        QObject::connect(remove, &QPushButton::clicked, &d, [list] { delete list->currentItem(); });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, &d,
+                         [](QListWidgetItem* it) { delete it; });
+        auto* buttons = new QVBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch();
+        auto* row = new QHBoxLayout;
+        row->addLayout(buttons);
+        row->addWidget(list, 1);
+        right->addLayout(row);
+        lists[name] = list;
+    }
+    auto* body = new QHBoxLayout;
+    body->addLayout(left, 1);
+    body->addLayout(right, 2);
+    auto* all = new QVBoxLayout(&d);
+    all->addLayout(body);
+    all->addWidget(ok_cancel(d));
+    AskAnswer a;
+    if (d.exec() != QDialog::Accepted) return a;
+    a.result = 1;
+    for (const auto& [name, list] : lists) {
+        auto& out = a.lists[name];
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+    }
+    return a;
+}
+
 }  // namespace
 
 void install_report_dialogs() {
     set_ask_handler("sort", sort_dialog);
     set_ask_handler("filter", filter_dialog);
     set_ask_handler("saveas", saveas_dialog);
+    set_ask_handler("crosstab", crosstab_dialog);
 }
 
 }  // namespace rt

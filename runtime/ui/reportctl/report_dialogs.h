@@ -1,5 +1,5 @@
 #pragma once
-// The Qt dialogs of the report control (sort, filter, save-as), installed
+// The Qt dialogs of the report control (sort, filter, save-as, crosstab), installed
 // into the dialog service as its handlers for those ask() kinds.
 
 namespace rt {

@@ -1,11 +1,14 @@
 // Connection, statuses, embedded and dynamic SQL, transaction rules.
 
+#include <grp.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/runtime/db/db_fixture.h"
@@ -74,27 +77,74 @@ TEST_F(TransactionTest, StatementsWithoutAConnectionFail) {
     EXPECT_EQ(t.Disconnect(), -1);
 }
 
+// Runs body as a user without the rights of root: in a child process that
+// gives them up (to nobody) when the test runs as root, as CI does, since
+// root passes every permission check and a read-only file would not be one.
+// body returns what went wrong ("" when all held); so does this.
+std::string as_unprivileged_user(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return "no pipe";
+    pid_t child = ::fork();
+    if (child < 0) return "no child process";
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string out = "cannot give up the rights of root";
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 &&
+            ::geteuid() == nobody)
+            out = body();
+        ssize_t ignored = ::write(pipe_fds[1], out.data(), out.size());
+        (void)ignored;
+        ::close(pipe_fds[1]);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "the child process died";
+    return out;
+}
+
 TEST_F(TransactionTest, ReadOnlyFileReadsButRefusesWrites) {
     exec("CREATE TABLE t (a NUMBER)");
     exec("INSERT INTO t VALUES (1)");
     ASSERT_EQ(tran.Disconnect(), 0);
-    if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files";
-    ::chmod(path_.c_str(), 0444);
-    ::chmod(dir_.c_str(), 0555);
-    Transaction ro;
-    ro.DBParm = tran.DBParm;
-    long rc = ro.Connect();
-    if (rc == 0) {
-        long n = 0;
-        EXPECT_EQ(ro.SelectInto("SELECT a FROM t", {}, {&n}), 0) << ro.SQLErrText;
-        EXPECT_EQ(n, 1);
-        EXPECT_EQ(ro.ExecuteImmediate("INSERT INTO t VALUES (2)"), -1);
-        EXPECT_NE(ro.SQLErrText.find("readonly"), std::string::npos) << ro.SQLErrText;
-    } else {
-        EXPECT_FALSE(ro.SQLErrText.empty());
+    const std::string dbparm = tran.DBParm;
+    const struct {
+        mode_t folder;
+        bool must_connect;  // a folder the user cannot write may refuse the connection
+    } cases[] = {{01777, true}, {0555, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ::chmod(path_.c_str(), 0444);
+        ::chmod(dir_.c_str(), c.folder);
+        std::string failure = as_unprivileged_user([&]() -> std::string {
+            Transaction ro;
+            ro.DBParm = dbparm;
+            if (ro.Connect() != 0) {
+                if (c.must_connect) return "no connection: " + ro.SQLErrText;
+                return ro.SQLErrText.empty() ? "a failed connection without a text" : "";
+            }
+            long n = 0;
+            if (ro.SelectInto("SELECT a FROM t", {}, {&n}) != 0) return "no read: " + ro.SQLErrText;
+            if (n != 1) return "read " + std::to_string(n) + " instead of 1";
+            if (ro.ExecuteImmediate("INSERT INTO t VALUES (2)") != -1) return "the write ran";
+            if (ro.SQLErrText.find("readonly") == std::string::npos)
+                return "a write refused with " + ro.SQLErrText;
+            return "";
+        });
+        ::chmod(dir_.c_str(), 0755);
+        ::chmod(path_.c_str(), 0644);
+        EXPECT_EQ(failure, "");
     }
-    ::chmod(dir_.c_str(), 0755);
-    ::chmod(path_.c_str(), 0644);
+    // Nothing was written.
+    ASSERT_EQ(tran.Connect(), 0) << tran.SQLErrText;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t"), "1");
 }
 
 TEST_F(TransactionTest, ReadOnlyFileRefusesWritesEvenForRoot) {

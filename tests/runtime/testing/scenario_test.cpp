@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "runtime/base/error.h"
 #include "runtime/base/text.h"
+#include "runtime/base/unresolved.h"
+#include "runtime/testing/step_table.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
@@ -189,6 +194,57 @@ class w_panel : public rt::Window {
     std::string log;
 };
 
+// A window to press keys in: a list, a drop-down list, edits, and a label
+// whose access key names a disabled edit.
+class w_keys : public rt::Window {
+  public:
+    w_keys() {
+        Title("Keys");
+        lb_1 = add<rt::ListBox>("lb_1");
+        lb_1->Sorted(false);
+        lb_1->Resize(600, 500);  // a page holds every entry
+        for (const char* e : {"one", "two", "three", "four"}) lb_1->AddItem(e);
+        ddlb_1 = add<rt::DropDownListBox>("ddlb_1");
+        ddlb_1->Sorted(false);
+        for (const char* e : {"red", "green", "blue"}) ddlb_1->AddItem(e);
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        sle_shown = add<rt::SingleLineEdit>("sle_shown");
+        static_cast<QLineEdit*>(sle_shown->widget())->setReadOnly(true);
+        mle_1 = add<rt::MultiLineEdit>("mle_1");
+        st_value = add<rt::StaticText>("st_value");
+        st_value->Text("&Value");
+        sle_value = add<rt::SingleLineEdit>("sle_value");
+        sle_value->Enabled(false);
+        st_name = add<rt::StaticText>("st_name");
+        st_name->Text("&Name");
+        sle_name = add<rt::SingleLineEdit>("sle_name");
+        cb_ok = add<rt::CommandButton>("cb_ok");
+        cb_ok->Default(true);
+        cb_cancel = add<rt::CommandButton>("cb_cancel");
+        cb_cancel->Cancel(true);
+        int order = 10;
+        for (rt::Control* c : std::initializer_list<rt::Control*>{
+                 lb_1, ddlb_1, sle_1, mle_1, sle_value, sle_name, cb_ok, cb_cancel}) {
+            c->TabOrder(order);
+            order += 10;
+        }
+        lb_1->on("selectionchanged", [this](rt::Args& a) { log += "lb " + a.at(0).text() + ";"; });
+        ddlb_1->on("selectionchanged",
+                   [this](rt::Args& a) { log += "ddlb " + a.at(0).text() + ";"; });
+        sle_1->on("modified", [this] { log += "modified " + sle_1->Text() + ";"; });
+        cb_ok->on("clicked", [this] { log += "ok;"; });
+        cb_cancel->on("clicked", [this] { log += "cancel;"; });
+        expose("log", [this] { return rt::Value(log); });
+    }
+    rt::ListBox* lb_1;
+    rt::DropDownListBox* ddlb_1;
+    rt::SingleLineEdit *sle_1, *sle_shown, *sle_value, *sle_name;
+    rt::MultiLineEdit* mle_1;
+    rt::StaticText *st_value, *st_name;
+    rt::CommandButton *cb_ok, *cb_cancel;
+    std::string log;
+};
+
 class ScenarioRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -198,6 +254,7 @@ class ScenarioRun : public ::testing::Test {
         rt::register_window<w_confirm>("w_confirm");
         rt::register_menu<m_form>("m_form");
         rt::register_window<w_panel>("w_panel");
+        rt::register_window<w_keys>("w_keys");
     }
     std::string run(const std::string& text, rt::testing::ScenarioResult* result = nullptr) {
         std::ostringstream out;
@@ -453,6 +510,256 @@ TEST_F(ScenarioRun, InstancesAreReachedInOrderOfOpening) {
             &r);
     EXPECT_EQ(r.failed, 0) << out;
     EXPECT_EQ(r.passed, 6) << out;
+}
+
+TEST_F(ScenarioRun, KeysReachTheFocusedControlAsOnScreen) {
+    // Each case: steps after "open w_keys", then what must hold.
+    const struct {
+        const char* steps;
+        const char* expect;
+    } cases[] = {
+        {"focus w_keys.lb_1\nkey w_keys \"Down\"", "expect w_keys.lb_1 selected \"one\""},
+        {"pick w_keys.lb_1 #1\nkey w_keys \"Down Down\"", "expect w_keys.lb_1 selected \"three\""},
+        {"pick w_keys.lb_1 #2\nkey w_keys \"End\"", "expect w_keys.lb_1 selected \"four\""},
+        {"pick w_keys.lb_1 #3\nkey w_keys \"Home\"", "expect w_keys.lb_1 selected \"one\""},
+        {"pick w_keys.lb_1 #4\nkey w_keys \"Up\"", "expect w_keys var log \"lb 4;lb 3;\""},
+        {"pick w_keys.lb_1 #4\nkey w_keys \"PageUp\"", "expect w_keys.lb_1 selected \"one\""},
+        {"pick w_keys.lb_1 #1\nkey w_keys \"PageDown\"", "expect w_keys.lb_1 selected \"four\""},
+        {"pick w_keys.ddlb_1 #1\nkey w_keys \"Down\"", "expect w_keys var log \"ddlb 1;ddlb 2;\""},
+        {"pick w_keys.ddlb_1 #1\nkey w_keys \"End\"", "expect w_keys.ddlb_1 text \"blue\""},
+        {"pick w_keys.ddlb_1 #3\nkey w_keys \"Home\"", "expect w_keys.ddlb_1 selected \"red\""},
+        {"pick w_keys.ddlb_1 #3\nkey w_keys \"Up\"", "expect w_keys.ddlb_1 selected \"green\""},
+        // An editable drop-down moves through its entries too.
+        {"open w_panel\nfocus w_panel.ddlb_yr\nkey w_panel \"Down\"",
+         "expect w_panel.ddlb_yr text \"1996-97\""},  // sorted
+        {"open w_panel\npick w_panel.ddlb_yr #1\nkey w_panel \"Down\"",
+         "expect w_panel.ddlb_yr text \"1997-98\""},
+        {"open w_panel\ntype w_panel.ddlb_yr \"1996x\"\nkey w_panel \"End Backspace\"",
+         "expect w_panel.ddlb_yr text \"1996\""},
+        // Editing keys edit; leaving the edit raises modified.
+        {"type w_keys.sle_1 \"abc\"\nfocus w_keys.sle_1\nkey w_keys \"End Backspace Home Delete\"",
+         "expect w_keys.sle_1 text \"b\""},
+        {"type w_keys.sle_1 \"abc\"\nfocus w_keys.sle_1\nkey w_keys \"Backspace\"\nkey w_keys "
+         "\"Tab\"",
+         "expect w_keys var log \"modified abc;modified ab;\""},
+        // Tab follows the tab order, Shift+Tab goes back.
+        {"focus w_keys.lb_1\nkey w_keys \"Tab\"", "expect w_keys.ddlb_1 focused"},
+        {"focus w_keys.lb_1\nkey w_keys \"Shift+Tab\"", "expect w_keys.cb_cancel focused"},
+        // Enter clicks the default button, Esc the cancel button.
+        {"focus w_keys.lb_1\nkey w_keys \"Enter\"\nkey w_keys \"Esc\"",
+         "expect w_keys var log \"ok;cancel;\""},
+        // Enter in a multi-line edit is a line break.
+        {"focus w_keys.mle_1\nkey w_keys \"A Enter B\"", "expect w_keys.mle_1 text \"a\\nb\""},
+        // An access key moves the focus to the control its label names, but
+        // never to a disabled one.
+        {"focus w_keys.lb_1\nkey w_keys \"Alt+N\"", "expect w_keys.sle_name focused"},
+        {"focus w_keys.lb_1\nkey w_keys \"Alt+V\"", "expect w_keys.lb_1 focused"},
+        // Ctrl+C in an edit copies its selection.
+        {"type w_keys.sle_1 \"copied\"\nfocus w_keys.sle_1\nkey w_keys \"Ctrl+A\"\nkey w_keys "
+         "\"Ctrl+C\"",
+         "expect clipboard \"copied\""},
+        // F-keys and shortcuts nobody has do nothing, and pass.
+        {"focus w_keys.lb_1\nkey w_keys \"F1\"\nkey w_keys \"Ctrl+Shift+F5\"",
+         "expect w_keys var log \"\""},
+    };
+    for (const auto& c : cases) {
+        rt::testing::ScenarioResult r;
+        std::string out = run(std::string("open w_keys\n") + c.steps + "\n" + c.expect + "\n", &r);
+        EXPECT_EQ(r.failed, 0) << c.steps << "\n" << out;
+        EXPECT_EQ(r.passed, 1) << c.steps << "\n" << out;
+    }
+}
+
+TEST_F(ScenarioRun, AKeyThatCannotBePressedFailsTheStep) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open w_keys\n"
+            "key w_keys \"Down\"\n"  // 2: nothing has the focus
+            "focus w_keys.lb_1\n"
+            "key w_keys \"Sideways\"\n"   // 4
+            "key w_keys \"Ctrl+Foo\"\n"   // 5
+            "key w_keys \"Down Nope\"\n"  // 6: nothing of it is pressed
+            "expect w_keys.lb_1 selected none\n",
+            &r);
+    EXPECT_EQ(r.failed, 4) << out;
+    EXPECT_EQ(r.passed, 1) << out;
+    EXPECT_NE(out.find("FAIL 2: expected to key w_keys, found no control has the focus in w_keys"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAIL 4: expected to key w_keys, found no key Sideways"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAIL 6: expected to key w_keys, found no key Nope"), std::string::npos)
+        << out;
+}
+
+TEST_F(ScenarioRun, PatternNumberStateClipboardAndFileExpectations) {
+    namespace fs = std::filesystem;
+    const std::string absent = (fs::temp_directory_path() / "telvane-no-such-file.txt").string();
+    fs::remove(absent);
+    const std::string present =
+        (fs::temp_directory_path() / "telvane-scenario-present.txt").string();
+    std::ofstream(present) << "x";
+    // Each case: steps after "open w_keys", and whether the last line holds.
+    const struct {
+        std::string steps;
+        bool holds;
+    } cases[] = {
+        {"type w_keys.sle_1 \"Saved at 10:42 in /tmp\"\nexpect w_keys.sle_1 text like \"Saved at * "
+         "in *\"",
+         true},
+        {"type w_keys.sle_1 \"Saved\"\nexpect w_keys.sle_1 text like \"*at*\"", false},
+        {"expect w_keys.sle_1 text like \"*\"", true},
+        {"type w_keys.sle_1 \"Total: 12.50\"\nexpect w_keys.sle_1 number \"12.5\"", true},
+        {"type w_keys.sle_1 \"Total: .5\"\nexpect w_keys.sle_1 number \"0.50\"", true},
+        {"type w_keys.sle_1 \"Total: 12.50.\"\nexpect w_keys.sle_1 number \"12.50\"", true},
+        {"type w_keys.sle_1 \"Total: 12.46\"\nexpect w_keys.sle_1 number \"12.5\"", true},
+        {"type w_keys.sle_1 \"Total: 12.44\"\nexpect w_keys.sle_1 number \"12.5\"", false},
+        {"type w_keys.sle_1 \"-3 left\"\nexpect w_keys.sle_1 number \"-3\"", true},
+        {"type w_keys.sle_1 \"none\"\nexpect w_keys.sle_1 number \"0\"", false},
+        {"expect w_keys.sle_1 editable", true},
+        {"expect w_keys.sle_1 readonly", false},
+        {"expect w_keys.sle_shown readonly", true},
+        {"expect w_keys.mle_1 editable", true},
+        {"expect w_keys.lb_1 readonly", false},  // not an edit
+        {"expect clipboard \"\"", true},
+        {"expect clipboard \"x\"", false},
+        {"expect file \"" + absent + "\" absent", true},
+        {"expect file \"" + present + "\" absent", false},
+    };
+    for (const auto& c : cases) {
+        rt::testing::ScenarioResult r;
+        std::string out = run("open w_keys\n" + c.steps + "\n", &r);
+        EXPECT_EQ(r.passed, c.holds ? 1 : 0) << c.steps << "\n" << out;
+        EXPECT_EQ(r.failed, c.holds ? 0 : 1) << c.steps << "\n" << out;
+    }
+    fs::remove(present);
+}
+
+TEST_F(ScenarioRun, BoxesMatchedByPatternAndByNumber) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open w_form\n"
+            "type w_form.sle_1 \"0.50\"\n"
+            "click w_form.cb_warn\n"
+            "click w_form.cb_warn\n"
+            "click w_form.cb_warn\n"
+            "click w_form.cb_warn\n"
+            "expect box like \"Caut*\" \"Delete *?\"\n"   // 7
+            "expect box number \"Caution...\" \".5\"\n"   // 8
+            "expect box number \"Caution...\" \"0.6\"\n"  // 9: fails
+            "expect box number \"Other\" \"0.5\"\n"       // 10: fails, the caption
+            "expect box like \"*\" \"*\"\n",              // 11: no box left
+            &r);
+    EXPECT_EQ(r.passed, 2) << out;
+    EXPECT_EQ(r.failed, 3) << out;
+    EXPECT_NE(out.find("FAIL 9: expected box \"Caution...\" with the number 0.6, found box "
+                       "\"Caution...\" \"Delete \\\"0.50\\\"?\""),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FAIL 11: expected box like \"*\" \"*\", found no box"), std::string::npos)
+        << out;
+}
+
+TEST_F(ScenarioRun, AStepOrExpectationTheRunnerDoesNotKnowFails) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open w_keys\n"
+            "expect w_keys.sle_1 shiny\n"          // 2
+            "expect w_keys.sle_1 enabled twice\n"  // 3: a word too many
+            "expect\n"                             // 4
+            "expect w_keys.lb_1 count many\n"      // 5: not a number
+            "pick w_keys.lb_1\n"                   // 6: no entry named
+            "expect box \"only a caption\"\n"      // 7
+            "expect w_keys.lb_1 selected none\n",  // 8 holds
+            &r);
+    EXPECT_EQ(r.passed, 1) << out;
+    EXPECT_EQ(r.failed, 6) << out;
+    for (const char* line :
+         {"FAIL 2: expected ", "FAIL 3: expected ", "FAIL 4: expected ",
+          "FAIL 5: expected a step of the form expect TARGET.CTRL count N, found expect "
+          "w_keys.lb_1 count many",
+          "FAIL 6: expected a step of the form pick TARGET.CTRL #N or pick TARGET.CTRL \"ITEM\", "
+          "found pick w_keys.lb_1",
+          "FAIL 7: expected "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Every form of the language is in the table.
+    auto forms = rt::testing::step_patterns();
+    for (const char* f : {"expect TARGET.CTRL text like \"PATTERN\"", "expect file \"PATH\" absent",
+                          "expect clipboard \"TEXT\"", "expect box number \"CAPTION\" \"N\"",
+                          "expect TARGET.CTRL readonly", "expect TARGET.CTRL editable"})
+        EXPECT_NE(std::find(forms.begin(), forms.end(), f), forms.end()) << f;
+}
+
+// A window whose script misspells an event and a window class.
+class w_typos : public rt::Window {
+  public:
+    w_typos() {
+        MenuName("m_nowhere");
+        on("ue_refresh", [] {});
+        cb_go = add<rt::CommandButton>("cb_go");
+        cb_go->on("clicked", [this] {
+            TriggerEvent("ue_refrsh");
+            TriggerEvent("resize");   // a system event without a script: ordinary
+            PostEvent("ue_refresh");  // declared: nothing to report
+            rt::Open("w_nowhere");
+            cb_go->TriggerEvent("clicked_twice");
+        });
+    }
+    rt::CommandButton* cb_go;
+};
+
+TEST_F(ScenarioRun, NamesThatReachNothingShowInTheTranscript) {
+    rt::register_window<w_typos>("w_typos");
+    rt::testing::ScenarioResult r;
+    std::string out = run("open w_typos\nclick w_typos.cb_go\nexpect w_typos open\n", &r);
+    EXPECT_EQ(r.failed, 0) << out;  // the program goes on, as on screen
+    EXPECT_NE(out.find("unresolved menu m_nowhere\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("open w_typos\n"
+                       "unresolved event ue_refrsh\n"
+                       "unresolved window w_nowhere\n"
+                       "unresolved event clicked_twice\n"
+                       "ok 3\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(ScenarioRun, TheRunnerGivesBackTheUnresolvedObserverItFound) {
+    std::vector<std::string> heard;
+    rt::set_unresolved_observer([&](rt::UnresolvedKind k, std::string_view name) {
+        heard.push_back(std::string(rt::unresolved_kind_name(k)) + " " + std::string(name));
+    });
+    run("open w_nowhere\n");
+    // A runtime error, and reported.
+    EXPECT_THROW(rt::call_function("f_nowhere_at_all"), rt::RuntimeError);
+    rt::report_unresolved(rt::UnresolvedKind::Definition, "d_none");
+    rt::set_unresolved_observer(nullptr);
+    rt::report_unresolved(rt::UnresolvedKind::Menu, "m_unheard");
+    EXPECT_EQ(heard, (std::vector<std::string>{"function f_nowhere_at_all", "definition d_none"}));
+}
+
+TEST_F(ScenarioRun, ATierAddsStepsOfItsOwn) {
+    // The shape of a crosstab answer: lists of names between literal words.
+    static std::vector<std::string> got;
+    rt::testing::add_step("answer-sample columns \"A\"... rows \"B\"... values [\"EXPR\"...]",
+                          [](rt::testing::ScenarioContext&, const rt::testing::Step&,
+                             const rt::testing::Captures& c) {
+                              std::string took;
+                              for (size_t i = 0; i < c.size(); ++i)
+                                  took += (i ? " " : "") + std::to_string(c.list(i).size()) + ":" +
+                                          c[i];
+                              got.push_back(took);
+                          });
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("answer-sample columns \"a\" \"b\" rows \"rows\" values \"sum(x)\" \"count(y)\"\n"
+            "answer-sample columns \"a\" rows \"b\" values\n"
+            "answer-sample columns rows \"b\" values\n",  // 3: no column
+            &r);
+    EXPECT_EQ(r.failed, 1) << out;
+    EXPECT_EQ(got, (std::vector<std::string>{"2:a 1:rows 2:sum(x)", "1:a 1:b 0:"}));
+    EXPECT_NE(out.find("FAIL 3: expected a step of the form answer-sample columns"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace

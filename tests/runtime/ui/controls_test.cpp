@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/registry.h"
 #include "tests/runtime/ui/qt_app.h"
 
@@ -85,7 +86,7 @@ class ControlsTest : public ::testing::Test {
         ASSERT_NE(w, nullptr);
         g_log.clear();
     }
-    void TearDown() override { rt::close_all_windows(); }
+    void TearDown() override { rt::testing::reset_runtime(); }
     rt::testing::Driver driver;
     w_controls* w = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "runtime/base/error.h"
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/registry.h"
 #include "tests/runtime/ui/qt_app.h"
@@ -56,10 +57,7 @@ class EventsTest : public ::testing::Test {
         });
         rt::set_application(&app);
     }
-    void TearDown() override {
-        rt::close_all_windows();
-        rt::set_application(nullptr);
-    }
+    void TearDown() override { rt::testing::reset_runtime(); }
     rt::Application app{"test_app"};
     rt::ErrorObject seen;
     rt::testing::Driver driver;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/menu.h"
@@ -71,7 +72,7 @@ class GuiTest : public ::testing::Test {
         ASSERT_NE(w, nullptr);
         g_log.clear();
     }
-    void TearDown() override { rt::close_all_windows(); }
+    void TearDown() override { rt::testing::reset_runtime(); }
     w_gui* w = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/registry.h"
 #include "tests/runtime/ui/qt_app.h"
 
@@ -64,7 +65,7 @@ class MenuTest : public ::testing::Test {
         ASSERT_TRUE(frame && frame->menu());
         g_log.clear();
     }
-    void TearDown() override { rt::close_all_windows(); }
+    void TearDown() override { rt::testing::reset_runtime(); }
     rt::testing::Driver driver;
     rt::Window* frame = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "runtime/base/error.h"
 #include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/menu.h"
@@ -76,7 +77,7 @@ class WindowTest : public ::testing::Test {
         g_log.clear();
         rt::message() = {};
     }
-    void TearDown() override { rt::close_all_windows(); }
+    void TearDown() override { rt::testing::reset_runtime(); }
     rt::testing::Driver driver;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// Internal access between the ui tier's classes (not for the libraries).
+// Access between the ui tier's classes to each other's insides (not for the
+// libraries).
 
 #include <string>
 
@@ -9,7 +10,7 @@
 
 class QAction;
 
-namespace rt {
+namespace rt::detail {
 
 struct MenuItemAccess {
     static void set_action(MenuItem& it, QAction* a) { it.action_ = a; }
@@ -24,4 +25,4 @@ struct ControlAccess {
     static void leave(Control& c) { c.leaving(); }
 };
 
-}  // namespace rt
+}  // namespace rt::detail
