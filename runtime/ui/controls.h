@@ -390,11 +390,12 @@ class TabPage : public Control {
     // The tip its tab shows while the tab control shows tips.
     const std::string& PowerTipText() const { return tip_; }
     void PowerTipText(const std::string& tip);
+    // Takes a control made elsewhere (the window builder) under the name.
+    void add_control(std::unique_ptr<Control> c, std::string name);
 
   private:
     friend class Tab;
     std::string tip_;
-    void add_control(std::unique_ptr<Control> c, std::string name);
     Tab* tab_ = nullptr;
     std::vector<std::pair<std::unique_ptr<Control>, std::string>> pending_;
 };
