@@ -39,6 +39,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "ddlb_action", .kind = K::DropDownListBox, .x = 1303, .y = 185, .width = 490, .height = 445, .tab_order = 60},
     {.name = "cb_1", .kind = K::CommandButton, .x = 1939, .y = 185, .width = 247, .height = 109, .text = "&Execute", .tab_order = 30, .default_button = true},
     {.name = "cb_close", .kind = K::CommandButton, .x = 2469, .y = 185, .width = 247, .height = 109, .text = "Close", .tab_order = 130},
+    {.name = "dw_result", .kind = K::DataWindow, .x = 1198, .y = 385, .width = 1660, .height = 1353, .tab_order = 120, .hscroll = true, .vscroll = true},
     {.name = "st_mess", .kind = K::StaticText, .x = 33, .y = 1757, .width = 2826, .height = 77, .enabled = false},
     {.name = "mle_1", .kind = K::MultiLineEdit, .visible = false},
     {.name = "mle_cond", .kind = K::MultiLineEdit, .enabled = false, .visible = false},
@@ -79,14 +80,9 @@ w_customqry::w_customqry() {
     mle_1 = bind<rt::MultiLineEdit>("mle_1");
     mle_cond = bind<rt::MultiLineEdit>("mle_cond");
     for (const char* a : kActions) ddlb_action->AddItem(a);
-    dw_result = add<rt::DataWindow>("dw_result");
-    dw_result->Move(1198, 385);
-    dw_result->Resize(1660, 1353);
-    dw_result->TabOrder(120);
+    dw_result = bind<rt::DataWindow>("dw_result");
     dw_result->TitleBar(true);
     dw_result->Title("Result Window");
-    dw_result->HScrollBar(true);
-    dw_result->VScrollBar(true);
     dw_result->LiveScroll(true);
 
     expose("iiaction", [this] { return rt::Value(static_cast<int64_t>(iiaction)); });

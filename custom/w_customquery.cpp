@@ -26,11 +26,16 @@ constexpr rt::WindowDesign kWindow{
     .back_color = rt::rgb(192, 192, 192),  // silver
 };
 
-// The tab control and the list drawn over its pages are added after the
-// table, between the frame of the tabs and nothing else they overlap.
+// The list is drawn in front of the tab pages, which hold nothing.
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
     {.name = "gb_3", .kind = K::GroupBox, .x = 10, .y = 21, .width = 1317, .height = 1745, .text = "Q u e r y   t y p e"},
+    {.name = "tab_1", .kind = K::Tab, .x = 42, .y = 93, .width = 1262, .height = 1649, .tab_order = 5},
+    {.name = "tabpage_1", .kind = K::TabPage, .text = "Pre-defined", .parent = "tab_1"},
+    {.name = "tabpage_2", .kind = K::TabPage, .text = "User-defined", .parent = "tab_1"},
+    {.name = "tabpage_3", .kind = K::TabPage, .text = "Cross-tabulated", .parent = "tab_1"},
+    {.name = "tabpage_4", .kind = K::TabPage, .text = "Supp.", .parent = "tab_1"},
+    {.name = "dw_report", .kind = K::DataWindow, .x = 60, .y = 221, .width = 1212, .height = 1489, .tab_order = 10, .hscroll = false, .vscroll = true},
     {.name = "gb_5", .kind = K::GroupBox, .x = 1381, .y = 21, .width = 1468, .height = 237, .text = "O u t p u t"},
     {.name = "st_2", .kind = K::StaticText, .x = 1459, .y = 85, .width = 380, .height = 61, .text = "Style"},
     {.name = "ddlb_style", .kind = K::DropDownListBox, .x = 1459, .y = 149, .width = 380, .height = 357, .tab_order = 20},
@@ -111,23 +116,12 @@ w_customquery::w_customquery() {
     for (const char* s : kBorders) ddlb_border->AddItem(s);
     for (const char* s : kColors) ddlb_color->AddItem(s);
 
-    tab_1 = add<rt::Tab>("tab_1");
-    tab_1->Move(42, 93);
-    tab_1->Resize(1262, 1649);
-    tab_1->TabOrder(5);
+    tab_1 = bind<rt::Tab>("tab_1");
     tab_1->PowerTips(true);
-    tab_1->add_page("tabpage_1", "Pre-defined")->PowerTipText("Pre-defined queries");
-    tab_1->add_page("tabpage_2", "User-defined")->PowerTipText("User defined queries");
-    tab_1->add_page("tabpage_3", "Cross-tabulated")
-        ->PowerTipText("Cross-tabulated pre-defined queries");
-    tab_1->add_page("tabpage_4", "Supp.");
-    // In front of the tab pages, which hold nothing of their own.
-    dw_report = add<rt::DataWindow>("dw_report");
-    dw_report->Move(60, 221);
-    dw_report->Resize(1212, 1489);
-    dw_report->TabOrder(10);
-    dw_report->HScrollBar(false);
-    dw_report->VScrollBar(true);
+    bind<rt::TabPage>("tabpage_1")->PowerTipText("Pre-defined queries");
+    bind<rt::TabPage>("tabpage_2")->PowerTipText("User defined queries");
+    bind<rt::TabPage>("tabpage_3")->PowerTipText("Cross-tabulated pre-defined queries");
+    dw_report = bind<rt::DataWindow>("dw_report");
     dw_report->LiveScroll(true);
 
     expose("iinew_index", [this] { return rt::Value(static_cast<int64_t>(iinew_index)); });
