@@ -184,6 +184,22 @@ TEST_F(Runner, FailedDeleteShowsTheDatabaseTextAlone) {
     EXPECT_EQ(list()->TotalItems(), 5);
 }
 
+TEST_F(Runner, ActionsOnAGridWithoutReportDoNothingOfTheirOwn) {
+    open();
+    const std::string pdf = (dir / "nothing.pdf").string();
+    rt::set_print_file(pdf);
+    driver->pick(r("ddlb_action"), "2 - Sort query");
+    driver->pick(r("ddlb_action"), "3 - Filter query");
+    driver->answer(1);
+    driver->pick(r("ddlb_action"), "5 - Print query");
+    driver->answer(1);
+    driver->pick(r("ddlb_action"), "6 - Export query");
+    EXPECT_TRUE(driver->dialogs().ask_requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    ASSERT_EQ(driver->boxes().size(), 2u);  // the two questions only
+    EXPECT_EQ(box_text(1), "Are you sure to export result ?");
+}
+
 TEST_F(Runner, PrintAndExportAskFirstSortAndFilterUseTheGridsDialogs) {
     open();
     choose(2);
