@@ -42,23 +42,18 @@ enum Display { kEmpty, kInsert, kKeep };
 
 struct Key {
     const char* name;
-    const char* caption;
-    int x, y, tab;
     const char* text;  // inserted into the expression
     Display display;
 };
 
-// The keypad grid, in tab order.
+// What each keypad key inserts.
 constexpr Key kKeys[] = {
-    {"cb_1", "+", 951, 681, 50, " + ", kEmpty},   {"cb_2", "-", 951, 805, 60, " - ", kEmpty},
-    {"cb_3", "*", 951, 929, 70, " * ", kEmpty},   {"cb_4", "/", 951, 1053, 80, " / ", kEmpty},
-    {"cb_5", "1", 1207, 681, 90, "1", kInsert},   {"cb_6", "2", 1207, 805, 100, "2", kInsert},
-    {"cb_7", "3", 1207, 929, 110, "3", kInsert},  {"cb_8", "4", 1207, 1053, 120, "4", kInsert},
-    {"cb_9", "5", 1463, 681, 130, "5", kInsert},  {"cb_10", "6", 1463, 805, 140, "6", kInsert},
-    {"cb_11", "7", 1463, 929, 150, "7", kInsert}, {"cb_12", "8", 1463, 1053, 160, "8", kInsert},
-    {"cb_13", "9", 1719, 681, 170, "9", kInsert}, {"cb_14", "0", 1719, 805, 180, "0", kInsert},
-    {"cb_15", ".", 1719, 929, 190, ".", kInsert}, {"cb_16", "^", 1719, 1053, 200, " ^ ", kEmpty},
-    {"cb_17", "(", 1975, 681, 210, "(", kKeep},   {"cb_18", ")", 1975, 805, 230, ")", kKeep},
+    {"cb_1", " + ", kEmpty},  {"cb_2", " - ", kEmpty}, {"cb_3", " * ", kEmpty},
+    {"cb_4", " / ", kEmpty},  {"cb_5", "1", kInsert},  {"cb_6", "2", kInsert},
+    {"cb_7", "3", kInsert},   {"cb_8", "4", kInsert},  {"cb_9", "5", kInsert},
+    {"cb_10", "6", kInsert},  {"cb_11", "7", kInsert}, {"cb_12", "8", kInsert},
+    {"cb_13", "9", kInsert},  {"cb_14", "0", kInsert}, {"cb_15", ".", kInsert},
+    {"cb_16", " ^ ", kEmpty}, {"cb_17", "(", kKeep},   {"cb_18", ")", kKeep},
 };
 
 // clang-format off
@@ -75,7 +70,25 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "gb_2", .kind = K::GroupBox, .x = 897, .y = 17, .width = 1925, .height = 473, .text = "Experssion builder"},
     {.name = "mle_1", .kind = K::MultiLineEdit, .x = 933, .y = 93, .width = 1847, .height = 361},
     {.name = "gb_1", .kind = K::GroupBox, .x = 897, .y = 505, .width = 1367, .height = 685, .text = "Calculator"},
-    {.name = "sle_2", .kind = K::SingleLineEdit, .x = 956, .y = 581, .width = 1262, .height = 89},
+    {.name = "sle_2", .kind = K::SingleLineEdit, .x = 956, .y = 581, .width = 1262, .height = 89, .display_only = true},
+    {.name = "cb_1", .kind = K::CommandButton, .x = 951, .y = 681, .width = 247, .height = 109, .text = "+", .tab_order = 50},
+    {.name = "cb_2", .kind = K::CommandButton, .x = 951, .y = 805, .width = 247, .height = 109, .text = "-", .tab_order = 60},
+    {.name = "cb_3", .kind = K::CommandButton, .x = 951, .y = 929, .width = 247, .height = 109, .text = "*", .tab_order = 70},
+    {.name = "cb_4", .kind = K::CommandButton, .x = 951, .y = 1053, .width = 247, .height = 109, .text = "/", .tab_order = 80},
+    {.name = "cb_5", .kind = K::CommandButton, .x = 1207, .y = 681, .width = 247, .height = 109, .text = "1", .tab_order = 90},
+    {.name = "cb_6", .kind = K::CommandButton, .x = 1207, .y = 805, .width = 247, .height = 109, .text = "2", .tab_order = 100},
+    {.name = "cb_7", .kind = K::CommandButton, .x = 1207, .y = 929, .width = 247, .height = 109, .text = "3", .tab_order = 110},
+    {.name = "cb_8", .kind = K::CommandButton, .x = 1207, .y = 1053, .width = 247, .height = 109, .text = "4", .tab_order = 120},
+    {.name = "cb_9", .kind = K::CommandButton, .x = 1463, .y = 681, .width = 247, .height = 109, .text = "5", .tab_order = 130},
+    {.name = "cb_10", .kind = K::CommandButton, .x = 1463, .y = 805, .width = 247, .height = 109, .text = "6", .tab_order = 140},
+    {.name = "cb_11", .kind = K::CommandButton, .x = 1463, .y = 929, .width = 247, .height = 109, .text = "7", .tab_order = 150},
+    {.name = "cb_12", .kind = K::CommandButton, .x = 1463, .y = 1053, .width = 247, .height = 109, .text = "8", .tab_order = 160},
+    {.name = "cb_13", .kind = K::CommandButton, .x = 1719, .y = 681, .width = 247, .height = 109, .text = "9", .tab_order = 170},
+    {.name = "cb_14", .kind = K::CommandButton, .x = 1719, .y = 805, .width = 247, .height = 109, .text = "0", .tab_order = 180},
+    {.name = "cb_15", .kind = K::CommandButton, .x = 1719, .y = 929, .width = 247, .height = 109, .text = ".", .tab_order = 190},
+    {.name = "cb_16", .kind = K::CommandButton, .x = 1719, .y = 1053, .width = 247, .height = 109, .text = "^", .tab_order = 200},
+    {.name = "cb_17", .kind = K::CommandButton, .x = 1975, .y = 681, .width = 247, .height = 109, .text = "(", .tab_order = 210},
+    {.name = "cb_18", .kind = K::CommandButton, .x = 1975, .y = 805, .width = 247, .height = 109, .text = ")", .tab_order = 230},
     {.name = "cb_22", .kind = K::CommandButton, .x = 1975, .y = 929, .width = 247, .height = 109, .text = "=", .tab_order = 240},
     {.name = "cb_20", .kind = K::CommandButton, .x = 1975, .y = 1053, .width = 247, .height = 109, .text = "C&lear", .tab_order = 250},
     {.name = "gb_3", .kind = K::GroupBox, .x = 2314, .y = 505, .width = 513, .height = 677},
@@ -83,6 +96,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_21", .kind = K::CommandButton, .x = 2346, .y = 725, .width = 449, .height = 109, .text = "&Save", .tab_order = 270, .enabled = false},
     {.name = "cb_result", .kind = K::CommandButton, .x = 2346, .y = 873, .width = 449, .height = 109, .text = "&Result", .tab_order = 220},
     {.name = "cb_24", .kind = K::CommandButton, .x = 2346, .y = 1021, .width = 449, .height = 109, .text = "&Close", .tab_order = 280},
+    {.name = "dw_2", .kind = K::DataWindow, .x = 892, .y = 1213, .width = 1934, .height = 505, .hscroll = true, .vscroll = true},
     {.name = "st_mess", .kind = K::StaticText, .x = 0, .y = 1733, .width = 2885, .height = 81, .enabled = false, .border = rt::BorderStyle::Lowered, .text_color = kDimmed},
 };
 // clang-format on
@@ -112,17 +126,12 @@ w_vargen::w_vargen() {
     cb_result = bind<rt::CommandButton>("cb_result");
     cb_24 = bind<rt::CommandButton>("cb_24");
     st_mess = bind<rt::StaticText>("st_mess");
-    wire_keypad();
-    expose("ilevel", [this] { return rt::Value(static_cast<int64_t>(ilevel)); });
-    // The report control is a kind of its own, added beside the table.
-    dw_2 = add<rt::DataWindow>("dw_2");
-    dw_2->Move(892, 1213);
-    dw_2->Resize(1934, 505);
+    dw_2 = bind<rt::DataWindow>("dw_2");
     dw_2->TitleBar(true);
-    dw_2->HScrollBar(true);
-    dw_2->VScrollBar(true);
     dw_2->LiveScroll(true);
     dw_2->BorderStyle(rt::BorderStyle::Raised);
+    wire_keypad();
+    expose("ilevel", [this] { return rt::Value(static_cast<int64_t>(ilevel)); });
 
     // Levels, level tables and seeding.
     on("open", [this] { open_level(); });
@@ -155,14 +164,8 @@ w_vargen::w_vargen() {
 }
 
 void w_vargen::wire_keypad() {
-    for (const Key& k : kKeys) {
-        auto* b = add<rt::CommandButton>(k.name);
-        b->Move(k.x, k.y);
-        b->Resize(247, 109);
-        b->Text(k.caption);
-        b->TabOrder(k.tab);
-        b->on("clicked", [this, &k] { key(k.text, k.display); });
-    }
+    for (const Key& k : kKeys)
+        bind<rt::CommandButton>(k.name)->on("clicked", [this, &k] { key(k.text, k.display); });
 }
 
 // ---- Levels, level tables and seeding

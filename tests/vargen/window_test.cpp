@@ -253,6 +253,8 @@ TEST_F(Vargen, KeypadInsertsAtTheCaretThroughTheClipboard) {
     EXPECT_EQ(text("mle_1"), "12 + 3");
     EXPECT_EQ(text("sle_2"), "3");
     EXPECT_EQ(rt::Clipboard(), "3");
+    driver->type(at("sle_2"), "99");  // the display is not typed into
+    EXPECT_EQ(text("sle_2"), "3");
     click("cb_1");
     EXPECT_EQ(rt::Clipboard(), " + ");
     EXPECT_EQ(text("sle_2"), "");
