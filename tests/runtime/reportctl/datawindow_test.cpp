@@ -12,10 +12,12 @@
 #include <filesystem>
 
 #include "runtime/report/layout.h"
+#include "runtime/report/registry.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/report/writers.h"
 #include "runtime/testing/scripted_dialogs.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/reportctl/script_print.h"
 #include "tests/runtime/reportctl/fixture.h"
@@ -400,4 +402,31 @@ TEST_F(DataWindowTest, TabOrderAndProtectDecideFocusAndEditing) {
         EXPECT_EQ(dw->user_edit_cell(c.row, col, "typed"), c.editable) << c.row << c.col;
         EXPECT_EQ(dw->GetItemString(c.row, col), c.editable ? "typed" : before) << c.row << c.col;
     }
+}
+
+TEST_F(DataWindowTest, AReportControlIsARowOfTheDesignTable) {
+    Db db(people_sql(3));
+    std::string err;
+    rt::report::register_definition(
+        "d_designed", rt::report::SyntaxFromSQL(db.tr, "SELECT id, name FROM people", "", err));
+    ASSERT_TRUE(err.empty()) << err;
+    rt::Window w;
+    const rt::ControlDesign rows[] = {
+        {.name = "dw_1",
+         .kind = rt::ControlKind::DataWindow,
+         .x = 10,
+         .y = 20,
+         .width = 1200,
+         .height = 700,
+         .tab_order = 10,
+         .data_object = "d_designed",
+         .hscroll = false},
+    };
+    rt::build_controls(w, rows);
+    auto* dw = w.bind<rt::DataWindow>("dw_1");
+    EXPECT_EQ(dw->DataObject(), "d_designed");
+    EXPECT_FALSE(dw->HScrollBar());
+    EXPECT_TRUE(dw->VScrollBar());
+    EXPECT_EQ(dw->Width(), 1200);
+    rt::report::unregister_definition("d_designed");
 }
