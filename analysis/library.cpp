@@ -1,10 +1,12 @@
 namespace telvane::analysis {
 void register_frequency_reports();
-}
+void register_measures();
+}  // namespace telvane::analysis
 
 // Entry point of the telva_win library: the host calls it once after loading
 // the library, and it makes the library's windows, functions and report
 // definitions known to the runtime by name.
 extern "C" void telvane_init_telva_win() {
     telvane::analysis::register_frequency_reports();
+    telvane::analysis::register_measures();
 }
