@@ -72,7 +72,7 @@ ValueNames value_names(const CrosstabDef& ct) {
 }
 
 std::string value_label(const CrosstabAggregate& a) {
-    return (a.function == "count" ? "Count Of " : "Sum Of ") + crosstab_label(a.column);
+    return (a.function == "count" ? "Count Of " : "Sum Of ") + label_of(a.column);
 }
 
 // The name of the c-th copy of a template object of value column `base`:
@@ -320,22 +320,6 @@ bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::
     return true;
 }
 
-std::string crosstab_label(const std::string& name) {
-    std::string out;
-    bool start = true;
-    for (char c : name) {
-        if (c == '_') {
-            out += ' ';
-            start = true;
-            continue;
-        }
-        out += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                     : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        start = c == ' ';
-    }
-    return out;
-}
-
 std::string check_crosstab(const CrosstabDef& ct, const std::vector<ColumnDef>& sources) {
     if (ct.columns.empty() || ct.rows.empty() || ct.values.empty())
         return "Crosstab needs at least one column, one row and one value.";
@@ -381,8 +365,7 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
     int x = kGap;
     for (size_t i = 0; i < ct.rows.size(); ++i) {
         std::string rn = lower_name(Trim(ct.rows[i]));
-        add(ObjectKind::Text, rn + "_t", BandKind::Header, x, y2, L.row_width).text =
-            crosstab_label(rn);
+        add(ObjectKind::Text, rn + "_t", BandKind::Header, x, y2, L.row_width).text = label_of(rn);
         add(ObjectKind::Column, rn, BandKind::Detail, x, 4, L.row_width).column = rn;
         x += L.row_width + kGap;
     }
@@ -396,7 +379,7 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
     std::vector<std::string> heads, cols;
     for (const auto& c : ct.columns) {
         heads.push_back("@" + lower_name(Trim(c)));
-        cols.push_back(crosstab_label(lower_name(Trim(c))));
+        cols.push_back(label_of(lower_name(Trim(c))));
     }
     for (size_t v = 0; v < names.base.size(); ++v) {
         const std::string& b = names.base[v];
@@ -660,23 +643,27 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     }
 
     // The heading of each column: the lowest header text over its detail object.
-    std::vector<std::string> headings(d.columns.size());
+    std::unordered_map<std::string, const ReportObject*> cells;
+    std::vector<int> header_texts;
+    for (size_t i = 0; i < d.objects.size(); ++i) {
+        const ReportObject& o = d.objects[i];
+        if (o.band == BandKind::Detail) cells.try_emplace(lower_name(o.name), &o);
+        if (o.band == BandKind::Header && o.kind == ObjectKind::Text)
+            header_texts.push_back(static_cast<int>(i));
+    }
+    std::vector<int> headings(d.columns.size(), -1);
     for (size_t k = 0; k < d.columns.size(); ++k) {
-        const ReportObject* cell = nullptr;
-        for (const auto& o : d.objects)
-            if (o.band == BandKind::Detail && rt::same_name(o.name, d.columns[k].name)) {
-                cell = &o;
-                break;
-            }
-        if (!cell) continue;
-        const int mid = cell->x + cell->width / 2;
+        auto it = cells.find(lower_name(d.columns[k].name));
+        if (it == cells.end()) continue;
+        const int mid = it->second->x + it->second->width / 2;
         int best_y = -1;
-        for (const auto& o : d.objects)
-            if (o.band == BandKind::Header && o.kind == ObjectKind::Text && o.x <= mid &&
-                o.x + o.width > mid && o.y > best_y) {
+        for (int i : header_texts) {
+            const ReportObject& o = d.objects[i];
+            if (o.x <= mid && o.x + o.width > mid && o.y > best_y) {
                 best_y = o.y;
-                headings[k] = o.name;
+                headings[k] = i;
             }
+        }
     }
 
     out.definition = std::move(d);

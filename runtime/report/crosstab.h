@@ -39,10 +39,6 @@ struct CrosstabAggregate {
 // False with a message when the text is no sum or count of one name.
 bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::string& error);
 
-// A name as a label: underscores shown as blanks, words capitalised
-// ("c1_rep_b" -> "C1 Rep B").
-std::string crosstab_label(const std::string& name);
-
 // Sizes of a generated crosstab layout, in the report's units.
 struct CrosstabLayout {
     int row_width = 500;    // each row column
@@ -80,9 +76,9 @@ struct CrosstabResult {
     int row_columns = 0;
     int value_columns = 0;
     std::vector<int> total_columns;  // 0-based, one per value aggregate
-    // Per pivoted column: the header text object over it ("" when none),
-    // which gives the column's heading in exports.
-    std::vector<std::string> headings;
+    // Per pivoted column: the index of the header text object over it (-1
+    // when none), which gives the column's heading in exports.
+    std::vector<int> headings;
 };
 
 // Cross-tabulates the source rows of `design`. False with a message when the

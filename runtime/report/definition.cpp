@@ -57,6 +57,22 @@ const BandDef& Definition::band(BandKind kind) const {
     return const_cast<Definition*>(this)->band(kind);
 }
 
+std::string label_of(const std::string& name) {
+    std::string out;
+    bool start = true;
+    for (char c : name) {
+        if (c == '_') {
+            out += ' ';
+            start = true;
+            continue;
+        }
+        out += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
+                     : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        start = c == ' ';
+    }
+    return out;
+}
+
 const char* style_name(Style s) {
     switch (s) {
         case Style::Grid:

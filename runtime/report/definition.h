@@ -182,6 +182,10 @@ std::string write_definition(const Definition& d);
 bool parse_definition(const std::string& text, Definition& out, std::string& error);
 
 // Names of the enumerations as the syntax and Describe write them.
+// A column or value name as a generated report heads it: underscores shown
+// as blanks, words capitalised ("pbc_tnam" -> "Pbc Tnam", "c1_rep_b" ->
+// "C1 Rep B").
+std::string label_of(const std::string& name);
 const char* style_name(Style s);             // grid, tabular, freeform, crosstab
 const char* band_name(BandKind b);           // header, detail, summary, footer, header.N, trailer.N
 const char* object_kind_name(ObjectKind k);  // column, text, compute, line, rectangle

@@ -29,8 +29,8 @@ struct Report::CrosstabState {
     ColumnStore source;
     bool built = false;
     long value_columns = 0;
-    std::vector<int> totals;            // 0-based pivoted columns of the row totals
-    std::vector<std::string> headings;  // per pivoted column: its header text object
+    std::vector<int> totals;    // 0-based pivoted columns of the row totals
+    std::vector<int> headings;  // per pivoted column: its header text object, -1 none
 };
 
 Report::Report() = default;
@@ -245,16 +245,8 @@ long Report::Retrieve(const std::vector<Value>& args) {
     succeed();
     if (!has_definition_) return fail(StatusCode::NoDefinition, "The report has no definition.");
     if (!source_) return fail(StatusCode::NoTransaction, "The report has no transaction.");
-    if (crosstab_) {
-        // A crosstab fetches its source rows into its design's columns.
-        Definition design = crosstab_design();
-        def_ = std::move(design);
-        crosstab_->built = false;
-        crosstab_->source.clear();
-        sort_keys_.clear();
-        filter_expr_ = Expression();
-        prepare_object_expressions();
-    }
+    // A crosstab fetches its source rows into its design's columns.
+    if (crosstab_) back_to_crosstab_design();
     clear_rows();
     std::vector<Value> binds;
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
@@ -313,16 +305,21 @@ long Report::Retrieve(const std::vector<Value>& args) {
     return RowCount();
 }
 
+// A crosstab drops its pivoted columns and source rows and holds its design
+// again, as before its first retrieval.
+void Report::back_to_crosstab_design() {
+    def_ = crosstab_design();
+    crosstab_->built = false;
+    crosstab_->source.clear();
+    sort_keys_.clear();
+    filter_expr_ = Expression();
+    prepare_object_expressions();
+}
+
 int Report::Reset() {
     if (crosstab_built()) {
         // The source rows go too: the crosstab shows its design again.
-        Definition design = crosstab_design();
-        def_ = std::move(design);
-        crosstab_->built = false;
-        crosstab_->source.clear();
-        sort_keys_.clear();
-        filter_expr_ = Expression();
-        prepare_object_expressions();
+        back_to_crosstab_design();
         notify(Change::Definition);
     }
     clear_rows();
@@ -962,9 +959,10 @@ Value Report::crosstab_sum(long row, int n) const {
 
 std::string Report::crosstab_heading(int col) const {
     if (!crosstab_built() || !valid_col(col)) return {};
-    const std::string& name = crosstab_->headings[col - 1];
-    int oi = name.empty() ? -1 : def_.object_index(name);
-    return oi >= 0 ? def_.objects[oi].text : def_.columns[col - 1].name;
+    // Modify changes objects in place; none is added or removed.
+    const int oi = crosstab_->headings[col - 1];
+    return oi >= 0 && oi < static_cast<int>(def_.objects.size()) ? def_.objects[oi].text
+                                                                 : def_.columns[col - 1].name;
 }
 
 Definition Report::crosstab_design() const {

@@ -217,6 +217,7 @@ class Report {
     void mark_modified(uint32_t index, size_t col);
     void prepare_object_expressions();
     long build_crosstab();
+    void back_to_crosstab_design();
 
     Definition def_;
     bool has_definition_ = false;

@@ -161,23 +161,6 @@ int to_units_y(double px, Units u) {
     return to_units_x(px, u);
 }
 
-// "pbc_tnam" is headed "Pbc Tnam".
-std::string heading_of(const std::string& name) {
-    std::string out;
-    bool start = true;
-    for (char c : name) {
-        if (c == '_') {
-            out += ' ';
-            start = true;
-            continue;
-        }
-        out += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c)))
-                     : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        start = false;
-    }
-    return out;
-}
-
 bool plain_name(const std::string& s) {
     if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
     for (char c : s)
@@ -262,10 +245,10 @@ bool definition_from_sql(RowSource& source, const std::string& select,
     if (form)
         for (const auto& c : d.columns)
             label_w_px =
-                std::max(label_w_px, static_cast<int>(heading_of(c.name).size() + 1) * 7 + 8);
+                std::max(label_w_px, static_cast<int>(label_of(c.name).size() + 1) * 7 + 8);
     for (size_t i = 0; i < d.columns.size(); ++i) {
         const ColumnDef& c = d.columns[i];
-        std::string heading = heading_of(c.name);
+        std::string heading = label_of(c.name);
         double data_px = display_chars(c.type) * char_px + pad_px;
         double head_px = heading.size() * char_px + pad_px;
         ColumnKind kind = column_kind(c.type);

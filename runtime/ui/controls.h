@@ -382,10 +382,11 @@ class TabPage : public Control {
         return p;
     }
     Tab* tab() const { return tab_; }
+    // Takes a control made elsewhere (the window builder) under the name.
+    void add_control(std::unique_ptr<Control> c, std::string name);
 
   private:
     friend class Tab;
-    void add_control(std::unique_ptr<Control> c, std::string name);
     Tab* tab_ = nullptr;
     std::vector<std::pair<std::unique_ptr<Control>, std::string>> pending_;
 };

@@ -21,6 +21,8 @@
 //       ...handlers...
 //   }
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -41,6 +43,9 @@ enum class ControlKind {
     Line,
     ListBox,
     DropDownListBox,
+    Tab,         // a tab control; its pages are rows of kind TabPage naming it as parent
+    TabPage,     // a page of the tab control named as parent; text is the tab's text
+    DataWindow,  // the report control (its tier registers the kind)
 };
 
 // One control. Positions and sizes in layout units; a size of 0 by 0 keeps
@@ -75,6 +80,13 @@ struct ControlDesign {
     // Edits: the most characters (0: no limit), a password's dots.
     int limit = 0;
     bool password = false;
+    // Where the control sits: "" the window's client area, else a tab page
+    // (or, for a TabPage row, the tab control) declared earlier.
+    const char* parent = "";
+    // Report controls: the stored report definition bound by name ("": none),
+    // and the scroll bars (unset: the control's default, both shown).
+    const char* data_object = "";
+    std::optional<bool> hscroll = {}, vscroll = {};
 };
 
 // The window's own settings. The title bar's boxes left unset follow the
@@ -93,6 +105,12 @@ struct WindowDesign {
     // whatever the last highlighted entry put there).
     const char* resting_microhelp = "";
 };
+
+// Makes a control of a kind that a higher tier defines (the report
+// control); the builder places and sets it up like any other. The tier
+// registers its kind when it loads.
+using ControlFactory = std::function<std::unique_ptr<Control>(const ControlDesign&)>;
+void register_control_kind(ControlKind kind, ControlFactory factory);
 
 // Sets the window from its design and creates its controls in table order.
 // A radio button's group that names no group box before it is a design

@@ -172,10 +172,10 @@ TEST_F(QryResult, PageItemsScrollTheReport) {
 TEST_F(QryResult, SortFilterAndExportGoThroughTheReportDialogs) {
     rt::Window* w = show(kAllRows + std::string(" Where n <= 5 Order By n"));
     ASSERT_NE(w, nullptr);
-    driver->dialogs().answer_ask({1, {{"criteria", "n D"}}});
+    driver->dialogs().answer_ask({1, {{"criteria", "n D"}}, {}});
     choose(w, "m_sort");
     EXPECT_EQ(dw(w)->GetItemString(1, "name"), "row5");
-    driver->dialogs().answer_ask({1, {{"criteria", "n < 3"}}});
+    driver->dialogs().answer_ask({1, {{"criteria", "n < 3"}}, {}});
     choose(w, "m_filter");
     EXPECT_EQ(dw(w)->RowCount(), 2);
     ASSERT_EQ(driver->dialogs().ask_requests().size(), 2u);
@@ -183,7 +183,8 @@ TEST_F(QryResult, SortFilterAndExportGoThroughTheReportDialogs) {
     EXPECT_EQ(driver->dialogs().ask_requests()[1].kind, "filter");
 
     const std::string csv = (dir / "out.csv").string();
-    driver->dialogs().answer_ask({1, {{"filename", csv}, {"format", "CSV"}, {"headings", "yes"}}});
+    driver->dialogs().answer_ask(
+        {1, {{"filename", csv}, {"format", "CSV"}, {"headings", "yes"}}, {}});
     choose(w, "m_export");
     EXPECT_NE(read_file(csv).find("row2"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "runtime/base/text.h"
 #include "runtime/report/print_job.h"
 #include "runtime/report/report.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/reportctl/print_target.h"
@@ -23,8 +24,6 @@ using rt::report::Change;
 using rt::report::SaveAsType;
 
 namespace {
-
-using Hourglass = PointerScope;
 
 QFrame* make_frame() {
     auto* f = new QFrame;
@@ -39,6 +38,18 @@ QFrame* frame_of(const DataWindow* dw) {
 QLabel* title_label(const DataWindow* dw) {
     return frame_of(dw)->findChild<QLabel*>("title", Qt::FindDirectChildrenOnly);
 }
+
+// Report controls can be rows of a window's design table.
+const bool kDesignKind = [] {
+    register_control_kind(ControlKind::DataWindow, [](const ControlDesign& d) {
+        auto c = std::make_unique<DataWindow>();
+        if (d.hscroll) c->HScrollBar(*d.hscroll);
+        if (d.vscroll) c->VScrollBar(*d.vscroll);
+        if (*d.data_object) c->DataObject(d.data_object);
+        return std::unique_ptr<Control>(std::move(c));
+    });
+    return true;
+}();
 
 }  // namespace
 
@@ -144,7 +155,7 @@ int DataWindow::SetTransObject(rt::db::Transaction* tr) {
 }
 
 long DataWindow::Retrieve(const std::vector<Value>& args) {
-    Hourglass busy;
+    PointerScope busy;
     long old = report_->GetRow();
     long n = report_->Retrieve(args);
     view_->invalidate();
@@ -320,7 +331,7 @@ int DataWindow::SetSort(const std::optional<std::string>& criteria) {
 }
 
 int DataWindow::Sort() {
-    Hourglass busy;
+    PointerScope busy;
     int r = report_->Sort();
     view_->invalidate();
     return r;
@@ -332,7 +343,7 @@ int DataWindow::SetFilter(const std::optional<std::string>& criteria) {
 }
 
 int DataWindow::Filter() {
-    Hourglass busy;
+    PointerScope busy;
     int r = report_->Filter();
     view_->invalidate();
     if (report_->RowCount() > 0) view_->set_top_row(view_->top_row());
@@ -363,7 +374,7 @@ int DataWindow::CrosstabDialog() {
     take("values", chosen.values);
     int r;
     {
-        Hourglass busy;
+        PointerScope busy;
         r = report_->SetCrosstab(chosen);
     }
     if (r != 1) {
@@ -378,7 +389,7 @@ int DataWindow::CrosstabDialog() {
 
 int DataWindow::Print() {
     if (!report_->has_definition()) return -1;
-    Hourglass busy;
+    PointerScope busy;
     PrintTarget target;
     std::string name = report_->definition().print.document_name;
     if (!target.open(name.empty() ? "report" : name)) return -1;
@@ -435,7 +446,7 @@ int DataWindow::SaveAs() {
 
 int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) {
     namespace fs = std::filesystem;
-    Hourglass busy;
+    PointerScope busy;
     // Write beside the target first and move it into place only when the
     // whole file is written, so that a failed save never destroys an older
     // file of that name.

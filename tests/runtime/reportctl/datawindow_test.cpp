@@ -12,10 +12,12 @@
 #include <filesystem>
 
 #include "runtime/report/layout.h"
+#include "runtime/report/registry.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/report/writers.h"
 #include "runtime/testing/scripted_dialogs.h"
+#include "runtime/ui/design.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/reportctl/script_print.h"
 #include "tests/runtime/reportctl/fixture.h"
@@ -213,7 +215,7 @@ TEST_F(DataWindowTest, ClickIntoACellMakesItCurrentAndRaisesClicked) {
 TEST_F(DataWindowTest, SortDialogSortsByTheChosenColumns) {
     Db db(people_sql(12));
     auto dw = make(db);
-    dialogs.answer_ask({1, {{"criteria", "city A, id D"}}});
+    dialogs.answer_ask({1, {{"criteria", "city A, id D"}}, {}});
     EXPECT_EQ(dw->SetSort(std::nullopt), 1);
     EXPECT_EQ(dw->Sort(), 1);
     ASSERT_EQ(dialogs.ask_requests().size(), 1u);
@@ -223,7 +225,7 @@ TEST_F(DataWindowTest, SortDialogSortsByTheChosenColumns) {
     EXPECT_EQ(dw->GetItemNumber(1, "id"), 9);  // the highest id in Agra
 
     // Cancelled: nothing changes.
-    dialogs.answer_ask({0, {}});
+    dialogs.answer_ask({0, {}, {}});
     EXPECT_EQ(dw->SetSort(std::nullopt), -1);
     dw->Sort();
     EXPECT_EQ(dw->GetItemNumber(1, "id"), 9);
@@ -233,7 +235,7 @@ TEST_F(DataWindowTest, SortDialogSortsByTheChosenColumns) {
 TEST_F(DataWindowTest, FilterDialogFiltersAndRefusesABadCriterion) {
     Db db(people_sql(10));
     auto dw = make(db);
-    dialogs.answer_ask({1, {{"criteria", "id > 6"}}});
+    dialogs.answer_ask({1, {{"criteria", "id > 6"}}, {}});
     EXPECT_EQ(dw->SetFilter(std::nullopt), 1);
     EXPECT_EQ(dw->Filter(), 1);
     EXPECT_EQ(dw->RowCount(), 4);
@@ -241,7 +243,7 @@ TEST_F(DataWindowTest, FilterDialogFiltersAndRefusesABadCriterion) {
     EXPECT_EQ(dialogs.ask_requests().at(0).fields.at("criteria"), "");
 
     // A criterion that does not parse: a message, and the filter stays.
-    dialogs.answer_ask({1, {{"criteria", "id >> ("}}});
+    dialogs.answer_ask({1, {{"criteria", "id >> ("}}, {}});
     EXPECT_EQ(dw->SetFilter(std::nullopt), -1);
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Specify Filter");
@@ -250,7 +252,7 @@ TEST_F(DataWindowTest, FilterDialogFiltersAndRefusesABadCriterion) {
     EXPECT_EQ(dw->RowCount(), 4);
     EXPECT_EQ(dw->Describe("DataWindow.Table.Filter"), "id > 6");
     // The next dialog offers the filter in force.
-    dialogs.answer_ask({1, {{"criteria", ""}}});
+    dialogs.answer_ask({1, {{"criteria", ""}}, {}});
     EXPECT_EQ(dw->SetFilter(std::nullopt), 1);
     EXPECT_EQ(dialogs.ask_requests().back().fields.at("criteria"), "id > 6");
     dw->Filter();
@@ -335,7 +337,7 @@ TEST_F(DataWindowTest, SaveAsDialogWritesEveryFormat) {
         SCOPED_TRACE(std::string(c.format) + " headings " + c.headings);
         std::string path = temp_path(std::string("out.") + c.format);
         dialogs.answer_ask(
-            {1, {{"filename", path}, {"format", c.format}, {"headings", c.headings}}});
+            {1, {{"filename", path}, {"format", c.format}, {"headings", c.headings}}, {}});
         EXPECT_EQ(dw->SaveAs(), 1);
         ASSERT_TRUE(std::filesystem::exists(path));
         c.check(path);
@@ -346,7 +348,7 @@ TEST_F(DataWindowTest, SaveAsDialogWritesEveryFormat) {
               (std::vector<std::string>{"CSV", "Text", "HTML", "Excel", "PDF", "PSR"}));
     EXPECT_TRUE(dialogs.boxes().empty());
 
-    dialogs.answer_ask({0, {}});
+    dialogs.answer_ask({0, {}, {}});
     EXPECT_EQ(dw->SaveAs(), 0);  // cancelled
 }
 
@@ -357,7 +359,7 @@ TEST_F(DataWindowTest, SaveAsToAnUnwritablePathSaysSoAndKeepsTheReport) {
     std::string blocker = temp_path("blocker");
     { std::ofstream(blocker) << "x"; }
     std::string path = blocker + "/out.csv";
-    dialogs.answer_ask({1, {{"filename", path}, {"format", "CSV"}, {"headings", "yes"}}});
+    dialogs.answer_ask({1, {{"filename", path}, {"format", "CSV"}, {"headings", "yes"}}, {}});
     EXPECT_EQ(dw->SaveAs(), -1);
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Save As");
@@ -400,4 +402,31 @@ TEST_F(DataWindowTest, TabOrderAndProtectDecideFocusAndEditing) {
         EXPECT_EQ(dw->user_edit_cell(c.row, col, "typed"), c.editable) << c.row << c.col;
         EXPECT_EQ(dw->GetItemString(c.row, col), c.editable ? "typed" : before) << c.row << c.col;
     }
+}
+
+TEST_F(DataWindowTest, AReportControlIsARowOfTheDesignTable) {
+    Db db(people_sql(3));
+    std::string err;
+    rt::report::register_definition(
+        "d_designed", rt::report::SyntaxFromSQL(db.tr, "SELECT id, name FROM people", "", err));
+    ASSERT_TRUE(err.empty()) << err;
+    rt::Window w;
+    const rt::ControlDesign rows[] = {
+        {.name = "dw_1",
+         .kind = rt::ControlKind::DataWindow,
+         .x = 10,
+         .y = 20,
+         .width = 1200,
+         .height = 700,
+         .tab_order = 10,
+         .data_object = "d_designed",
+         .hscroll = false},
+    };
+    rt::build_controls(w, rows);
+    auto* dw = w.bind<rt::DataWindow>("dw_1");
+    EXPECT_EQ(dw->DataObject(), "d_designed");
+    EXPECT_FALSE(dw->HScrollBar());
+    EXPECT_TRUE(dw->VScrollBar());
+    EXPECT_EQ(dw->Width(), 1200);
+    rt::report::unregister_definition("d_designed");
 }

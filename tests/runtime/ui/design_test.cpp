@@ -195,6 +195,43 @@ TEST_F(DesignTest, NamesThatReachNoControlOfTheKindFailLoudly) {
     EXPECT_THROW(rt::build_controls(twice, same), std::logic_error);
 }
 
+TEST_F(DesignTest, TabPagesAndTheirControlsComeFromTheTable) {
+    rt::Window w;
+    // clang-format off
+    const rt::ControlDesign rows[] = {
+        {.name = "tab_1", .kind = K::Tab, .x = 10, .y = 10, .width = 1500, .height = 900, .tab_order = 10},
+        {.name = "tabpage_1", .kind = K::TabPage, .text = "Pre-defined", .parent = "tab_1"},
+        {.name = "tabpage_2", .kind = K::TabPage, .text = "User-defined", .parent = "tab_1"},
+        {.name = "lb_1", .kind = K::ListBox, .x = 20, .y = 30, .width = 600, .height = 400, .tab_order = 10, .parent = "tabpage_2"},
+        {.name = "cb_1", .kind = K::CommandButton, .x = 20, .y = 500, .width = 300, .height = 100, .text = "&Go", .parent = "tabpage_1"},
+    };
+    // clang-format on
+    rt::build_controls(w, rows);
+    auto* tab = w.bind<rt::Tab>("tab_1");
+    ASSERT_EQ(tab->page_count(), 2);
+    EXPECT_EQ(tab->page(2), w.control("tabpage_2"));
+    EXPECT_EQ(tab->page(1)->Text(), "Pre-defined");
+    // A control on a page is reached by its own name and by its path.
+    auto* lb = w.bind<rt::ListBox>("lb_1");
+    EXPECT_EQ(w.control("tab_1.tabpage_2.lb_1"), lb);
+    EXPECT_EQ(lb->widget()->parentWidget(), tab->page(2)->widget());
+    EXPECT_EQ(lb->X(), 20);
+    EXPECT_EQ(w.bind<rt::CommandButton>("cb_1")->Text(), "&Go");
+
+    const rt::ControlDesign no_tab[] = {
+        {.name = "tabpage_9", .kind = K::TabPage, .parent = "lb_1"},
+    };
+    EXPECT_THROW(rt::build_controls(w, no_tab), std::logic_error);
+    const rt::ControlDesign no_page[] = {
+        {.name = "cb_2", .kind = K::CommandButton, .parent = "lb_1"},
+    };
+    EXPECT_THROW(rt::build_controls(w, no_page), std::logic_error);
+    const rt::ControlDesign later[] = {
+        {.name = "cb_3", .kind = K::CommandButton, .parent = "tabpage_later"},
+    };
+    EXPECT_THROW(rt::build_controls(w, later), std::logic_error);
+}
+
 TEST_F(DesignTest, LinesLieBehindControlsAndStaticTextsPaintTheirBackground) {
     w_designed w;
     const QObjectList& stack = w.client()->children();  // back to front
