@@ -25,6 +25,7 @@ constexpr rt::WindowDesign kWindow{.title = "Chi Square",
                                    .back_color = rt::kButtonFace};
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
+    {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 5},
     {.name = "st_1", .kind = K::StaticText, .x = 1980, .y = 30, .width = 500, .height = 64, .text = "&Table", .enabled = false},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1980, .y = 100, .width = 650, .height = 500, .tab_order = 10},
     {.name = "st_2", .kind = K::StaticText, .x = 1980, .y = 250, .width = 500, .height = 64, .text = "&Columns", .enabled = false},
@@ -48,9 +49,7 @@ w_a::w_a() {
     cb_inf = bind<rt::CommandButton>("cb_inf");
     cb_rst = bind<rt::CommandButton>("cb_rst");
     cb_cls = bind<rt::CommandButton>("cb_cls");
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(50, 30);
-    dw_1->Resize(1880, 1180);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->HScrollBar(true);
     dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);

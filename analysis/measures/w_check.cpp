@@ -25,6 +25,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_ext", .kind = K::CommandButton, .x = 2310, .y = 1250, .width = 330, .height = 100, .text = "E&xit", .tab_order = 40},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1990, .y = 100, .width = 650, .height = 500, .tab_order = 20, .sorted = false},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1940, .y = 1250, .width = 330, .height = 100, .text = "&Ok", .tab_order = 30, .enabled = false, .default_button = true},
+    {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 10},
     {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false},
 };
 // clang-format on
@@ -36,12 +37,9 @@ w_check::w_check() {
     cb_ext = bind<rt::CommandButton>("cb_ext");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(50, 30);
-    dw_1->Resize(1880, 1180);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
     dw_1->LiveScroll(true);
-    dw_1->TabOrder(10);
     add_analysis_items(*ddlb_1);
 
     on("open", [this] {

@@ -29,6 +29,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1990, .y = 400, .width = 650, .height = 600, .tab_order = 60, .sorted = false},
     {.name = "lb_1", .kind = K::ListBox, .tab_order = 20, .visible = false},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1570, .y = 1250, .width = 330, .height = 100, .text = "&Ok", .tab_order = 40, .enabled = false, .default_button = true},
+    {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 10},
     {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 330, .width = 500, .height = 64, .text = "&Percentile", .enabled = false},
     {.name = "st_2", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false},
     {.name = "ddlb_tbl", .kind = K::DropDownListBox, .x = 1990, .y = 100, .width = 650, .height = 600, .tab_order = 30},
@@ -61,9 +62,7 @@ w_per::w_per() {
     lb_1 = bind<rt::ListBox>("lb_1");
     cb_ok = bind<rt::CommandButton>("cb_ok");
     ddlb_tbl = bind<rt::DropDownListBox>("ddlb_tbl");
-    dw_1 = add<rt::DataWindow>("dw_1");
-    dw_1->Move(50, 30);
-    dw_1->Resize(1880, 1180);
+    dw_1 = bind<rt::DataWindow>("dw_1");
     add_analysis_items(*ddlb_tbl);
 
     on("open", [this] {
