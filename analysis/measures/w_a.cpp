@@ -54,6 +54,8 @@ w_a::w_a() {
     dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
     add_analysis_items(*ddlb_1);
+    expose("tim_flg", [this] { return rt::Value(static_cast<int64_t>(tim_flg)); });
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
         center(*this);

@@ -41,6 +41,8 @@ w_check::w_check() {
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
     dw_1->LiveScroll(true);
     add_analysis_items(*ddlb_1);
+    expose("col_no", [this] { return rt::Value(static_cast<int64_t>(col_no)); });
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
         center(*this);

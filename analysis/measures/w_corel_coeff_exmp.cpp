@@ -55,6 +55,8 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
     cb_cls = bind<rt::CommandButton>("cb_cls");
     cb_ok = bind<rt::CommandButton>("cb_ok");
     add_analysis_items(*ddlb_1);
+    expose("clmn", [this] { return rt::Value(static_cast<int64_t>(clmn)); });
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] { center(*this); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });

@@ -42,6 +42,7 @@ w_dev_mean_val_exmp::w_dev_mean_val_exmp() {
     cb_cls = bind<rt::CommandButton>("cb_cls");
     cb_ok = bind<rt::CommandButton>("cb_ok");
     add_analysis_items(*ddlb_1);
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] { center(*this); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });

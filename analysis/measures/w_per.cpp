@@ -64,6 +64,8 @@ w_per::w_per() {
     ddlb_tbl = bind<rt::DropDownListBox>("ddlb_tbl");
     dw_1 = bind<rt::DataWindow>("dw_1");
     add_analysis_items(*ddlb_tbl);
+    expose("clmn_flg", [this] { return rt::Value(static_cast<int64_t>(clmn_flg)); });
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
         center(*this);
