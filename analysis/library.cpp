@@ -1,6 +1,7 @@
 namespace telvane::analysis {
 void register_frequency_reports();
-}
+void register_measures();
+}  // namespace telvane::analysis
 namespace telva_win {
 void register_frequency_windows();
 }
@@ -11,4 +12,5 @@ void register_frequency_windows();
 extern "C" void telvane_init_telva_win() {
     telvane::analysis::register_frequency_reports();
     telva_win::register_frequency_windows();
+    telvane::analysis::register_measures();
 }
