@@ -23,7 +23,7 @@ constexpr rt::WindowDesign kWindow{
     .width = 2926,
     .height = 1917,
     .control_menu = false,
-    .back_color = rt::rgb(192, 192, 192),  // silver
+    .back_color = rt::kButtonFace,  // silver
 };
 
 // The list is drawn in front of the tab pages, which hold nothing.
