@@ -361,6 +361,12 @@ bool SingleLineEdit::Password() const {
 void SingleLineEdit::Password(bool p) {
     line(this)->setEchoMode(p ? QLineEdit::Password : QLineEdit::Normal);
 }
+bool SingleLineEdit::DisplayOnly() const {
+    return line(this)->isReadOnly();
+}
+void SingleLineEdit::DisplayOnly(bool d) {
+    line(this)->setReadOnly(d);
+}
 int SingleLineEdit::ReplaceText(const std::string& text) {
     line(this)->insert(qs(text));
     return static_cast<int>(text.size());
@@ -379,7 +385,7 @@ int SingleLineEdit::Paste() {
     return static_cast<int>(t.size());
 }
 void SingleLineEdit::user_type(const std::string& text) {
-    if (!take_focus()) return;
+    if (!take_focus() || DisplayOnly()) return;
     line(this)->setText(qs(text));
     leaving();
 }

@@ -143,13 +143,18 @@ class SingleLineEdit : public Control {
     void Limit(int n);  // 0: no limit
     bool Password() const;
     void Password(bool p);
+    // A display-only edit shows its text, takes the focus and lets the user
+    // select and copy, but not type; scripts still change it.
+    bool DisplayOnly() const;
+    void DisplayOnly(bool d);
     // Replaces the selection (or inserts at the caret) with text.
     int ReplaceText(const std::string& text);
     int SelectText(int start, int length);
     std::string SelectedText() const;
     // Inserts the clipboard's text at the caret, replacing the selection.
     int Paste();
-    // The user's edit: replaces the text and leaves the control.
+    // The user's edit: replaces the text and leaves the control (a
+    // display-only edit takes the focus and keeps its text).
     void user_type(const std::string& text);
 
   protected:

@@ -448,23 +448,12 @@ int DataWindow::SaveAs() {
 }
 
 int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) {
-    namespace fs = std::filesystem;
     PointerScope busy;
-    // Write beside the target first and move it into place only when the
-    // whole file is written, so that a failed save never destroys an older
-    // file of that name.
-    fs::path target(path);
-    fs::path temp = target;
-    temp += ".telvane-part";
+    // The engine writes beside the target and replaces it only when the
+    // whole file is written, so a failed save keeps an older file.
     std::string detail;
-    auto result = rt::report::save_as(*report_, temp.string(), type, headings, &detail);
-    std::error_code ec;
-    if (result == rt::report::SaveResult::Success) {
-        fs::rename(temp, target, ec);
-        if (!ec) return 1;
-        detail = ec.message();
-    }
-    fs::remove(temp, ec);
+    auto result = rt::report::save_as(*report_, path, type, headings, &detail);
+    if (result == rt::report::SaveResult::Success) return 1;
     if (result == rt::report::SaveResult::NoReport) detail = "there is no report to save";
     MessageBox(
         "Save As",

@@ -200,6 +200,23 @@ TEST_F(ControlsTest, ModifiedOnlyWhenTheUserChangedTheText) {
     EXPECT_TRUE(w->sle_other->focused());
 }
 
+TEST_F(ControlsTest, DisplayOnlyEditTakesTheFocusButNoTypingScriptsStillWrite) {
+    w->sle_value->DisplayOnly(true);
+    EXPECT_TRUE(w->sle_value->DisplayOnly());
+    w->sle_value->Text("12");
+    driver.type("w_controls.sle_value", "typed");
+    EXPECT_EQ(w->sle_value->Text(), "12");
+    EXPECT_TRUE(w->sle_value->focused());
+    driver.focus("w_controls.sle_other");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"sle_value getfocus", "sle_value losefocus",
+                                               "sle_other getfocus"}));
+    w->sle_value->ReplaceText("3");
+    EXPECT_EQ(w->sle_value->Text(), "123");
+    w->sle_value->DisplayOnly(false);
+    driver.type("w_controls.sle_value", "typed");
+    EXPECT_EQ(w->sle_value->Text(), "typed");
+}
+
 TEST_F(ControlsTest, EnterCommitsTheEditAndClicksTheDefaultButton) {
     w->cb_go->Default(true);
     w->sle_value->SetFocus();
