@@ -134,6 +134,7 @@ class w_frame : public rt::Window {
                                                   .height = 2400,
                                                   .menu = "m_rerarozi",
                                                   .resting_microhelp = kReady};
+        // The list keeps the launcher's order: its entries are found by position.
         // clang-format off
         static constexpr rt::ControlDesign kControls[] = {
             {.name = "st_windows", .kind = K::StaticText, .x = 40, .y = 40, .width = 1400, .height = 80, .text = "&Analysis windows:"},

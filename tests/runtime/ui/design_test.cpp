@@ -290,6 +290,19 @@ TEST_F(DesignTest, AccessKeyOfALabelNeverFocusesADisabledControl) {
     EXPECT_EQ(w->focused_control(), w->lb_items);
 }
 
+TEST_F(DesignTest, AccessKeyOfADisabledLabelStillFocusesItsControlWhileItShows) {
+    auto* w = static_cast<w_designed*>(driver.open("w_designed"));
+    ASSERT_NE(w, nullptr);
+    w->st_name->Enabled(false);
+    w->lb_items->SetFocus();
+    EXPECT_TRUE(w->press_key(rt::alt('N')));
+    EXPECT_EQ(w->focused_control(), w->sle_name);
+    w->st_name->Visible(false);
+    w->lb_items->SetFocus();
+    w->press_key(rt::alt('N'));
+    EXPECT_EQ(w->focused_control(), w->lb_items);
+}
+
 TEST_F(DesignTest, PointerScopePutsThePreviousPointerBack) {
     rt::SetPointer(rt::Pointer::Arrow);
     {
