@@ -34,6 +34,7 @@ std::unique_ptr<Control> make(const Window& w, const ControlDesign& d) {
             auto c = std::make_unique<SingleLineEdit>();
             if (d.limit) c->Limit(d.limit);
             if (d.password) c->Password(true);
+            if (d.display_only) c->DisplayOnly(true);
             return c;
         }
         case ControlKind::MultiLineEdit: {

@@ -77,9 +77,11 @@ struct ControlDesign {
     BorderStyle border = BorderStyle::None;
     Alignment alignment = Alignment::Left;
     Color text_color = kDefaultColor;
-    // Edits: the most characters (0: no limit), a password's dots.
+    // Edits: the most characters (0: no limit), a password's dots, shown
+    // but not typed into (single-line edits).
     int limit = 0;
     bool password = false;
+    bool display_only = false;
     // Where the control sits: "" the window's client area, else a tab page
     // (or, for a TabPage row, the tab control) declared earlier.
     const char* parent = "";

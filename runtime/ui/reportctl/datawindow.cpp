@@ -305,6 +305,8 @@ int DataWindow::SetRedraw(bool redraw) {
 // ---- sort and filter -----------------------------------------------------------
 
 int DataWindow::ask_criteria(bool sort) {
+    // Without a report there is nothing to sort or filter: no dialog.
+    if (!report_->has_definition()) return -1;
     AskRequest req;
     req.kind = sort ? "sort" : "filter";
     req.title = sort ? "Specify Sort Columns" : "Specify Filter";
@@ -419,6 +421,7 @@ constexpr FormatName kFormats[] = {
 }  // namespace
 
 int DataWindow::SaveAs() {
+    if (!report_->has_definition()) return -1;
     AskRequest req;
     req.kind = "saveas";
     req.title = "Save As";

@@ -119,9 +119,10 @@ class DataWindow : public Control {
     int SetRedraw(bool redraw);
 
     // ---- sort and filter ----------------------------------------------------
-    // nullopt asks the user in the sort / filter dialog. A criterion that does
-    // not parse is refused (-1) and changes nothing; a typed filter that does
-    // not parse also shows a message box.
+    // nullopt asks the user in the sort / filter dialog (none without a
+    // report: -1). A criterion that does not parse is refused (-1) and
+    // changes nothing; a typed filter that does not parse also shows a
+    // message box.
     int SetSort(const std::optional<std::string>& criteria);
     int Sort();
     int SetFilter(const std::optional<std::string>& criteria);
@@ -141,7 +142,8 @@ class DataWindow : public Control {
     // The printer setup dialog; 1 done, 0 cancelled, -1 error.
     int PrintSetup();
     // The save-as dialog (file name, format, headings), then the save. 1
-    // saved, 0 cancelled, -1 failed (a message box has said why).
+    // saved, 0 cancelled, -1 failed (a message box has said why) or no
+    // report (no dialog).
     int SaveAs();
     // Saves without asking; -1 with a message box when the file cannot be written.
     int SaveAs(const std::string& path, rt::report::SaveAsType type, bool headings);

@@ -232,6 +232,16 @@ TEST_F(DataWindowTest, SortDialogSortsByTheChosenColumns) {
     EXPECT_TRUE(dialogs.boxes().empty());
 }
 
+TEST_F(DataWindowTest, WithoutAReportTheDialogsDoNotOpen) {
+    rt::DataWindow dw;
+    EXPECT_EQ(dw.SetSort(std::nullopt), -1);
+    EXPECT_EQ(dw.SetFilter(std::nullopt), -1);
+    EXPECT_EQ(dw.SaveAs(), -1);
+    EXPECT_EQ(dw.Print(), -1);
+    EXPECT_TRUE(dialogs.ask_requests().empty());
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 TEST_F(DataWindowTest, FilterDialogFiltersAndRefusesABadCriterion) {
     Db db(people_sql(10));
     auto dw = make(db);

@@ -40,7 +40,7 @@ constexpr rt::WindowDesign kWindow{.title = "Designed",
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
     {.name = "st_name", .kind = K::StaticText, .x = 10, .y = 20, .width = 300, .height = 60, .text = "&Name", .border = rt::BorderStyle::Lowered, .alignment = rt::Alignment::Center},
-    {.name = "sle_name", .kind = K::SingleLineEdit, .x = 320, .y = 20, .width = 600, .height = 80, .tab_order = 20, .limit = 8, .password = true},
+    {.name = "sle_name", .kind = K::SingleLineEdit, .x = 320, .y = 20, .width = 600, .height = 80, .tab_order = 20, .limit = 8, .password = true, .display_only = true},
     {.name = "lb_items", .kind = K::ListBox, .x = 10, .y = 120, .width = 600, .height = 400, .tab_order = 10, .sorted = false},
     {.name = "ddlb_pick", .kind = K::DropDownListBox, .x = 700, .y = 120, .width = 500, .height = 600, .tab_order = 30, .allow_edit = true},
     {.name = "gb_sort", .kind = K::GroupBox, .x = 10, .y = 600, .width = 900, .height = 300, .text = "Sort"},
@@ -145,6 +145,7 @@ TEST_F(DesignTest, BuilderMakesTheTableInOrderWithEachKindsSettings) {
     EXPECT_EQ(w.sle_name->TabOrder(), 20);
     EXPECT_EQ(w.sle_name->Limit(), 8);
     EXPECT_TRUE(w.sle_name->Password());
+    EXPECT_TRUE(w.sle_name->DisplayOnly());
     EXPECT_FALSE(w.lb_items->Sorted());
     EXPECT_TRUE(w.ddlb_pick->Sorted());
     EXPECT_TRUE(w.ddlb_pick->AllowEdit());
