@@ -262,6 +262,9 @@ TEST_F(CustomQuery, RefusedStatementEndsInTheResultWindowAndChangesNothing) {
         {"mle_statement", "Delete From pupils"},
         {"mle_statement", "Update Kavo2k_CustomQry Set Qry_Desc = 'x'"},
         {"mle_statement", "Pragma writable_schema = 1"},
+        {"mle_statement", "Pragma journal_mode = DELETE"},
+        {"mle_statement", "Pragma user_version = 7"},
+        {"mle_statement", "Pragma foreign_keys"},
         {"mle_statement", "Select nothing From no_such_table"},
     };
     rt::Window* w = open();
