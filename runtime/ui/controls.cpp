@@ -582,12 +582,20 @@ void RadioButton::attached() {
 // ---- GroupBox, Line
 
 GroupBox::GroupBox() : Control(new QGroupBox()) {
+    TextColor(kDefaultColor);
+}
+
+void GroupBox::TextColor(Color c) {
+    text_color_ = c;
     // The caption over the middle of the frame's top line, in a gap of it,
     // with the frame etched as the layouts were drawn.
-    widget()->setStyleSheet(
-        "QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }"
+    std::string title =
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; padding: 0 2px; }");
+        " left: 6px; padding: 0 2px;";
+    if (c != kDefaultColor) title += " color: " + detail::to_qcolor(c).name().toStdString() + ";";
+    widget()->setStyleSheet(
+        qs("QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }" +
+           title + " }"));
 }
 
 Line::Line() : Control(new QFrame()) {

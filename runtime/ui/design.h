@@ -73,7 +73,7 @@ struct ControlDesign {
     const char* group = "";
     // Lines: from (x, y) to (x2, y2).
     int x2 = 0, y2 = 0, thickness = 5;
-    // Static texts.
+    // Static texts (and the caption colour of group boxes).
     BorderStyle border = BorderStyle::None;
     Alignment alignment = Alignment::Left;
     Color text_color = kDefaultColor;

@@ -43,7 +43,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "sle_name", .kind = K::SingleLineEdit, .x = 320, .y = 20, .width = 600, .height = 80, .tab_order = 20, .limit = 8, .password = true, .display_only = true},
     {.name = "lb_items", .kind = K::ListBox, .x = 10, .y = 120, .width = 600, .height = 400, .tab_order = 10, .sorted = false},
     {.name = "ddlb_pick", .kind = K::DropDownListBox, .x = 700, .y = 120, .width = 500, .height = 600, .tab_order = 30, .allow_edit = true},
-    {.name = "gb_sort", .kind = K::GroupBox, .x = 10, .y = 600, .width = 900, .height = 300, .text = "Sort"},
+    {.name = "gb_sort", .kind = K::GroupBox, .x = 10, .y = 600, .width = 900, .height = 300, .text = "Sort", .text_color = rt::rgb(128, 0, 0)},
     {.name = "rb_up", .kind = K::RadioButton, .x = 30, .y = 700, .width = 300, .height = 70, .text = "Up", .checked = true, .group = "gb_sort"},
     {.name = "rb_down", .kind = K::RadioButton, .x = 400, .y = 700, .width = 300, .height = 70, .text = "Down", .group = "gb_sort"},
     {.name = "cbx_all", .kind = K::CheckBox, .x = 1000, .y = 700, .width = 300, .height = 70, .text = "All", .enabled = false, .checked = true},
@@ -151,6 +151,9 @@ TEST_F(DesignTest, BuilderMakesTheTableInOrderWithEachKindsSettings) {
     EXPECT_TRUE(w.ddlb_pick->AllowEdit());
     EXPECT_TRUE(w.rb_up->Checked());
     EXPECT_EQ(w.rb_up->group(), w.control("gb_sort"));
+    auto* sort_box = static_cast<rt::GroupBox*>(w.control("gb_sort"));
+    EXPECT_EQ(sort_box->TextColor(), rt::rgb(128, 0, 0));
+    EXPECT_NE(sort_box->widget()->styleSheet().indexOf("color: #800000"), -1);
     w.rb_down->Checked(true);
     EXPECT_FALSE(w.rb_up->Checked());  // one group
     EXPECT_TRUE(w.cbx_all->Checked());
