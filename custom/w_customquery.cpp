@@ -23,6 +23,7 @@ constexpr rt::WindowDesign kWindow{
     .width = 2926,
     .height = 1917,
     .control_menu = false,
+    .resizable = false,
     .back_color = rt::kButtonFace,  // silver
 };
 
