@@ -54,7 +54,8 @@ TEST_F(CustomQuery, OpensOnThePredefinedTabWithRowOneTakenUp) {
     rt::Window* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Title(), "Custom query");
-    EXPECT_EQ(wait_log(), (std::vector<std::string>{"open Re-generating query...", "close"}));
+    EXPECT_EQ(wait_log(), (std::vector<std::string>{"open Re-generating query...",
+                                                    "close Re-generating query..."}));
     EXPECT_EQ(var(w, "iinew_index"), "1");
     rt::DataWindow* list = dw(q("dw_report"));
     EXPECT_EQ(list->DataObject(), "Dw_CstmQry");
@@ -80,6 +81,17 @@ TEST_F(CustomQuery, OpensOnThePredefinedTabWithRowOneTakenUp) {
     EXPECT_TRUE(driver->control(q("dw_report"))->focused());
     EXPECT_EQ(rt::current_pointer(), rt::Pointer::Arrow);
     EXPECT_TRUE(driver->boxes().empty());
+}
+
+TEST_F(CustomQuery, APleaseWaitWindowAlreadyOpenIsReusedAndClosed) {
+    rt::Window* wait = rt::OpenWithParm("w_message", "Busy elsewhere");
+    ASSERT_NE(wait, nullptr);
+    open();
+    // Its text set, not opened again, then closed with the list loaded.
+    EXPECT_EQ(wait_log(),
+              (std::vector<std::string>{"open Busy elsewhere", "close Re-generating query..."}));
+    EXPECT_EQ(rt::instance("w_message"), nullptr);
+    EXPECT_EQ(dw(q("dw_report"))->RowCount(), 3);
 }
 
 TEST_F(CustomQuery, TitleAndDeleteCaptionCarryTheModuleName) {
