@@ -191,7 +191,10 @@ TEST_F(CustomQuery, SupplementaryTabTakesTheTrimmedPartsAndItsNumber) {
 
 TEST_F(CustomQuery, ShowWritesThePresentationClausesAndTheStatement) {
     open();
+    // A please-wait window left open is closed before the result opens.
+    ASSERT_NE(rt::OpenWithParm("w_message", "Still here"), nullptr);
     driver->click(q("cb_show"));
+    EXPECT_EQ(rt::instance("w_message"), nullptr);
     EXPECT_EQ(rt::globals().text("present_style"), " Style( Type = Grid ) ");
     EXPECT_EQ(rt::globals().text("present_color"), " Column(Color = 0,0,0 ) ");
     EXPECT_EQ(rt::globals().text("present_border"), " Column( Border = 4 ) ");
