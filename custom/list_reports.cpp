@@ -98,7 +98,7 @@ Definition supreports() {
     }
     select += " FROM kavo2k_supreports";
     Definition d = list(select, std::move(cols), "kavo2k_supreports", 148);
-    ReportObject cat = shown("rep_cat", 197, 72, 1000);
+    ReportObject cat = shown("rep_cat", 30, 72, 1110);
     cat.font.weight = 700;
     cat.code_table = {{"1", "School Particulars Variables"},
                       {"2", "Building, Equipment and Facilities Variables"},

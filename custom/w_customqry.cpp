@@ -20,6 +20,8 @@ using K = rt::ControlKind;
 
 constexpr const char* kCaption = "D I R U 2 0 0 1 - Custom query";
 
+constexpr rt::Color kGrayText = rt::rgb(128, 128, 128);
+
 constexpr rt::WindowDesign kWindow{
     .title = "Custom query",
     .type = rt::WindowType::Response,
@@ -27,20 +29,22 @@ constexpr rt::WindowDesign kWindow{
     .y = 1,
     .width = 2926,
     .height = 1917,
-    .back_color = rt::rgb(192, 192, 192),  // light grey
+    .back_color = rt::kButtonFace,  // light grey
 };
 
-// The two hidden edits carry text between the scripts only.
+// The labels and the status line are disabled (the focus never goes there)
+// and drawn in the grayed-text colour, which stays legible on the grey. The
+// two hidden edits carry text between the scripts only.
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
-    {.name = "st_1", .kind = K::StaticText, .x = 33, .y = 37, .width = 476, .height = 57, .text = "Custom &Queries", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 33, .y = 37, .width = 476, .height = 57, .text = "Custom &Queries", .enabled = false, .text_color = kGrayText},
     {.name = "lb_qryname", .kind = K::ListBox, .x = 33, .y = 97, .width = 1143, .height = 1637, .tab_order = 20},
-    {.name = "st_4", .kind = K::StaticText, .x = 1303, .y = 121, .width = 394, .height = 61, .text = "&Action", .enabled = false},
+    {.name = "st_4", .kind = K::StaticText, .x = 1303, .y = 121, .width = 394, .height = 61, .text = "&Action", .enabled = false, .text_color = kGrayText},
     {.name = "ddlb_action", .kind = K::DropDownListBox, .x = 1303, .y = 185, .width = 490, .height = 445, .tab_order = 60},
     {.name = "cb_1", .kind = K::CommandButton, .x = 1939, .y = 185, .width = 247, .height = 109, .text = "&Execute", .tab_order = 30, .default_button = true},
     {.name = "cb_close", .kind = K::CommandButton, .x = 2469, .y = 185, .width = 247, .height = 109, .text = "Close", .tab_order = 130},
     {.name = "dw_result", .kind = K::DataWindow, .x = 1198, .y = 385, .width = 1660, .height = 1353, .tab_order = 120, .hscroll = true, .vscroll = true},
-    {.name = "st_mess", .kind = K::StaticText, .x = 33, .y = 1757, .width = 2826, .height = 77, .enabled = false},
+    {.name = "st_mess", .kind = K::StaticText, .x = 33, .y = 1757, .width = 2826, .height = 77, .enabled = false, .text_color = kGrayText},
     {.name = "mle_1", .kind = K::MultiLineEdit, .visible = false},
     {.name = "mle_cond", .kind = K::MultiLineEdit, .enabled = false, .visible = false},
 };
@@ -57,15 +61,21 @@ rt::db::Transaction& tran_orcl() {
 
 // A list entry: the number, five blanks, the trimmed description. Read back
 // by position: the number from the first four characters, the description
-// from the fifth on (at most 50 characters).
+// from the fifth on (at most 50 characters). A longer number, which the table
+// allows, is read whole and the description after it, rather than the number
+// cut to another query's.
 std::string entry(const rt::Value& number, const std::string& description) {
     return number.to_string() + "     " + rt::Trim(description);
 }
+long number_end(const std::string& e) {
+    const long blank = rt::Pos(e, " ");
+    return blank > 5 ? blank - 1 : 4;
+}
 long entry_number(const std::string& e) {
-    return rt::Long(rt::Left(e, 4));
+    return rt::Long(rt::Left(e, number_end(e)));
 }
 std::string entry_description(const std::string& e) {
-    return rt::Trim(rt::Mid(e, 5, 50));
+    return rt::Trim(rt::Mid(e, number_end(e) + 1, 50));
 }
 
 }  // namespace

@@ -23,10 +23,13 @@ constexpr rt::WindowDesign kWindow{
     .width = 2926,
     .height = 1917,
     .control_menu = false,
-    .back_color = rt::rgb(192, 192, 192),  // silver
+    .resizable = false,
+    .back_color = rt::kButtonFace,  // silver
 };
 
-// The list is drawn in front of the tab pages, which hold nothing.
+// The list is drawn in front of the tab pages, which hold nothing. The check
+// boxes keep their right edge but reach further left than designed, so that
+// their captions show whole in this font.
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
     {.name = "gb_3", .kind = K::GroupBox, .x = 10, .y = 21, .width = 1317, .height = 1745, .text = "Q u e r y   t y p e"},
@@ -44,13 +47,13 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "st_4", .kind = K::StaticText, .x = 2364, .y = 85, .width = 380, .height = 61, .text = "Color"},
     {.name = "ddlb_color", .kind = K::DropDownListBox, .x = 2364, .y = 149, .width = 380, .height = 485, .tab_order = 40},
     {.name = "gb_4a", .kind = K::GroupBox, .x = 1386, .y = 277, .width = 1468, .height = 533, .text = "S t a t e m e n t"},
-    {.name = "cbx_statement", .kind = K::CheckBox, .x = 2250, .y = 265, .width = 554, .height = 77, .text = "Use default statement", .tab_order = 50, .checked = true},
+    {.name = "cbx_statement", .kind = K::CheckBox, .x = 2124, .y = 265, .width = 680, .height = 77, .text = "Use default statement", .tab_order = 50, .checked = true},
     {.name = "mle_statement", .kind = K::MultiLineEdit, .x = 1427, .y = 349, .width = 1381, .height = 425, .tab_order = 60},
     {.name = "gb_4", .kind = K::GroupBox, .x = 1381, .y = 829, .width = 1468, .height = 529, .text = "C o n d i t i o n"},
-    {.name = "cbx_cond", .kind = K::CheckBox, .x = 2250, .y = 821, .width = 554, .height = 77, .text = "Use default condition", .tab_order = 70, .checked = true},
-    {.name = "mle_cond", .kind = K::MultiLineEdit, .x = 1427, .y = 901, .width = 1381, .height = 425, .tab_order = 80},
+    {.name = "cbx_cond", .kind = K::CheckBox, .x = 2124, .y = 821, .width = 680, .height = 77, .text = "Use default condition", .tab_order = 70, .checked = true},
+    {.name = "mle_cond", .kind = K::MultiLineEdit, .x = 1427, .y = 901, .width = 1381, .height = 425, .tab_order = 80, .display_only = true},
     {.name = "gb_2", .kind = K::GroupBox, .x = 1381, .y = 1377, .width = 1468, .height = 265, .text = "G r o u p   b y"},
-    {.name = "cbx_group", .kind = K::CheckBox, .x = 2323, .y = 1357, .width = 481, .height = 77, .text = "Use default group", .tab_order = 90, .checked = true},
+    {.name = "cbx_group", .kind = K::CheckBox, .x = 2224, .y = 1357, .width = 580, .height = 77, .text = "Use default group", .tab_order = 90, .checked = true},
     {.name = "mle_group", .kind = K::MultiLineEdit, .x = 1427, .y = 1441, .width = 1381, .height = 165, .tab_order = 100},
     {.name = "cb_show", .kind = K::CommandButton, .x = 1381, .y = 1657, .width = 247, .height = 109, .text = "Sho&w", .tab_order = 110, .default_button = true},
     {.name = "cb_delete", .kind = K::CommandButton, .x = 1989, .y = 1657, .width = 247, .height = 109, .text = "&Delete", .tab_order = 120, .enabled = false},
@@ -111,7 +114,6 @@ w_customquery::w_customquery() {
     cb_delete = bind<rt::CommandButton>("cb_delete");
     cb_print = bind<rt::CommandButton>("cb_print");
     cb_close = bind<rt::CommandButton>("cb_close");
-    mle_cond->DisplayOnly(true);
     for (const char* s : kStyles) ddlb_style->AddItem(s);
     for (const char* s : kBorders) ddlb_border->AddItem(s);
     for (const char* s : kColors) ddlb_color->AddItem(s);
@@ -259,8 +261,7 @@ void w_customquery::row_focus_changed(const rt::Value& currentrow) {
             mle_cond->Text("");
             mle_group->Text("");
             mle_statement->DisplayOnly(true);
-            mle_cond->DisplayOnly(true);
-            mle_group->DisplayOnly(true);
+                    mle_group->DisplayOnly(true);
             cb_delete->Enabled(false);
             cb_print->Show();
             cb_print->Enabled(false);

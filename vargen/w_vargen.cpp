@@ -36,6 +36,8 @@ constexpr rt::WindowDesign kWindow{
 // The labels and the status line are disabled only to keep the focus away:
 // drawn dimmed but legible on the grey.
 constexpr rt::Color kDimmed = rt::rgb(96, 96, 96);
+// The group boxes' captions, dark red.
+constexpr rt::Color kDarkRed = rt::rgb(128, 0, 0);
 
 // What a keypad key does to the calculator display.
 enum Display { kEmpty, kInsert, kKeep };
@@ -67,9 +69,9 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_23", .kind = K::CommandButton, .x = 746, .y = 445, .width = 101, .height = 85, .text = ">>", .tab_order = 40},
     {.name = "lb_filename", .kind = K::ListBox, .x = 769, .y = 349, .width = 348, .height = 361, .visible = false},
     {.name = "lb_2", .kind = K::ListBox, .x = 764, .y = 533, .width = 357, .height = 361, .visible = false},
-    {.name = "gb_2", .kind = K::GroupBox, .x = 897, .y = 17, .width = 1925, .height = 473, .text = "Experssion builder"},
+    {.name = "gb_2", .kind = K::GroupBox, .x = 897, .y = 17, .width = 1925, .height = 473, .text = "Experssion builder", .text_color = kDarkRed},
     {.name = "mle_1", .kind = K::MultiLineEdit, .x = 933, .y = 93, .width = 1847, .height = 361},
-    {.name = "gb_1", .kind = K::GroupBox, .x = 897, .y = 505, .width = 1367, .height = 685, .text = "Calculator"},
+    {.name = "gb_1", .kind = K::GroupBox, .x = 897, .y = 505, .width = 1367, .height = 685, .text = "Calculator", .text_color = kDarkRed},
     {.name = "sle_2", .kind = K::SingleLineEdit, .x = 956, .y = 581, .width = 1262, .height = 89, .display_only = true},
     {.name = "cb_1", .kind = K::CommandButton, .x = 951, .y = 681, .width = 247, .height = 109, .text = "+", .tab_order = 50},
     {.name = "cb_2", .kind = K::CommandButton, .x = 951, .y = 805, .width = 247, .height = 109, .text = "-", .tab_order = 60},

@@ -1,5 +1,7 @@
 #include "analysis/frequency/w_fre_calc_exmp.h"
 
+#include <algorithm>
+
 #include "analysis/frequency/freq_common.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -210,32 +212,44 @@ void w_fre_calc_exmp::compute() {
         tran.Commit();
     }
 
+    // The ranges are counted in one pass over the table, a hundred at a time:
+    // one scan per range would read the whole table again for each.
     const std::string analysed = rt::Trim(m_tbl_nam);
-    std::string count_sql = " SELECT count(*) FROM " + analysed + " WHERE ( " + column +
-                            " >= ?) AND  (" + column + "<= ?)";
     const bool by_year = cbx_1->Checked();
-    if (by_year) count_sql += " AND ( AC_YEAR = ? )";
     const std::string year = rt::Trim(ddlb_yr->Text());
-    for (const Range& r : ranges) {
-        rt::db::StagingArea sqlsa;
-        sqlsa.Prepare(tran, count_sql);
-        rt::db::DynamicCursor c(sqlsa);
-        rt::db::Binds binds{rt::Value(static_cast<double>(rt::Real(r.low))),
-                            rt::Value(static_cast<double>(rt::Real(r.high)))};
-        if (by_year) binds.push_back(rt::Value(year));
-        c.Open(binds);
-        long long count = 0;
-        const long code = c.Fetch({&count});
-        const std::string why = tran.SQLErrText;
-        c.Close();
-        if (code == 0)
+    constexpr size_t kPerPass = 100;
+    for (size_t first = 0; first < ranges.size(); first += kPerPass) {
+        const size_t last = std::min(ranges.size(), first + kPerPass);
+        std::string count_sql = " SELECT ";
+        rt::db::Binds binds;
+        for (size_t r = first; r < last; ++r) {
+            count_sql += std::string(r > first ? ", " : "") + "count(CASE WHEN ( " + column +
+                         " >= ?) AND  (" + column + "<= ?) THEN 1 END)";
+            binds.push_back(rt::Value(static_cast<double>(rt::Real(ranges[r].low))));
+            binds.push_back(rt::Value(static_cast<double>(rt::Real(ranges[r].high))));
+        }
+        count_sql += " FROM " + analysed;
+        if (by_year) {
+            count_sql += " WHERE ( AC_YEAR = ? )";
+            binds.push_back(rt::Value(year));
+        }
+        std::vector<long long> counts;
+        tran.retrieve(count_sql, binds, [&](const rt::db::RowReader& row) {
+            for (int c = 0; c < row.column_count(); ++c) counts.push_back(row.integer(c));
+            return false;
+        });
+        std::string why = tran.SQLErrText;
+        if (tran.SQLCode == 0 && counts.size() != last - first) why = "no count was returned";
+        for (size_t r = first; why.empty() && r < last; ++r) {
             tran.ExecuteImmediate(
                 "INSERT INTO " + table + " ( Range, " + column + ", Frequency ) VALUES ( ?, ?, ? )",
-                {r.text, column, rt::Value(static_cast<int64_t>(count))});
-        if (code != 0 || tran.SQLCode != 0) {
-            const std::string what = code != 0 ? why : tran.SQLErrText;
+                {ranges[r].text, column, rt::Value(static_cast<int64_t>(counts[r - first]))});
+            if (tran.SQLCode != 0)
+                why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;
+        }
+        if (!why.empty()) {
             if (resp != 1) tran.ExecuteImmediate("Drop Table " + table);
-            alert("The range " + r.text + " could not be counted: " + what);
+            alert("The ranges could not be counted: " + why);
             return;
         }
     }

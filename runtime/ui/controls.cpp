@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <algorithm>
@@ -100,6 +101,26 @@ QStyle* list_popup_style() {
     static QPointer<ListPopupStyle> style;
     if (!style) {
         style = new ListPopupStyle();
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+// Tabs as narrow as their texts allow: a designed tab control leaves room
+// for its captions in the platform's compact tabs, not in wide ones.
+class CompactTabStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == QStyle::PM_TabBarTabHSpace) return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* compact_tab_style() {
+    static QPointer<CompactTabStyle> style;
+    if (!style) {
+        style = new CompactTabStyle();
         style->setParent(QCoreApplication::instance());
     }
     return style;
@@ -561,12 +582,20 @@ void RadioButton::attached() {
 // ---- GroupBox, Line
 
 GroupBox::GroupBox() : Control(new QGroupBox()) {
+    TextColor(kDefaultColor);
+}
+
+void GroupBox::TextColor(Color c) {
+    text_color_ = c;
     // The caption over the middle of the frame's top line, in a gap of it,
     // with the frame etched as the layouts were drawn.
-    widget()->setStyleSheet(
-        "QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }"
+    std::string title =
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; padding: 0 2px; }");
+        " left: 6px; padding: 0 2px;";
+    if (c != kDefaultColor) title += " color: " + detail::to_qcolor(c).name().toStdString() + ";";
+    widget()->setStyleSheet(
+        qs("QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }" +
+           title + " }"));
 }
 
 Line::Line() : Control(new QFrame()) {
@@ -889,7 +918,9 @@ void TabPage::PowerTipText(const std::string& tip) {
     if (tab_) tab_->show_tip(this);
 }
 
-Tab::Tab() : Control(new QTabWidget()) {}
+Tab::Tab() : Control(new QTabWidget()) {
+    tabs()->tabBar()->setStyle(compact_tab_style());
+}
 
 void Tab::PowerTips(bool on) {
     power_tips_ = on;

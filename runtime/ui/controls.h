@@ -253,6 +253,12 @@ class RadioButton : public Control {
 class GroupBox : public Control {
   public:
     GroupBox();
+    // The caption's colour (kDefaultColor: the window text colour).
+    Color TextColor() const { return text_color_; }
+    void TextColor(Color c);
+
+  private:
+    Color text_color_ = kDefaultColor;
 };
 
 // Lines are drawn on the window's surface, behind every control.

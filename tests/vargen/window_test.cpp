@@ -527,8 +527,14 @@ TEST_F(Vargen, ResultShowsTheLevelTableOrSaysThereIsNoLevel) {
     rt::Window* out = rt::instance("w_genral_qry_out");
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(rt::globals().text("gdwselstatmt"), "Select * From Kavo2k_ClsVar");
-    EXPECT_EQ(dynamic_cast<rt::DataWindow*>(out->control("dw_1"))->RowCount(),
-              count("Kavo2k_ClsVar"));
+    auto* dw = dynamic_cast<rt::DataWindow*>(out->control("dw_1"));
+    EXPECT_EQ(dw->RowCount(), count("Kavo2k_ClsVar"));
+    // Again while it is open: the same window shows the table as it is now.
+    sql("Update Kavo2k_ClsVar Set Dv11 = 7");
+    click("cb_result");
+    EXPECT_EQ(rt::instances("w_genral_qry_out").size(), 1u);
+    dw = dynamic_cast<rt::DataWindow*>(out->control("dw_1"));
+    EXPECT_EQ(dw->GetItemNumber(1, "dv11"), 7);
     rt::Close(out);
     click("cb_24");
     open("Z");

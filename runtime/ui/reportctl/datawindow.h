@@ -172,6 +172,11 @@ class DataWindow : public Control {
     bool user_click_cell(long row, int col);
     bool user_click_cell(long row, const std::string& col);
     bool user_double_click_cell(long row, int col);
+    // The user moves the current row with the keyboard: Up, Down, Home
+    // (first row), End (last row), PageUp and PageDown (a screenful, in the
+    // preview a page). Rowfocuschanged when the row changed; false without rows.
+    enum class RowKey { Up, Down, Home, End, PageUp, PageDown };
+    bool user_row_key(RowKey key);
     // The user types a value into a cell: SetItem, then itemchanged. False
     // (nothing changes) for a column out of the tab order or protected.
     bool user_edit_cell(long row, int col, const std::string& text);
