@@ -1,5 +1,9 @@
 namespace telvane::analysis {
 void register_frequency_reports();
+void register_measures();
+}  // namespace telvane::analysis
+namespace telva_win {
+void register_frequency_windows();
 }
 
 // Entry point of the telva_win library: the host calls it once after loading
@@ -7,4 +11,6 @@ void register_frequency_reports();
 // definitions known to the runtime by name.
 extern "C" void telvane_init_telva_win() {
     telvane::analysis::register_frequency_reports();
+    telva_win::register_frequency_windows();
+    telvane::analysis::register_measures();
 }

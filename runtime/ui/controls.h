@@ -176,6 +176,11 @@ class MultiLineEdit : public Control {
     int SelectText(int start, int length);
     std::string SelectedText() const;
     int Paste();
+    // Display-only: shown, selectable, but the user cannot change the text
+    // (a script still can).
+    bool DisplayOnly() const;
+    void DisplayOnly(bool d);
+    // The user's edit; a display-only edit takes none.
     void user_type(const std::string& text);
 
   protected:
@@ -393,11 +398,15 @@ class TabPage : public Control {
         return p;
     }
     Tab* tab() const { return tab_; }
+    // The tip its tab shows while the tab control shows tips.
+    const std::string& PowerTipText() const { return tip_; }
+    void PowerTipText(const std::string& tip);
     // Takes a control made elsewhere (the window builder) under the name.
     void add_control(std::unique_ptr<Control> c, std::string name);
 
   private:
     friend class Tab;
+    std::string tip_;
     Tab* tab_ = nullptr;
     std::vector<std::pair<std::unique_ptr<Control>, std::string>> pending_;
 };
@@ -419,8 +428,12 @@ class Tab : public Control {
     int SelectedTab() const;
     int page_count() const { return static_cast<int>(pages_.size()); }
     TabPage* page(int index) const;
-    // The user clicks tab page index: selectionchanged (argument: old and
-    // new index) when it changed.
+    // Whether the tabs show their pages' tips.
+    bool PowerTips() const { return power_tips_; }
+    void PowerTips(bool on);
+    // The user clicks tab page index: clicked (argument: the index), also on
+    // the tab already shown, then selectionchanged (old and new index) when
+    // it changed.
     void user_select_tab(int index);
 
   protected:
@@ -429,7 +442,9 @@ class Tab : public Control {
   private:
     friend class TabPage;
     void add_tab_page(std::unique_ptr<TabPage> p, std::string name, const std::string& text);
+    void show_tip(TabPage* page);
     QTabWidget* tabs() const;
+    bool power_tips_ = false;
     std::vector<TabPage*> pages_;
     std::vector<std::pair<std::unique_ptr<TabPage>, std::string>> pending_;
     bool syncing_ = false;

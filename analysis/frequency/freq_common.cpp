@@ -1,0 +1,294 @@
+#include "analysis/frequency/freq_common.h"
+
+#include <cctype>
+
+#include "runtime/base/error.h"
+#include "runtime/base/text.h"
+#include "runtime/db/transaction.h"
+#include "runtime/report/syntax_from_sql.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/ui/reportctl/script_print.h"
+#include "runtime/ui/window.h"
+
+namespace telva_win {
+
+rt::db::Transaction& tran_orcl() {
+    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
+}
+
+void center(rt::Window* w) {
+    rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(w))});
+}
+
+std::optional<std::string> table_of_item(const std::string& item) {
+    static constexpr std::pair<const char*, const char*> kTables[] = {
+        {"General", "B_GEN_MAST"},   {"All Student", "B_STUD_ALL"}, {"Population", "B_DPOPUL"},
+        {"SC Student", "B_STUD_SC"}, {"ST Student", "B_STUD_ST"},
+    };
+    for (const auto& [text, table] : kTables)
+        if (item == text) return std::string(table);
+    return std::nullopt;
+}
+
+namespace {
+
+bool is_name(std::string_view s, std::string_view more) {
+    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && more.find(c) == std::string_view::npos)
+            return false;
+    return true;
+}
+
+// Temporary tables are the only ones a display may drop of its own accord.
+bool is_temporary_name(const std::string& name) {
+    if (name.size() < 2 || name.size() > 4 || (name[0] != 'K' && name[0] != 'k')) return false;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    if (name[1] == '0') return false;
+    const int n = std::stoi(name.substr(1));
+    return n >= 1 && n <= 100;
+}
+
+void drop_temporary(const std::string& table) {
+    if (is_temporary_name(table)) tran_orcl().ExecuteImmediate("Drop Table " + table);
+}
+
+}  // namespace
+
+bool is_table_name(std::string_view s) {
+    return is_name(s, "_");
+}
+bool is_identifier(std::string_view s) {
+    return is_name(s, "_$#");
+}
+
+void load_labels(const std::string& table, rt::ListControl* list) {
+    rt::db::Cursor c = tran_orcl().Declare(
+        "SELECT PBC_LABL FROM QRYCOL WHERE ( PBC_TNAM =LTRIM ( RTRIM ( ? ) ) ) AND ( PBC_TYPE "
+        "='N' ) ");
+    c.Open({table});
+    std::string label;
+    while (c.Fetch({&label}) == 0) list->AddItem(label);
+    c.Close();
+}
+
+void load_years(const std::string& table, rt::ListControl* list) {
+    const std::string name = rt::Trim(table);
+    if (!is_identifier(name)) return;
+    rt::db::StagingArea sqlsa;
+    sqlsa.Prepare(tran_orcl(), " SELECT DISTINCT AC_YEAR FROM " + name);
+    rt::db::DynamicCursor yr_cur(sqlsa);
+    yr_cur.Open();
+    std::string year;
+    while (yr_cur.Fetch({&year}) == 0) list->AddItem(year);
+    yr_cur.Close();
+}
+
+std::string lookup_column(const std::string& label) {
+    rt::db::StagingArea sqlsa;
+    sqlsa.Prepare(tran_orcl(), " SELECT PBC_CNAM FROM QRYCOL WHERE PBC_LABL = ?");
+    rt::db::DynamicCursor n_cur(sqlsa);
+    n_cur.Open({label});
+    std::string column;
+    n_cur.Fetch({&column});
+    n_cur.Close();
+    return column;
+}
+
+std::string range_item(const std::string& low, const std::string& high) {
+    return low + "  --  " + high;
+}
+
+Bounds cut_range(const std::string& item) {
+    const long p = rt::Pos(item, "--");
+    if (p == 0) return {rt::Trim(item), {}};
+    return {rt::Trim(rt::Left(item, p - 3)), rt::Trim(rt::Mid(item, p + 3))};
+}
+
+void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,
+                const std::string& not_above_text) {
+    const std::string t = edit->Text();
+    auto clear = [edit] {
+        edit->Text(" ");
+        edit->SetFocus();
+    };
+    if (t.empty() || !rt::IsNumber(t)) {
+        rt::MessageBox("MESSAGE...", "THIS IS NOT NUMBER.\t");
+        clear();
+        s.km = 0;
+        return;
+    }
+    ++s.km;
+    if (s.km == 1) {
+        s.k_l1 = t;
+        clear();
+        if (ranges->TotalItems() > 0) {
+            const std::string last = ranges->Text(ranges->TotalItems());
+            const float last_high = rt::Real(rt::Trim(rt::Mid(last, rt::Pos(last, "--") + 2)));
+            if (last_high >= rt::Real(s.k_l1)) {
+                rt::MessageBox("Alert...", not_above_text);
+                clear();
+                s.km = 0;
+            }
+        }
+        return;
+    }
+    s.k_l2 = t;
+    if (rt::Real(s.k_l1) < rt::Real(s.k_l2))
+        ranges->AddItem(range_item(s.k_l1, s.k_l2));
+    else
+        rt::MessageBox("Alert...", "Range is not appropriate,give range from starting.");
+    clear();
+    s.km = 0;
+}
+
+std::string free_temporary_name() {
+    std::vector<std::string> names;
+    rt::db::Cursor t_nam = tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
+    t_nam.Open();
+    std::string name;
+    while (t_nam.Fetch({&name}) == 0) names.push_back(name);
+    t_nam.Close();
+    for (int n = 1; n <= 100; ++n) {
+        const std::string candidate = "K" + std::to_string(n);
+        bool taken = false;
+        for (const std::string& t : names) taken = taken || t == candidate;
+        if (!taken) return candidate;
+    }
+    return {};
+}
+
+std::string ask_table_name() {
+    rt::message().StringParm.clear();
+    rt::Open("w_sample");
+    return rt::message().StringParm;
+}
+
+bool register_table(const std::string& name) {
+    rt::db::Transaction& tran = tran_orcl();
+    tran.ExecuteImmediate("INSERT INTO TBL ( tab_name, cre_date ) VALUES ( ?, SYSDATE )",
+                          {" " + name});
+    return tran.SQLCode == 0;
+}
+
+std::string one_way_description(const std::string& table, const std::string& column, int save) {
+    return "QDT_2 " + table + "  " + column + "   " + std::to_string(save);
+}
+
+std::string two_way_description(const std::string& table, const std::string& first,
+                                const std::string& second, int save) {
+    return "QDT_1 " + table + "  " + first + "   " + second + "    " + std::to_string(save);
+}
+
+std::optional<Described> read_one_way(const std::string& d) {
+    const long p1 = rt::Pos(d, " "), p2 = rt::Pos(d, "  "), p3 = rt::Pos(d, "   ");
+    if (p1 == 0 || p2 <= p1 || p3 <= p2) return std::nullopt;
+    Described r;
+    r.table = rt::Mid(d, p1 + 1, p2 - p1 - 1);
+    r.first = rt::Mid(d, p2 + 2, p3 - p2 - 2);
+    r.save = rt::Integer(rt::Trim(rt::Mid(d, p3 + 2)));
+    if (!is_identifier(r.table) || !is_identifier(r.first)) return std::nullopt;
+    return r;
+}
+
+std::optional<Described> read_two_way(const std::string& d) {
+    const long p1 = rt::Pos(d, " "), p2 = rt::Pos(d, "  "), p3 = rt::Pos(d, "   "),
+               p4 = rt::Pos(d, "    ");
+    if (p1 == 0 || p2 < p1 || p3 < p2 || p4 < p3) return std::nullopt;
+    Described r;
+    r.table = rt::Trim(rt::Mid(d, p1, p2 - p1));
+    r.first = rt::Trim(rt::Upper(rt::Mid(d, p2, p3 - p2)));
+    r.second = rt::Trim(rt::Upper(rt::Mid(d, p3, p4 - p3)));
+    r.save = rt::Integer(rt::Trim(rt::Mid(d, p4)));
+    if (!is_identifier(r.table) || !is_identifier(r.first) || !is_identifier(r.second))
+        return std::nullopt;
+    return r;
+}
+
+void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& header) {
+    rt::db::Transaction& tran = tran_orcl();
+    std::string error;
+    const std::string syntax = rt::report::SyntaxFromSQL(
+        tran, " SELECT Range , Frequency  FROM " + d.table,
+        " style(type = tabular) column(border = 5) text(border = 6) ", error);
+    if (!error.empty()) {
+        rt::MessageBox("SQL Error...", error);
+    } else {
+        std::string create_error;
+        dw.Create(syntax, create_error);
+        if (!create_error.empty()) rt::MessageBox("DW Error...", create_error);
+    }
+    dw.SetTransObject(tran);
+    dw.Retrieve();
+    dw_modify(dw);
+    dw.Modify("range_t.Text='" + d.first + "'");
+    dw.Modify("frequency_t.Text='" + header + "'");
+    if (d.save == 2) drop_temporary(d.table);
+}
+
+void show_two_way(rt::DataWindow& dw, const Described& d) {
+    rt::db::Transaction& tran = tran_orcl();
+    dw.DataObject("dw_fre_calc");
+    dw.SetSQLSelect(" SELECT " + d.first + " , " + d.second + " , FRE  FROM " + d.table);
+    dw.Modify("fld_name_t.Text='" + d.second + "'");
+    dw.Modify("qd_t.Text='" + d.first + "'");
+    dw.SetTransObject(tran);
+    dw.Retrieve();
+    if (d.save == 2) drop_temporary(d.table);
+}
+
+void print_under_heading(rt::DataWindow& dw, const std::string& heading) {
+    dw.Modify("DataWindow.Print.Margin.Top=200");
+    dw.Modify("DataWindow.Print.Margin.Left=1000");
+    const long job = rt::PrintOpen();
+    rt::Print(job, 2000, heading);
+    rt::PrintDataWindow(job, dw);
+    rt::PrintClose(job);
+}
+
+void dw_modify(rt::DataWindow& dw) {
+    // The object list: names separated by tabs; each element keeps the
+    // character that followed its name.
+    std::vector<std::string> element;
+    std::string rest = dw.Describe("DataWindow.Objects");
+    do {
+        const long p = rt::Pos(rest, "\t");
+        element.push_back(rt::Mid(rest, 1, p));
+        rest = rt::Mid(rest, p + 1);
+    } while (rt::Pos(rt::Trim(rest), "\t") > 0);
+    element.push_back(rest + " ");
+    auto name = [&](size_t k) { return element[k - 1].substr(0, element[k - 1].size() - 1); };
+    const size_t m = element.size() / 2;
+    for (size_t i = 1; i <= m; ++i) {
+        const long wh = rt::Long(dw.Describe(name(i) + ".Width"));
+        const long wc = rt::Long(dw.Describe(name(i + m) + ".Width"));
+        long w;
+        if (wh > wc) {
+            dw.Modify(name(i + m) + ".Width=" + std::to_string(wh));
+            w = wh;
+        } else {
+            dw.Modify(name(i) + ".Width=" + std::to_string(wc));
+            w = wc;
+        }
+        if (i < m) {
+            const long x = rt::Long(dw.Describe(name(i) + ".X")) + w + 20;
+            dw.Modify(name(i + 1) + ".X=" + std::to_string(x));
+            dw.Modify(name(i + m + 1) + ".X=" + std::to_string(x));
+        }
+        std::string c = dw.Describe(name(i + m) + ".ColType");
+        dw.Modify(name(i + m) + ".TabSequence = 0 ");
+        if (const long p = rt::Pos(c, "("); p > 0) c = rt::Left(c, p - 1);
+        if (rt::Upper(c) == "DECIMAL" || rt::Upper(c) == "NUMBER")
+            dw.Modify(name(i + m) + ".TabSequence =" + std::to_string(i));
+    }
+    dw.HScrollBar(true);
+    dw.VScrollBar(true);
+    dw.LiveScroll(true);
+}
+
+}  // namespace telva_win

@@ -1,0 +1,102 @@
+#pragma once
+// What the frequency windows share: the five analysis tables, the column
+// dictionary, the academic years, range items, result-table naming (saved
+// under a registered name or temporary K1..K100) and the result descriptions
+// that name a result table for its display.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+class DataWindow;
+class ListControl;
+class SingleLineEdit;
+class Window;
+namespace db {
+class Transaction;
+}
+}  // namespace rt
+
+namespace telva_win {
+
+rt::db::Transaction& tran_orcl();
+
+// Centres the window through the core's function, found by name.
+void center(rt::Window* w);
+
+// The analysis table behind a table item ("General" -> B_GEN_MAST), or
+// nothing for any other text (compared exactly).
+std::optional<std::string> table_of_item(const std::string& item);
+
+// A name the name dialog accepts: a letter, then letters, digits or '_'.
+bool is_table_name(std::string_view s);
+// An unquoted database identifier: a letter, then letters, digits, _, $ or #.
+bool is_identifier(std::string_view s);
+
+// Appends the labels of the table's numeric columns to the list.
+void load_labels(const std::string& table, rt::ListControl* list);
+// Appends the distinct academic years of the table to the list.
+void load_years(const std::string& table, rt::ListControl* list);
+// The column that the dictionary records for a label; empty when none.
+std::string lookup_column(const std::string& label);
+
+// A range item: low + "  --  " + high.
+std::string range_item(const std::string& low, const std::string& high);
+struct Bounds {
+    std::string low, high;  // trimmed texts
+};
+// Cuts a range item at its first "--".
+Bounds cut_range(const std::string& item);
+
+// The outcome of one bound typed into a range-entry edit. Both frequency
+// windows with ranges share the cycle: a low bound, then a high bound.
+struct BoundEntry {
+    int& km;
+    std::string& k_l1;
+    std::string& k_l2;
+};
+// Takes the edit's text as the next bound; appends a finished range to
+// `ranges`; shows the messages. `not_above_text` is the message for a low
+// bound not above the last range's high bound. Leaves the edit cleared.
+void take_bound(BoundEntry state, rt::SingleLineEdit* edit, rt::ListControl* ranges,
+                const std::string& not_above_text);
+
+// The first of K1..K100 that no visible table or view bears; empty when all
+// are taken.
+std::string free_temporary_name();
+// Opens the name dialog and returns its answer (empty when it gave none).
+std::string ask_table_name();
+// Registers a saved table in TBL (its name with one leading blank).
+bool register_table(const std::string& name);
+
+// Result descriptions.
+std::string one_way_description(const std::string& table, const std::string& column, int save);
+std::string two_way_description(const std::string& table, const std::string& first,
+                                const std::string& second, int save);
+struct Described {
+    std::string table, first, second;
+    int save = 0;
+};
+// The fields of a description whose tag is "QDT_2" / "QDT_1"; nothing when a
+// name is no identifier (nothing may then run).
+std::optional<Described> read_one_way(const std::string& d);
+std::optional<Described> read_two_way(const std::string& d);
+
+// Shows a described one-way table in a tabular report with the frequency
+// header `header`; drops it when temporary.
+void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& header);
+// Shows a described two-way table through dw_fre_calc; drops it when
+// temporary.
+void show_two_way(rt::DataWindow& dw, const Described& d);
+
+// Prints the report under one heading line (the ranged windows' Print).
+void print_under_heading(rt::DataWindow& dw, const std::string& heading);
+
+// Lays out a generated tabular report (the global uf_dw_modify).
+void dw_modify(rt::DataWindow& dw);
+
+void register_frequency_windows();
+
+}  // namespace telva_win

@@ -1,0 +1,77 @@
+#include "analysis/measures/layout.h"
+
+#include <string>
+#include <vector>
+
+#include "runtime/base/error.h"
+#include "runtime/base/text.h"
+#include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
+
+namespace telvane::measures {
+
+namespace {
+
+constexpr int kGap = 20;
+constexpr long kLightGrey = 12632256;  // red, green and blue 192
+
+long number_of(const rt::DataWindow& dw, const std::string& property) {
+    return rt::Long(dw.Describe(property));
+}
+
+}  // namespace
+
+void uf_dw_modify_per(rt::DataWindow& u_dw) {
+    // The object names, each entry keeping its separator: a tab, or a blank
+    // after the last one.
+    std::vector<std::string> c_t_nam;
+    std::string rest = u_dw.Describe("DataWindow.Objects");
+    do {
+        const long tab = rt::Pos(rest, "\t");
+        c_t_nam.push_back(rt::Left(rest, tab));
+        rest = rt::Mid(rest, tab + 1);
+    } while (rt::Pos(rt::Trim(rest), "\t") > 0);
+    c_t_nam.push_back(rest + " ");
+    auto name = [&](std::size_t k) {
+        const std::string& e = c_t_nam[k - 1];
+        return e.empty() ? e : e.substr(0, e.size() - 1);
+    };
+
+    // Headers come first, then their columns in the same order.
+    const std::size_t item = c_t_nam.size() / 2;
+    for (std::size_t k = 1; k <= item; ++k) {
+        const std::string header = name(k), column = name(k + item);
+        const long header_width = number_of(u_dw, header + ".Width");
+        const long column_width = number_of(u_dw, column + ".Width");
+        long width;
+        if (header_width > column_width) {
+            u_dw.Modify(column + ".Width=" + std::to_string(header_width));
+            width = header_width;
+        } else {
+            u_dw.Modify(header + ".Width=" + std::to_string(column_width));
+            width = column_width;
+        }
+        u_dw.Modify(header + ".BORDER='6'");
+        u_dw.Modify(column + ".BORDER ='5'");
+        if (k < item) {
+            const long p_pos = number_of(u_dw, header + ".X") + width + kGap;
+            u_dw.Modify(name(k + 1) + ".X=" + std::to_string(p_pos));
+            u_dw.Modify(name(k + 1 + item) + ".X=" + std::to_string(p_pos));
+        }
+        u_dw.Modify(column + ".TabSequence = " + std::to_string(k));
+    }
+    u_dw.Modify("DataWindow.Color=" + std::to_string(kLightGrey));
+    u_dw.HScrollBar(true);
+    u_dw.VScrollBar(true);
+    u_dw.LiveScroll(true);
+}
+
+void register_layout() {
+    rt::register_function("uf_dw_modify_per", [](rt::Args& a) {
+        auto* dw = a.empty() ? nullptr : a[0].object_as<rt::DataWindow>();
+        uf_dw_modify_per(*rt::must(dw, "u_dw"));
+        return rt::Value();
+    });
+}
+
+}  // namespace telvane::measures

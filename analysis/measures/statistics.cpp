@@ -1,0 +1,281 @@
+#include "analysis/measures/statistics.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "runtime/base/error.h"
+#include "runtime/base/text.h"
+#include "runtime/db/transaction.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
+
+namespace telvane::measures {
+
+namespace {
+
+using Grid = std::vector<std::vector<std::string>>;
+
+// The cells of one line: separated by two blanks, blanks at both ends of
+// each remaining part dropped, so a one-character last cell is kept too.
+std::vector<std::string> split_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string rest = line;
+    do {
+        const std::string t = rt::Trim(rest);
+        const long p = rt::Pos(t, "  ");
+        if (p > 0) {
+            cells.push_back(rt::Left(t, p - 1));
+            rest = rt::Mid(t, p + 2);
+        } else {
+            cells.push_back(t);
+            rest.clear();
+        }
+    } while (!rt::Trim(rest).empty());
+    return cells;
+}
+
+const std::string& cell(const Grid& g, std::size_t line, std::size_t c) {
+    static const std::string empty;
+    if (line < 1 || line > g.size() || c < 1 || c > g[line - 1].size()) return empty;
+    return g[line - 1][c - 1];
+}
+
+}  // namespace
+
+double chi_square(const std::vector<std::string>& lines) {
+    Grid grid;
+    grid.reserve(lines.size());
+    for (const std::string& l : lines) grid.push_back(split_cells(l));
+
+    std::size_t lines_n = 0;  // L: lines up to the first without a first cell
+    while (!cell(grid, lines_n + 1, 1).empty()) ++lines_n;
+    std::size_t cells_n = 0;  // F: cells of the first line up to the first empty one
+    while (!cell(grid, 1, cells_n + 1).empty()) ++cells_n;
+    if (lines_n < 2 || cells_n < 2) return 0;
+    if (lines_n - 1 > kChiSquareMaxCategories || cells_n - 1 > kChiSquareMaxCategories) return 0;
+
+    // Totals read as wide numbers: a crosstab of a large table has totals
+    // far beyond a 16-bit count.
+    const double grand = rt::Double(cell(grid, lines_n, cells_n));
+    if (grand == 0) return 0;
+    double statistic = 0;
+    for (std::size_t r = 1; r < lines_n; ++r) {
+        const double row_total = rt::Double(cell(grid, r, cells_n));
+        for (std::size_t c = 1; c < cells_n; ++c) {
+            const double expected = row_total * rt::Double(cell(grid, lines_n, c)) / grand;
+            if (expected == 0) return 0;
+            const double observed = rt::Double(cell(grid, r, c));
+            statistic += (observed - expected) * (observed - expected) / expected;
+        }
+    }
+    return statistic;
+}
+
+namespace {
+
+struct ClassLine {
+    std::string label;
+    long long frequency = 0;
+};
+
+ClassLine class_line(const std::vector<std::string>& lines, long i) {
+    if (i < 1 || i > static_cast<long>(lines.size())) return {};
+    const std::string t = rt::Trim(lines[i - 1]);
+    const long p = rt::Pos(t, " ");
+    if (p == 0) return {t, 0};
+    // A fractional frequency (from a decimal column) counts to the nearest whole.
+    return {rt::Left(t, p - 1), std::llround(rt::Double(rt::Trim(rt::Mid(t, p))))};
+}
+
+}  // namespace
+
+double class_upper_value(const std::string& label) {
+    const long h = rt::Pos(label, "-");
+    return rt::Double(h > 0 ? rt::Mid(label, h + 1) : label);
+}
+
+double percentile(const std::vector<std::string>& lines, int per) {
+    const long n = static_cast<long>(lines.size());
+    long long total = 0;
+    for (long i = 1; i <= n; ++i) total += class_line(lines, i).frequency;
+    // Nothing lies above the whole table.
+    if (per > 100) per = 100;
+    const double target = (per / 100.0) * static_cast<double>(total);
+
+    // From the lowest class up until the cumulative frequency reaches the
+    // target. The walk stops at the first line too: a target above the total
+    // (or negative frequencies) must not run past the table.
+    long index = n;
+    long long cumulative = 0;
+    while (static_cast<double>(cumulative) < target && index >= 1) {
+        cumulative += class_line(lines, index).frequency;
+        --index;
+    }
+    const long found = index + 1;
+    const long long below = cumulative - class_line(lines, found).frequency;
+    if (cumulative == below) return 0;
+    const double u_lim = class_upper_value(class_line(lines, found).label) + 0.5;
+    const double l_lim = class_upper_value(class_line(lines, found + 1).label) + 0.5;
+    const double perle = l_lim + (target - static_cast<double>(below)) /
+                                     static_cast<double>(cumulative - below) * (u_lim - l_lim);
+    return rt::Round(perle, 3);
+}
+
+bool plain_name(const std::string& name) {
+    if (name.empty()) return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!letter(name[0])) return false;
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$' && c != '#') return false;
+    return true;
+}
+
+namespace {
+
+// The system's staging area when the application made one, else our own.
+rt::db::StagingArea& staging_area(std::optional<rt::db::StagingArea>& own) {
+    if (auto* s = rt::globals().object<rt::db::StagingArea>("sqlsa")) return *s;
+    return own.emplace();
+}
+
+// Runs a one-row SELECT through the staging area into the targets; a failed
+// statement leaves them as they were.
+void fetch_one(rt::db::Transaction& tran, const std::string& sql, const rt::db::Binds& binds,
+               std::initializer_list<rt::db::Target> targets) {
+    std::optional<rt::db::StagingArea> own;
+    rt::db::StagingArea& sqlsa = staging_area(own);
+    sqlsa.Prepare(tran, sql);
+    rt::db::DynamicCursor cur(sqlsa);
+    cur.Open(binds);
+    cur.Fetch(targets);
+    cur.Close();
+}
+
+}  // namespace
+
+double mean_deviation(rt::db::Transaction& tran, const std::string& clmn) {
+    const long p1 = rt::Pos(clmn, " ");
+    const std::string c_nam = rt::Upper(rt::Trim(rt::Left(clmn, p1)));
+    const long p2 = rt::Pos(clmn, "  ");
+    std::string t_nam, a_yr;
+    const bool with_year = p2 > 0;
+    if (with_year) {
+        t_nam = rt::Upper(rt::Trim(rt::Mid(clmn, p1, p2 - p1)));
+        a_yr = rt::Trim(rt::Mid(clmn, p2));
+    } else {
+        t_nam = rt::Upper(rt::Trim(p1 > 0 ? rt::Mid(clmn, p1) : std::string()));
+    }
+
+    double avrg = 0, tot = 0, r_sum = 0;
+    // Names go into the statement as written: anything but a plain name is
+    // refused like a missing column. The year and the mean are bound.
+    if (plain_name(c_nam) && plain_name(t_nam)) {
+        const std::string where = with_year ? " WHERE AC_YEAR = ?" : "";
+        rt::db::Binds year;
+        if (with_year) year.push_back(rt::Value(a_yr));
+        fetch_one(
+            tran,
+            "SELECT AVG(NVL(" + c_nam + ",0)) , COUNT(NVL(" + c_nam + ",0)) FROM " + t_nam + where,
+            year, {&avrg, &tot});
+        if (tot != 0) {
+            rt::db::Binds binds{rt::Value(avrg)};
+            if (with_year) binds.push_back(rt::Value(a_yr));
+            fetch_one(tran, "SELECT SUM(ABS(NVL(" + c_nam + ",0) - ?)) FROM " + t_nam + where,
+                      binds, {&r_sum});
+        }
+    }
+    if (tot == 0) {
+        rt::MessageBox("Alert...", "Not a single record.");
+        return 0;
+    }
+    return rt::Round(r_sum / tot, 2);
+}
+
+double correlation(rt::db::Transaction& tran, const std::string& val) {
+    const long p1 = rt::Pos(val, " ");
+    const std::string c_nam1 = rt::Upper(rt::Trim(rt::Left(val, p1)));
+    const long p2 = rt::Pos(val, "  ");
+    const std::string c_nam2 = rt::Upper(rt::Trim(rt::Mid(val, p1, p2 - p1)));
+    const long p3 = rt::Pos(val, "   ");
+    std::string t_nam, a_yr;
+    const bool with_year = p3 >= 1;
+    if (with_year) {
+        t_nam = rt::Upper(rt::Trim(rt::Mid(val, p2, p3 - p2)));
+        a_yr = rt::Trim(rt::Mid(val, p3));
+    } else {
+        t_nam = rt::Upper(rt::Trim(p2 > 0 ? rt::Mid(val, p2) : std::string()));
+    }
+    if (!plain_name(c_nam1) || !plain_name(c_nam2) || !plain_name(t_nam)) return 0;
+
+    const std::string x = "NVL(" + c_nam1 + ",0)";
+    const std::string y = "NVL(" + c_nam2 + ",0)";
+    const std::string where = with_year ? " WHERE AC_YEAR = ?" : "";
+    rt::db::Binds year;
+    if (with_year) year.push_back(rt::Value(a_yr));
+
+    rt::Value mean1, mean2;
+    fetch_one(tran, "SELECT AVG(" + x + "), AVG(" + y + ") FROM " + t_nam + where, year,
+              {&mean1, &mean2});
+    if (mean1.is_null() || mean2.is_null()) return 0;
+    const double avrg1 = mean1.to_double(), avrg2 = mean2.to_double();
+
+    // The means are bound as numbers, so a negative one needs no care.
+    rt::db::Binds binds{rt::Value(avrg1), rt::Value(avrg2), rt::Value(avrg1), rt::Value(avrg2)};
+    if (with_year) binds.push_back(rt::Value(a_yr));
+    double r_sum1 = 0, r_sum2 = 0;
+    fetch_one(tran,
+              "SELECT SUM((" + x + " - ?) * (" + y + " - ?)), SQRT(SUM(POWER(" + x +
+                  " - ?, 2)) * SUM(POWER(" + y + " - ?, 2))) FROM " + t_nam + where,
+              binds, {&r_sum1, &r_sum2});
+    if (r_sum2 == 0) return 0;
+    return rt::Round(r_sum1 / r_sum2, 2);
+}
+
+std::string mean_text(const std::vector<int16_t>& arr) {
+    if (arr.empty()) rt::throw_division_by_zero();
+    // A wide sum: many elements overflow a 16-bit total.
+    long long sum = 0;
+    for (int16_t v : arr) sum += v;
+    return rt::number_to_text(static_cast<double>(sum) / static_cast<double>(arr.size()));
+}
+
+namespace {
+
+rt::db::Transaction& tran_orcl() {
+    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
+}
+
+const std::vector<std::string>& list_lines(rt::Args& args, const char* what) {
+    auto* list = args.empty() ? nullptr : args[0].object_as<rt::ListControl>();
+    return rt::must(list, what)->items();
+}
+
+}  // namespace
+
+void register_statistics() {
+    rt::register_function("uf_chi_square", [](rt::Args& a) {
+        return rt::Value(chi_square(list_lines(a, "arr_lbox")));
+    });
+    rt::register_function("uf_percentile", [](rt::Args& a) {
+        const int per = a.size() > 1 ? static_cast<int16_t>(a[1].to_int()) : 0;
+        return rt::Value(percentile(list_lines(a, "lstbox"), per));
+    });
+    rt::register_function("uf_mean_dev_exmp", [](rt::Args& a) {
+        return rt::Value(mean_deviation(tran_orcl(), a.empty() ? "" : a[0].text()));
+    });
+    rt::register_function("uf_corel_coeff_exmp", [](rt::Args& a) {
+        return rt::Value(correlation(tran_orcl(), a.empty() ? "" : a[0].text()));
+    });
+    // The elements arrive as a string array, each read as a 16-bit integer.
+    rt::register_function("zx", [](rt::Args& a) {
+        std::vector<int16_t> arr;
+        if (auto* s = a.empty() ? nullptr : a[0].strings())
+            for (const std::string& e : *s) arr.push_back(rt::Integer(e));
+        rt::MessageBox("Length...", mean_text(arr));
+        return rt::Value();
+    });
+}
+
+}  // namespace telvane::measures

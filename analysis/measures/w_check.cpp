@@ -1,0 +1,158 @@
+#include "analysis/measures/w_check.h"
+
+#include "analysis/measures/common.h"
+#include "runtime/base/text.h"
+#include "runtime/db/transaction.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/design.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
+
+namespace telvane::measures {
+
+namespace {
+
+using K = rt::ControlKind;
+
+constexpr rt::WindowDesign kWindow{.title = "Prepare Table",
+                                   .type = rt::WindowType::Response,
+                                   .width = 2700,
+                                   .height = 1500,
+                                   .control_menu = false,
+                                   .back_color = rt::kButtonFace};
+// clang-format off
+constexpr rt::ControlDesign kControls[] = {
+    {.name = "cb_ext", .kind = K::CommandButton, .x = 2310, .y = 1250, .width = 330, .height = 100, .text = "E&xit", .tab_order = 40},
+    {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1990, .y = 100, .width = 650, .height = 500, .tab_order = 20, .sorted = false},
+    {.name = "cb_ok", .kind = K::CommandButton, .x = 1940, .y = 1250, .width = 330, .height = 100, .text = "&Ok", .tab_order = 30, .enabled = false, .default_button = true},
+    {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 10},
+    {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false},
+};
+// clang-format on
+
+}  // namespace
+
+w_check::w_check() {
+    rt::build(*this, kWindow, kControls);
+    cb_ext = bind<rt::CommandButton>("cb_ext");
+    ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
+    cb_ok = bind<rt::CommandButton>("cb_ok");
+    dw_1 = bind<rt::DataWindow>("dw_1");
+    dw_1->BorderStyle(rt::BorderStyle::Lowered);
+    dw_1->LiveScroll(true);
+    add_analysis_items(*ddlb_1);
+    expose("col_no", [this] { return rt::Value(static_cast<int64_t>(col_no)); });
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
+
+    on("open", [this] {
+        center(*this);
+        ddlb_1->SetFocus();
+    });
+    cb_ext->on("clicked", [this] { rt::Close(this); });
+    ddlb_1->on("selectionchanged", [this] { choose_table(); });
+    cb_ok->on("clicked", [this] { pick_column(); });
+}
+
+void w_check::choose_table() {
+    if (rt::Trim(ddlb_1->Text()).empty()) {
+        rt::MessageBox("Alert...", "Please select the TABLE.");
+        return;
+    }
+    cb_ok->Enabled(true);
+    rt::PointerScope busy;
+    const std::string table = analysis_table(ddlb_1->Text());
+    if (!table.empty()) m_tbl_nam = table;
+    if (!show_whole_table(*dw_1, m_tbl_nam)) return;
+    // Two different columns are picked: a table of fewer has nothing to pair.
+    if (rt::Integer(dw_1->Describe("DataWindow.Column.Count")) < 2) {
+        busy.restore();
+        rt::MessageBox("Alert...", "Selected table is not appropriate.");
+        cb_ok->Enabled(false);
+        return;
+    }
+    rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw_1))});
+    busy.restore();
+    rt::MessageBox("Alert...", "Please select the first column.");
+    ddlb_1->Enabled(false);
+}
+
+void w_check::pick_column() {
+    // Four picks are kept; later presses have nowhere to go.
+    if (col_no >= 4) return;
+    ++col_no;
+    col_name[col_no - 1] = dw_1->GetColumnName();
+    if (col_no == 1) {
+        dw_1->Modify(col_name[0] + ".Protect=1");
+        rt::MessageBox("ALERT...", "Select the next column.");
+        return;
+    }
+    if (col_no == 2) prepare();
+}
+
+void w_check::prepare() {
+    rt::message().StringParm.clear();
+    rt::Open("w_sample");
+    const std::string k = rt::message().StringParm;
+    // Without a name there is no table to make.
+    if (rt::Trim(k).empty()) return;
+
+    rt::PointerScope busy;
+    rt::db::Transaction& tran = tran_orcl();
+    const std::string first = rt::Trim(col_name[0]), second = rt::Trim(col_name[1]);
+    tran.ExecuteImmediate("Create table " + k + " (" + col_name[0] + " VARCHAR2(30) NOT NULL ," +
+                          col_name[1] + " VARCHAR2(30) NOT NULL, Value NUMBER(10) )  ");
+    if (tran.SQLCode != 0) {
+        // Nothing to register or fill (the same column picked twice, say).
+        busy.restore();
+        rt::MessageBox("Caution...", "Table could not be created: " + tran.SQLErrText);
+        return;
+    }
+    tran.ExecuteImmediate(" INSERT INTO tbl( tab_name, cre_date)  VALUES ( ?,   sysdate )  ",
+                          {rt::Value(" " + k)});
+
+    std::optional<rt::db::StagingArea> own;
+    auto* sqlsa = rt::globals().object<rt::db::StagingArea>("sqlsa");
+    if (!sqlsa) sqlsa = &own.emplace();
+    long tot_row_2 = 0, tot_row_1 = 0;
+    sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + second + ") FROM " + m_tbl_nam);
+    {
+        rt::db::DynamicCursor c_cnt1(*sqlsa);
+        c_cnt1.Open();
+        c_cnt1.Fetch({&tot_row_2});
+        c_cnt1.Close();
+    }
+    sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + first + " ) FROM " + m_tbl_nam);
+    {
+        rt::db::DynamicCursor c_cnt(*sqlsa);
+        c_cnt.Open();
+        c_cnt.Fetch({&tot_row_1});
+        c_cnt.Close();
+    }
+    // Pairs with a null cannot go into the NOT NULL columns: leave them out
+    // here, so they do not count toward the bound of the distinct values.
+    sqlsa->Prepare(tran, "SELECT " + first + "," + second + ", count(*)  FROM " + m_tbl_nam +
+                             " WHERE " + first + " IS NOT NULL AND " + second +
+                             " IS NOT NULL  GROUP BY " + first + "," + second + " ORDER BY " +
+                             first + " ASC ");
+    rt::db::DynamicCursor t_cnt(*sqlsa);
+    t_cnt.Open();
+    // The values are bound: a quote in the data must not end the text.
+    const std::string insert =
+        "INSERT INTO " + k + "(" + col_name[0] + "," + col_name[1] + " ,Value) VALUES (?, ?, ?) ";
+    const long long bound = static_cast<long long>(tot_row_1) * tot_row_2;
+    for (long long i_row = 1; i_row <= bound; ++i_row) {
+        std::string f_col, s_col;
+        long t_col = 0;
+        if (t_cnt.Fetch({&f_col, &s_col, &t_col}) != 0) break;
+        tran.ExecuteImmediate(insert, {rt::Value(f_col), rt::Value(s_col), rt::Value(t_col)});
+    }
+    t_cnt.Close();
+    busy.restore();
+    rt::MessageBox("Alert...", "Table has created.");
+}
+
+void register_w_check() {
+    rt::register_window<w_check>("w_check");
+}
+
+}  // namespace telvane::measures

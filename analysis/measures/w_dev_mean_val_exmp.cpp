@@ -1,0 +1,104 @@
+#include "analysis/measures/w_dev_mean_val_exmp.h"
+
+#include "analysis/measures/common.h"
+#include "runtime/base/text.h"
+#include "runtime/ui/design.h"
+#include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
+
+namespace telvane::measures {
+
+namespace {
+
+using K = rt::ControlKind;
+
+constexpr rt::WindowDesign kWindow{.title = "Deviation from Mean Value",
+                                   .type = rt::WindowType::Response,
+                                   .width = 1550,
+                                   .height = 1000,
+                                   .control_menu = false,
+                                   .back_color = rt::kButtonFace};
+// clang-format off
+constexpr rt::ControlDesign kControls[] = {
+    {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 860, .y = 190, .width = 600, .height = 420, .tab_order = 30, .enabled = false},
+    {.name = "cbx_1", .kind = K::CheckBox, .x = 860, .y = 100, .width = 400, .height = 72, .text = "Ac_year", .enabled = false},
+    {.name = "st_2", .kind = K::StaticText, .x = 60, .y = 250, .width = 400, .height = 64, .text = "Columns", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 60, .y = 30, .width = 400, .height = 64, .text = "Tables", .enabled = false},
+    {.name = "lb_clmn", .kind = K::ListBox, .x = 60, .y = 320, .width = 700, .height = 500, .tab_order = 20, .enabled = false},
+    {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 60, .y = 100, .width = 700, .height = 420, .tab_order = 10},
+    {.name = "cb_cls", .kind = K::CommandButton, .x = 1180, .y = 720, .width = 280, .height = 100, .text = "&Close", .tab_order = 40},
+    {.name = "cb_ok", .kind = K::CommandButton, .x = 860, .y = 720, .width = 280, .height = 100, .text = "&Ok", .tab_order = 50, .enabled = false, .default_button = true},
+};
+// clang-format on
+
+}  // namespace
+
+w_dev_mean_val_exmp::w_dev_mean_val_exmp() {
+    rt::build(*this, kWindow, kControls);
+    ddlb_yr = bind<rt::DropDownListBox>("ddlb_yr");
+    cbx_1 = bind<rt::CheckBox>("cbx_1");
+    lb_clmn = bind<rt::ListBox>("lb_clmn");
+    ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
+    cb_cls = bind<rt::CommandButton>("cb_cls");
+    cb_ok = bind<rt::CommandButton>("cb_ok");
+    add_analysis_items(*ddlb_1);
+    expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
+
+    on("open", [this] { center(*this); });
+    ddlb_1->on("selectionchanged", [this] { choose_table(); });
+    lb_clmn->on("doubleclicked", [this] { cb_ok->Enabled(true); });
+    cbx_1->on("clicked", [this] {
+        if (cbx_1->Checked()) {
+            ddlb_yr->Enabled(true);
+            ddlb_yr->SetFocus();
+        } else {
+            ddlb_yr->Enabled(false);
+        }
+    });
+    ddlb_yr->on("losefocus", [this] {
+        // With no year to choose from (a table without rows) insisting would
+        // hold the focus for good.
+        if (ddlb_yr->Text().empty() && ddlb_yr->TotalItems() > 0) {
+            rt::MessageBox("Alert...", "Select the Academic Year.");
+            ddlb_yr->SetFocus();
+        }
+    });
+    cb_ok->on("clicked", [this] { compute(); });
+    cb_cls->on("clicked", [this] { rt::Close(this); });
+}
+
+void w_dev_mean_val_exmp::choose_table() {
+    lb_clmn->Reset();
+    ddlb_yr->Reset();
+    if (ddlb_1->Text().empty()) {
+        rt::MessageBox("Alert...", "Please select the table.");
+        return;
+    }
+    rt::PointerScope busy;
+    m_tbl_nam = analysis_table(ddlb_1->Text());
+    add_fetched(*lb_clmn,
+                "SELECT Distinct COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE ( TABLE_NAME =LTRIM ( "
+                "RTRIM ( ? ) ) ) AND ( DATA_TYPE ='NUMBER' ) ",
+                &m_tbl_nam);
+    add_fetched(*ddlb_yr, "SELECT DISTINCT AC_YEAR FROM " + rt::Trim(m_tbl_nam), nullptr);
+    cbx_1->Enabled(true);
+    lb_clmn->Enabled(true);
+    cb_ok->Enabled(false);
+    busy.restore();
+    rt::MessageBox("Alert...", "Double click for column selection.");
+}
+
+void w_dev_mean_val_exmp::compute() {
+    std::string sel_clmn = rt::Trim(lb_clmn->SelectedItem()) + " " + rt::Trim(m_tbl_nam);
+    if (cbx_1->Checked()) sel_clmn += "  " + rt::Trim(ddlb_yr->Text());
+    rt::PointerScope busy;
+    const rt::Value result = rt::call_function("uf_mean_dev_exmp", {rt::Arg(sel_clmn)});
+    rt::MessageBox("Mean Deviation...", "Mean deviation of " + rt::Trim(lb_clmn->SelectedItem()) +
+                                            " : " + rt::number_to_text(result.to_double()));
+}
+
+void register_w_dev_mean_val_exmp() {
+    rt::register_window<w_dev_mean_val_exmp>("w_dev_mean_val_exmp");
+}
+
+}  // namespace telvane::measures
