@@ -12,6 +12,7 @@
 #include "runtime/base/error.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 #include "tests/common/sql_fixture.h"
 
 namespace m = telvane::measures;
@@ -293,4 +294,16 @@ TEST_F(MeasuresDb, AHundredThousandRows) {
     EXPECT_EQ(m::mean_deviation(db.tr, "K BIG"), 0);
     EXPECT_EQ(m::correlation(db.tr, "K X  BIG"), 0);
     EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(Zx, ShowsTheMeanByName) {
+    rt::testing::ScriptedDialogs boxes;
+    rt::set_dialogs(&boxes);
+    m::register_statistics();
+    std::vector<std::string> arr{"1", "2", "4"};
+    rt::call_function("zx", {rt::Arg::ref(arr)});
+    rt::set_dialogs(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Length...");
+    EXPECT_EQ(boxes.boxes()[0].text, "2.33333333333333");
 }
