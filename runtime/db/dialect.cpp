@@ -1,6 +1,5 @@
 #include "runtime/db/dialect.h"
 
-
 #include <cctype>
 #include <cstdlib>
 
@@ -457,6 +456,26 @@ std::vector<Token> tokenize(std::string_view s) {
     return out;
 }
 
+// True when the word at i is called with exactly two arguments: "(", one
+// comma at the outermost depth, then the matching ")". Not after a ".".
+namespace {
+bool two_argument_call(const std::vector<Token>& t, long i) {
+    long p = prev_sig(t, i), n = next_sig(t, i);
+    if ((p >= 0 && is_op(t[p], ".")) || n < 0 || !is_op(t[n], "(")) return false;
+    int depth = 0, commas = 0;
+    for (long k = n; k >= 0; k = next_sig(t, k)) {
+        if (is_op(t[k], "(")) {
+            ++depth;
+        } else if (is_op(t[k], ")")) {
+            if (--depth == 0) return commas == 1;
+        } else if (depth == 1 && is_op(t[k], ",")) {
+            ++commas;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 Rewritten rewrite(std::string_view sql) {
     Rewritten r;
     std::vector<Token> t = tokenize(sql);
@@ -498,6 +517,11 @@ Rewritten rewrite(std::string_view sql) {
                 else
                     k = {TokenKind::Operator, "(datetime('now','localtime'))"};
             }
+        } else if (k.kind == TokenKind::Word && rt::same_name(k.text, "NVL") &&
+                   two_argument_call(t, i)) {
+            // The engine's own COALESCE is evaluated inline; a function of
+            // ours costs a call per row, which aggregates over large tables feel.
+            k.text = "COALESCE";
         } else if (is_op(k, "/")) {
             // Oracle divides exactly; SQLite divides integers as integers. The
             // factor joins the left operand's chain of * and /, keeping order.

@@ -335,6 +335,9 @@ TEST(DialectRewrite, LeavesQuotedTextAlone) {
         {"SELECT t.sysdate, SYSDATE FROM t",
          "SELECT t.sysdate, (datetime('now','localtime')) FROM t"},
         {"SELECT f(a, b) || t.c FROM t", "SELECT ora_concat(f(a, b),t.c) FROM t"},
+        {"SELECT NVL(a, 0), nvl(f(b, c), d) FROM t",
+         "SELECT COALESCE(a, 0), COALESCE(f(b, c), d) FROM t"},
+        {"SELECT NVL(a), NVL(a, b, c), t.nvl FROM t", "SELECT NVL(a), NVL(a, b, c), t.nvl FROM t"},
     };
     for (const auto& c : cases) EXPECT_EQ(dialect::rewrite(c.in).sql, c.out) << c.in;
 }
