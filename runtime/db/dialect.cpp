@@ -324,6 +324,40 @@ std::vector<bool> set_assignments(const std::vector<Token>& t, long first) {
     return r;
 }
 
+bool is_numeric(Operand o) {
+    return o == Operand::Number || o == Operand::Arithmetic;
+}
+
+// x [NOT] BETWEEN lo AND hi with a number among the three: the numbers get
+// numeric affinity, so that a text column beside them is read as numbers, and
+// a text literal goes through TO_NUMBER.
+void between_conversions(const std::vector<Token>& t, long at, std::vector<Wrap>& wraps) {
+    long xe = prev_sig(t, at);
+    if (xe >= 0 && is_word(t[xe], "NOT")) xe = prev_sig(t, xe);
+    long xs = xe < 0 ? -1 : expr_start(t, xe, true);
+    long ls = next_sig(t, at);
+    long le = ls < 0 ? -1 : expr_end(t, ls, true);
+    long conj = le < 0 ? -1 : next_sig(t, le);
+    if (xs < 0 || conj < 0 || !is_word(t[conj], "AND")) return;
+    long hs = next_sig(t, conj);
+    long he = hs < 0 ? -1 : expr_end(t, hs, true);
+    if (he < 0) return;
+    const long ranges[3][2] = {{xs, xe}, {ls, le}, {hs, he}};
+    Operand kinds[3];
+    int numeric = 0;
+    for (int k = 0; k < 3; ++k) {
+        kinds[k] = classify(t, ranges[k][0], ranges[k][1]);
+        if (is_numeric(kinds[k])) ++numeric;
+    }
+    if (numeric == 0 || numeric == 3) return;
+    for (int k = 0; k < 3; ++k) {
+        if (is_numeric(kinds[k]))
+            wraps.push_back({ranges[k][0], ranges[k][1], "CAST((", ") AS NUMERIC)"});
+        else if (kinds[k] == Operand::Text)
+            wraps.push_back({ranges[k][0], ranges[k][1], "CAST(TO_NUMBER(", ") AS NUMERIC)"});
+    }
+}
+
 // Oracle's conversion rules, which SQLite's affinities do not follow:
 // - a number compared with a text converts the text: the number's side
 //   gets numeric affinity (CAST ... AS NUMERIC), so a text column is read as
@@ -337,7 +371,13 @@ void rewrite_conversions(std::vector<Token>& t, long first) {
     std::vector<Wrap> wraps;
     const std::vector<bool> assign = set_assignments(t, first);
     const long n = long(t.size());
-    for (long i = 0; i < n; ++i) {
+    // The engine's own settings are no Oracle statements.
+    const bool pragma = first >= 0 && is_word(t[first], "PRAGMA");
+    for (long i = 0; i < n && !pragma; ++i) {
+        if (is_word(t[i], "BETWEEN")) {
+            between_conversions(t, i, wraps);
+            continue;
+        }
         if (!is_comparison(t[i]) || assign[size_t(i)]) continue;
         long le = prev_sig(t, i), rs = next_sig(t, i);
         long ls = le < 0 ? -1 : expr_start(t, le, true);
@@ -359,8 +399,7 @@ void rewrite_conversions(std::vector<Token>& t, long first) {
             shorter.text.insert(shorter.text.size() - 1, pad, ' ');
             continue;
         }
-        const bool ln = l == Operand::Number || l == Operand::Arithmetic;
-        const bool rn = r == Operand::Number || r == Operand::Arithmetic;
+        const bool ln = is_numeric(l), rn = is_numeric(r);
         if (ln == rn) continue;
         auto text = ln ? r : l;
         long a = ln ? ls : rs, b = ln ? le : re;    // the numeric side

@@ -422,12 +422,25 @@ TEST_F(OracleDialect, TextColumnsCompareAsNumbersBesideANumber) {
     exec("INSERT INTO v VALUES ('10', 10, 'a ')");
     exec("INSERT INTO v VALUES ('9', 9, 'a')");
     const Case cases[] = {
-        {"v > 9", "1"},      {"v < 10", "1"},    {"v = 10", "1"}, {"v = 9.0", "1"},
-        {"v >= 5 + 4", "2"}, {"v + 0 > 9", "1"}, {"9 < v", "1"},  {"v <> -1", "2"},
-        {"v > '9'", "0"},   // two texts compare as texts: '10' sorts before '9'
-        {"n = '10'", "1"},  // a number column reads a text as a number
-        {"n = v", "2"},      {"pad = 'a'", "1"},  // a column keeps its blanks, as a VARCHAR2 does
+        // clang-format off
+        {"v > 9", "1"},
+        {"v < 10", "1"},
+        {"v = 10", "1"},
+        {"v = 9.0", "1"},
+        {"v >= 5 + 4", "2"},
+        {"v + 0 > 9", "1"},
+        {"9 < v", "1"},
+        {"v <> -1", "2"},
+        {"v BETWEEN 9 AND 10", "2"},
+        {"v NOT BETWEEN 9.5 AND 20", "1"},
+        {"v BETWEEN '8' AND 9", "1"},
+        {"10 BETWEEN v AND 11", "2"},
+        {"v > '9'", "0"},    // two texts compare as texts: '10' sorts before '9'
+        {"n = '10'", "1"},   // a number column reads a text as a number
+        {"n = v", "2"},
+        {"pad = 'a'", "1"},  // a column keeps its blanks, as a VARCHAR2 does
         {"pad = 'a '", "1"},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM v WHERE ") + c.expr), c.expected)
@@ -465,6 +478,7 @@ TEST(DialectRewrite, LeavesQuotedTextAlone) {
         {"SELECT t.sysdate, SYSDATE FROM t",
          "SELECT t.sysdate, (datetime('now','localtime')) FROM t"},
         {"SELECT f(a, b) || t.c FROM t", "SELECT ora_concat(f(a, b),t.c) FROM t"},
+        {"PRAGMA busy_timeout = 5000", "PRAGMA busy_timeout = 5000"},
     };
     for (const auto& c : cases) EXPECT_EQ(dialect::rewrite(c.in).sql, c.out) << c.in;
 }
