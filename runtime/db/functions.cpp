@@ -331,15 +331,26 @@ void fn_rtrim(sqlite3_context* c, int n, sqlite3_value** v) {
     trim_impl(c, n, v, false, true);
 }
 
+bool is_ascii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 // Unicode case mapping, as Oracle's with a Unicode character set (the
-// platform's own Upper and name matching stay ASCII).
+// platform's own Upper and name matching stay ASCII, which is also the
+// short way for a text that is all ASCII).
 void fn_upper(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    result_text(ctx, QString::fromStdString(arg_text(argv[0])).toUpper().toStdString());
+    std::string s = arg_text(argv[0]);
+    result_text(ctx,
+                is_ascii(s) ? rt::Upper(s) : QString::fromStdString(s).toUpper().toStdString());
 }
 void fn_lower(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    result_text(ctx, QString::fromStdString(arg_text(argv[0])).toLower().toStdString());
+    std::string s = arg_text(argv[0]);
+    result_text(ctx,
+                is_ascii(s) ? rt::Lower(s) : QString::fromStdString(s).toLower().toStdString());
 }
 void fn_initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
