@@ -61,15 +61,21 @@ rt::db::Transaction& tran_orcl() {
 
 // A list entry: the number, five blanks, the trimmed description. Read back
 // by position: the number from the first four characters, the description
-// from the fifth on (at most 50 characters).
+// from the fifth on (at most 50 characters). A longer number, which the table
+// allows, is read whole and the description after it, rather than the number
+// cut to another query's.
 std::string entry(const rt::Value& number, const std::string& description) {
     return number.to_string() + "     " + rt::Trim(description);
 }
+long number_end(const std::string& e) {
+    const long blank = rt::Pos(e, " ");
+    return blank > 5 ? blank - 1 : 4;
+}
 long entry_number(const std::string& e) {
-    return rt::Long(rt::Left(e, 4));
+    return rt::Long(rt::Left(e, number_end(e)));
 }
 std::string entry_description(const std::string& e) {
-    return rt::Trim(rt::Mid(e, 5, 50));
+    return rt::Trim(rt::Mid(e, number_end(e) + 1, 50));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ constexpr rt::WindowDesign kWindow{
     .width = 2926,
     .height = 1917,
     .control_menu = false,
+    .resizable = false,
     .back_color = rt::kButtonFace,  // silver
 };
 
@@ -50,7 +51,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "mle_statement", .kind = K::MultiLineEdit, .x = 1427, .y = 349, .width = 1381, .height = 425, .tab_order = 60},
     {.name = "gb_4", .kind = K::GroupBox, .x = 1381, .y = 829, .width = 1468, .height = 529, .text = "C o n d i t i o n"},
     {.name = "cbx_cond", .kind = K::CheckBox, .x = 2124, .y = 821, .width = 680, .height = 77, .text = "Use default condition", .tab_order = 70, .checked = true},
-    {.name = "mle_cond", .kind = K::MultiLineEdit, .x = 1427, .y = 901, .width = 1381, .height = 425, .tab_order = 80},
+    {.name = "mle_cond", .kind = K::MultiLineEdit, .x = 1427, .y = 901, .width = 1381, .height = 425, .tab_order = 80, .display_only = true},
     {.name = "gb_2", .kind = K::GroupBox, .x = 1381, .y = 1377, .width = 1468, .height = 265, .text = "G r o u p   b y"},
     {.name = "cbx_group", .kind = K::CheckBox, .x = 2224, .y = 1357, .width = 580, .height = 77, .text = "Use default group", .tab_order = 90, .checked = true},
     {.name = "mle_group", .kind = K::MultiLineEdit, .x = 1427, .y = 1441, .width = 1381, .height = 165, .tab_order = 100},
@@ -113,7 +114,6 @@ w_customquery::w_customquery() {
     cb_delete = bind<rt::CommandButton>("cb_delete");
     cb_print = bind<rt::CommandButton>("cb_print");
     cb_close = bind<rt::CommandButton>("cb_close");
-    mle_cond->DisplayOnly(true);
     for (const char* s : kStyles) ddlb_style->AddItem(s);
     for (const char* s : kBorders) ddlb_border->AddItem(s);
     for (const char* s : kColors) ddlb_color->AddItem(s);
@@ -261,8 +261,7 @@ void w_customquery::row_focus_changed(const rt::Value& currentrow) {
             mle_cond->Text("");
             mle_group->Text("");
             mle_statement->DisplayOnly(true);
-            mle_cond->DisplayOnly(true);
-            mle_group->DisplayOnly(true);
+                    mle_group->DisplayOnly(true);
             cb_delete->Enabled(false);
             cb_print->Show();
             cb_print->Enabled(false);

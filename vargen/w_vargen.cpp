@@ -63,7 +63,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "st_1", .kind = K::StaticText, .x = 55, .y = 29, .width = 353, .height = 57, .text = "Variable &Name", .enabled = false, .text_color = kDimmed},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 51, .y = 93, .width = 791, .height = 773, .tab_order = 10, .sorted = false},
     {.name = "st_2", .kind = K::StaticText, .x = 51, .y = 237, .width = 458, .height = 61, .text = "Variable &Description", .enabled = false, .text_color = kDimmed},
-    {.name = "sle_desc", .kind = K::SingleLineEdit, .x = 51, .y = 297, .width = 791, .height = 89, .tab_order = 20},
+    {.name = "sle_desc", .kind = K::SingleLineEdit, .x = 51, .y = 297, .width = 791, .height = 89, .tab_order = 20, .limit = 100},
     {.name = "st_3", .kind = K::StaticText, .x = 51, .y = 465, .width = 357, .height = 57, .text = "Fields to &select", .enabled = false, .text_color = kDimmed},
     {.name = "lb_1", .kind = K::ListBox, .x = 46, .y = 533, .width = 801, .height = 1185, .tab_order = 30},
     {.name = "cb_23", .kind = K::CommandButton, .x = 746, .y = 445, .width = 101, .height = 85, .text = ">>", .tab_order = 40},

@@ -1083,7 +1083,8 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
             set_fail_db(*this, conn_->db);
         else if (st && !nothing_after(tail))
             set_fail(*this, kStacked);
-        else if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st))
+        else if (!st || rw.kind != dialect::StatementKind::Query || sqlite3_column_count(st) == 0 ||
+                 !sqlite3_stmt_readonly(st))
             set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
         else
             set_ok(*this);
@@ -1122,8 +1123,8 @@ long Transaction::retrieve(std::string_view sql, const Binds& binds,
     if (!st) return SQLCode;
     int n = sqlite3_column_count(st);
     // A report only reads: a statement that writes and also returns rows
-    // (DELETE ... RETURNING) is no SELECT.
-    if (n == 0 || !sqlite3_stmt_readonly(st)) {
+    // (DELETE ... RETURNING), or the engine's own PRAGMA, is no SELECT.
+    if (n == 0 || rw.kind != dialect::StatementKind::Query || !sqlite3_stmt_readonly(st)) {
         sqlite3_finalize(st);
         return set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
     }

@@ -40,6 +40,7 @@ std::unique_ptr<Control> make(const Window& w, const ControlDesign& d) {
         case ControlKind::MultiLineEdit: {
             auto c = std::make_unique<MultiLineEdit>();
             if (d.limit) c->Limit(d.limit);
+            if (d.display_only) c->DisplayOnly(true);
             return c;
         }
         case ControlKind::CommandButton:

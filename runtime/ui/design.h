@@ -78,7 +78,7 @@ struct ControlDesign {
     Alignment alignment = Alignment::Left;
     Color text_color = kDefaultColor;
     // Edits: the most characters (0: no limit), a password's dots, shown
-    // but not typed into (single-line edits).
+    // but not typed into.
     int limit = 0;
     bool password = false;
     bool display_only = false;

@@ -120,6 +120,17 @@ TEST_F(Runner, ExecuteJoinsStatementConditionAndGroupingBySingleBlanks) {
     EXPECT_EQ(statement(), "");
 }
 
+TEST_F(Runner, ANumberOfFiveDigitsIsReadWholeNotAsAnotherQuerys) {
+    stored(1000, "Thousand", "Select n From pupils", "Where n = 1");
+    stored(10000, "Ten thousand", "Select n From pupils", "Where n > 9");
+    rt::Window* w = open();
+    choose(10000);
+    EXPECT_EQ(text(r("st_mess")), "Query for Ten thousand...");
+    EXPECT_EQ(var(w, "tqry_cond"), "Where n > 9");
+    driver->click(r("cb_1"));
+    EXPECT_EQ(dw(r("dw_result"))->RowCount(), 3);
+}
+
 TEST_F(Runner, NoRowsKeepsTheStatusLineAndTheTitle) {
     open();
     choose(12);

@@ -54,7 +54,8 @@ TEST_F(CustomQuery, OpensOnThePredefinedTabWithRowOneTakenUp) {
     rt::Window* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Title(), "Custom query");
-    EXPECT_EQ(wait_log(), (std::vector<std::string>{"open Re-generating query...", "close"}));
+    EXPECT_EQ(wait_log(), (std::vector<std::string>{"open Re-generating query...",
+                                                    "close Re-generating query..."}));
     EXPECT_EQ(var(w, "iinew_index"), "1");
     rt::DataWindow* list = dw(q("dw_report"));
     EXPECT_EQ(list->DataObject(), "Dw_CstmQry");
@@ -80,6 +81,17 @@ TEST_F(CustomQuery, OpensOnThePredefinedTabWithRowOneTakenUp) {
     EXPECT_TRUE(driver->control(q("dw_report"))->focused());
     EXPECT_EQ(rt::current_pointer(), rt::Pointer::Arrow);
     EXPECT_TRUE(driver->boxes().empty());
+}
+
+TEST_F(CustomQuery, APleaseWaitWindowAlreadyOpenIsReusedAndClosed) {
+    rt::Window* wait = rt::OpenWithParm("w_message", "Busy elsewhere");
+    ASSERT_NE(wait, nullptr);
+    open();
+    // Its text set, not opened again, then closed with the list loaded.
+    EXPECT_EQ(wait_log(),
+              (std::vector<std::string>{"open Busy elsewhere", "close Re-generating query..."}));
+    EXPECT_EQ(rt::instance("w_message"), nullptr);
+    EXPECT_EQ(dw(q("dw_report"))->RowCount(), 3);
 }
 
 TEST_F(CustomQuery, TitleAndDeleteCaptionCarryTheModuleName) {
@@ -179,7 +191,10 @@ TEST_F(CustomQuery, SupplementaryTabTakesTheTrimmedPartsAndItsNumber) {
 
 TEST_F(CustomQuery, ShowWritesThePresentationClausesAndTheStatement) {
     open();
+    // A please-wait window left open is closed before the result opens.
+    ASSERT_NE(rt::OpenWithParm("w_message", "Still here"), nullptr);
     driver->click(q("cb_show"));
+    EXPECT_EQ(rt::instance("w_message"), nullptr);
     EXPECT_EQ(rt::globals().text("present_style"), " Style( Type = Grid ) ");
     EXPECT_EQ(rt::globals().text("present_color"), " Column(Color = 0,0,0 ) ");
     EXPECT_EQ(rt::globals().text("present_border"), " Column( Border = 4 ) ");
@@ -262,6 +277,9 @@ TEST_F(CustomQuery, RefusedStatementEndsInTheResultWindowAndChangesNothing) {
         {"mle_statement", "Delete From pupils"},
         {"mle_statement", "Update Kavo2k_CustomQry Set Qry_Desc = 'x'"},
         {"mle_statement", "Pragma writable_schema = 1"},
+        {"mle_statement", "Pragma journal_mode = DELETE"},
+        {"mle_statement", "Pragma user_version = 7"},
+        {"mle_statement", "Pragma foreign_keys"},
         {"mle_statement", "Select nothing From no_such_table"},
     };
     rt::Window* w = open();

@@ -38,7 +38,7 @@ inline QApplication& qt_app() {
     return *app;
 }
 
-// What the please-wait window was asked to show, and its closing.
+// What the please-wait window was opened with, and what it showed when closed.
 inline std::vector<std::string>& wait_log() {
     static std::vector<std::string> log;
     return log;
@@ -52,7 +52,7 @@ class w_message : public rt::Window {
             st_message->Text(rt::message().StringParm);
             wait_log().push_back("open " + rt::message().StringParm);
         });
-        on("close", [] { wait_log().push_back("close"); });
+        on("close", [this] { wait_log().push_back("close " + st_message->Text()); });
     }
     rt::StaticText* st_message;
 };

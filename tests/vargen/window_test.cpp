@@ -328,6 +328,9 @@ TEST_F(Vargen, NamesInNumericOrderAndTheirDescriptions) {
     sql("Delete From Kavo2k_TmpVar Where VarNam = 'Dv8'");
     EXPECT_TRUE(driver->pick(at("ddlb_1"), "Dv8"));
     EXPECT_EQ(text("sle_desc"), "Derived variable 7");  // no row: kept
+    // A description holds what its column holds (VARCHAR2(100)), so Save cannot fail on it.
+    driver->type(at("sle_desc"), std::string(150, 'x'));
+    EXPECT_EQ(text("sle_desc"), std::string(100, 'x'));
     auto* dw = driver->control_as<rt::DataWindow>(at("dw_2"));
     EXPECT_EQ(dw->DataObject(), "Dw_Var_Desc");
     EXPECT_EQ(dw->RowCount(), 20);  // as retrieved when the window opened

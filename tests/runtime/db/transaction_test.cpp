@@ -517,6 +517,11 @@ TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
     EXPECT_FALSE(tran.describe_select("SELECT N FROM m; DELETE FROM m", cols, err));
     EXPECT_NE(err.find("ORA-00911"), std::string::npos) << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m; -- done", cols, err)) << err;
+    // Only a SELECT: the engine's PRAGMA reads rows too, but is none.
+    EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    EXPECT_TRUE(tran.describe_select("WITH x AS (SELECT N FROM m) SELECT N FROM x", cols, err))
+        << err;
+    EXPECT_TRUE(tran.describe_select("SELECT N FROM m UNION SELECT N FROM m", cols, err)) << err;
 }
 
 TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
@@ -549,6 +554,8 @@ TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
     // Retrieval only reads: a writing statement that returns rows is refused and runs nothing.
     EXPECT_EQ(tran.retrieve("DELETE FROM r RETURNING i", {}, [](const RowReader&) { return true; }),
               -1);
+    EXPECT_EQ(tran.retrieve("PRAGMA foreign_keys", {}, [](const RowReader&) { return true; }), -1);
+    EXPECT_NE(tran.SQLErrText.find("not a SELECT"), std::string::npos) << tran.SQLErrText;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM r"), "3");
 }
 

@@ -50,7 +50,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1300, .y = 1000, .width = 300, .height = 100, .text = "OK", .tab_order = 40, .default_button = true},
     {.name = "cb_cancel", .kind = K::CommandButton, .x = 1650, .y = 1000, .width = 300, .height = 100, .text = "Cancel", .tab_order = 50, .cancel_button = true},
     {.name = "ln_top", .kind = K::Line, .x = 5, .y = 40, .x2 = 1900, .y2 = 40, .thickness = 9},
-    {.name = "mle_hidden", .kind = K::MultiLineEdit, .visible = false},
+    {.name = "mle_hidden", .kind = K::MultiLineEdit, .visible = false, .display_only = true},
 };
 // clang-format on
 
@@ -171,6 +171,7 @@ TEST_F(DesignTest, BuilderMakesTheTableInOrderWithEachKindsSettings) {
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->Visible());
     EXPECT_EQ(hidden->Width(), 100);
+    EXPECT_TRUE(dynamic_cast<rt::MultiLineEdit*>(hidden)->DisplayOnly());
 }
 
 TEST_F(DesignTest, NamesThatReachNoControlOfTheKindFailLoudly) {
