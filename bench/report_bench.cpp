@@ -73,7 +73,10 @@ long current_rss() {
 void build(const std::string& path, long rows) {
     sqlite3* db = nullptr;
     must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "cannot create the database");
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    // Telvane's header mark (as create_database sets it), so that the engine connects.
+    sqlite3_exec(
+        db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA application_id=1417038958;",
+        nullptr, nullptr, nullptr);
     must(sqlite3_exec(
              db,
              "CREATE TABLE big (schcode VARCHAR2(11), ac_year VARCHAR2(9), schname VARCHAR2(30),"

@@ -2,6 +2,7 @@
 // library, and it makes the library's windows, menus, functions and report
 // definitions known to the runtime by name.
 #include "core/application.h"
+#include "core/m_pivot.h"
 #include "core/m_result.h"
 
 namespace telvane {
@@ -14,4 +15,5 @@ extern "C" void telvane_init_telvane() {
     telvane::register_parse_obj_string();
     telvane::register_dictionary_reports();
     telvane::register_result_menu();
+    telvane::register_pivot_menu();
 }

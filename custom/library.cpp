@@ -1,10 +1,18 @@
-namespace telvane::custom {
-void register_crosstab_reports();
-}
-
 // Entry point of the telv_cst library: the host calls it once after loading the
 // library, and it makes the library's windows, menus, functions and report
 // definitions known to the runtime by name.
+#include "custom/w_customqry.h"
+#include "custom/w_customquery.h"
+#include "runtime/ui/registry.h"
+
+namespace telvane::custom {
+void register_crosstab_reports();
+void register_list_reports();
+}  // namespace telvane::custom
+
 extern "C" void telvane_init_telv_cst() {
     telvane::custom::register_crosstab_reports();
+    telvane::custom::register_list_reports();
+    rt::register_window<telvane::custom::w_customquery>("w_customquery");
+    rt::register_window<telvane::custom::w_customqry>("w_customqry");
 }

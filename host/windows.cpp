@@ -134,10 +134,11 @@ class w_frame : public rt::Window {
                                                   .height = 2400,
                                                   .menu = "m_rerarozi",
                                                   .resting_microhelp = kReady};
+        // The list keeps the launcher's order: its entries are found by position.
         // clang-format off
         static constexpr rt::ControlDesign kControls[] = {
             {.name = "st_windows", .kind = K::StaticText, .x = 40, .y = 40, .width = 1400, .height = 80, .text = "&Analysis windows:"},
-            {.name = "lb_windows", .kind = K::ListBox, .x = 40, .y = 130, .width = 1400, .height = 1100},
+            {.name = "lb_windows", .kind = K::ListBox, .x = 40, .y = 130, .width = 1400, .height = 1100, .sorted = false},
             {.name = "cb_open", .kind = K::CommandButton, .x = 1040, .y = 1260, .width = 400, .height = 110, .text = "&Open"},
         };
         // clang-format on

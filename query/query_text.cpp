@@ -3,6 +3,7 @@
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/registry.h"
 
@@ -62,9 +63,37 @@ std::string year_filter_fragment(const std::string& table, const std::string& ye
     return " And " + table + "." + "Ac_Year = " + quote_literal(year) + " ";
 }
 
+namespace {
+
+// The 1-based position of `word` in `text` outside single-quoted literals
+// ('Holy Order%' holds no clause word), 0 when there is none.
+long pos_outside_quotes(const std::string& text, const std::string& word) {
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\'')
+            quoted = !quoted;  // a doubled quote toggles twice
+        else if (!quoted && text.compare(i, word.size(), word) == 0)
+            return static_cast<long>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string pasted_value_error(const std::string& value) {
+    for (const auto& t : rt::db::dialect::tokenize(value)) {
+        const bool comment = t.kind == rt::db::dialect::TokenKind::Space &&
+                             (t.text.rfind("--", 0) == 0 || t.text.rfind("/*", 0) == 0);
+        if (comment || (t.kind == rt::db::dialect::TokenKind::Operator && t.text == ";"))
+            return "This value can't hold a comment (-- or /*) or a statement end (;): it goes "
+                   "into the query as written.";
+    }
+    return {};
+}
+
 QueryParts split_query(const std::string& text) {
-    const long where = rt::Pos(text, "Where");
-    const long order = rt::Pos(text, "Order");
+    const long where = pos_outside_quotes(text, "Where");
+    const long order = pos_outside_quotes(text, "Order");
     if (where == 0) return {text, std::string()};  // nothing to split: keep it whole
     QueryParts parts;
     parts.statement = rt::Left(text, where - 1);

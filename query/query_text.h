@@ -29,6 +29,12 @@ std::string condition_sql_line(const std::string& table, const std::string& colu
                                const std::string& type, const std::string& op,
                                const std::string& value);
 
+// Why a value pasted into the query as SQL (on a field that is not a
+// character field) is refused: it may hold lists and subqueries, but a
+// comment or a statement end would silently cut off the rest of the query.
+// Empty when it is fine.
+std::string pasted_value_error(const std::string& value);
+
 // True when the last SQL line ends in a connector, so a condition is missing.
 bool ends_in_connector(const std::string& last_sql_line);
 
@@ -40,7 +46,8 @@ bool year_filter_excludes(const std::string& table);
 std::string year_filter_fragment(const std::string& table, const std::string& year);
 
 // A query split at its first "Where" (statement part before it, condition
-// part from it) with the condition ending before the first "Order".
+// part from it) with the condition ending before the first "Order"; words
+// inside quoted texts are no clause words.
 struct QueryParts {
     std::string statement;
     std::string condition;

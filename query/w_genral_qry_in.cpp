@@ -330,8 +330,34 @@ void w_genral_qry_in::add_condition() {
         sle_value->SetFocus();
         return;
     }
+    // A value on any but a character field goes into the query as SQL.
+    std::string table, column, type;
+    field_of(ddlb_field->Text(), table, column, type);
+    if (rt::Trim(type) != "C") {
+        const std::string why = pasted_value_error(sle_value->Text());
+        if (!why.empty()) {
+            rt::MessageBox("Validation Error", why, rt::Icon::Exclamation);
+            sle_value->SetFocus();
+            return;
+        }
+    }
     cb_4->TriggerEvent("clicked");
     cb_append->TriggerEvent("clicked");
+}
+
+void w_genral_qry_in::field_of(const std::string& label, std::string& table, std::string& column,
+                               std::string& type) {
+    const std::string trimmed = rt::Trim(label);
+    if (rt::Left(trimmed, 2) == "Dv") {
+        // Derived variables live in a work table of their own.
+        table = "Testfile";
+        column = rt::RightTrim(rt::Left(trimmed, 4));
+        return;
+    }
+    tran_orcl().SelectInto(
+        "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
+        "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ",
+        {label}, {&table, &column, &type});
 }
 
 void w_genral_qry_in::table_step() {
@@ -355,18 +381,8 @@ void w_genral_qry_in::line_step() {
     const std::string value = sle_value->Text();
     lb_cond->AddItem(condition_display_line(label, op, value));
 
-    const std::string trimmed = rt::Trim(label);
     std::string table, column, type;
-    if (rt::Left(trimmed, 2) == "Dv") {
-        // Derived variables live in a work table of their own.
-        table = "Testfile";
-        column = rt::RightTrim(rt::Left(trimmed, 4));
-    } else {
-        tran_orcl().SelectInto(
-            "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
-            "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ",
-            {label}, {&table, &column, &type});
-    }
+    field_of(label, table, column, type);
     lb_3->AddItem(condition_sql_line(table, column, type, op, value));
 
     for (rt::Control* c : std::initializer_list<rt::Control*>{cb_delete, cb_and, cb_or, cb_not})

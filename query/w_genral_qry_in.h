@@ -63,6 +63,10 @@ class w_genral_qry_in : public rt::Window {
     void add_condition();
     void table_step();
     void line_step();
+    // The table, column and type of a field label (derived variables: the
+    // work table).
+    void field_of(const std::string& label, std::string& table, std::string& column,
+                  std::string& type);
     void append_fragment(const std::string& display, const std::string& sql);
     void connector(const std::string& display, const std::string& sql);
     void parenthesis(const std::string& display, const std::string& sql);

@@ -6,6 +6,7 @@
 #include "query/query_text.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
+#include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/design.h"
@@ -115,7 +116,14 @@ void w_genral_qry_out::load() {
     if (checked("m_printpreview")) preview();
     zoom();
     dw_1->SetTransObject(tran);
-    dw_1->Retrieve();
+    if (dw_1->Retrieve() < 0) {
+        // A failed retrieval (a damaged file, a locked database) is no empty
+        // result: the database's own text says what happened.
+        busy.restore();
+        rt::MessageBox("Query Retrieve Error", dw_1->report().last_error(), rt::Icon::StopSign);
+        rt::Close(this);
+        return;
+    }
     const long nbrrows = dw_1->RowCount();
     if (nbrrows == 0) {
         busy.restore();

@@ -1,9 +1,11 @@
 // The frequency windows, the name dialog and the register window, and the
 // layout function of their result reports, made known by name.
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/sample1.h"
 #include "analysis/frequency/w_fre_calc_exmp.h"
 #include "analysis/frequency/w_fre_calc_rep.h"
 #include "analysis/frequency/w_fre_calc_w_range_exmp.h"
+#include "analysis/frequency/w_fre_calc_wo_range.h"
 #include "analysis/frequency/w_sample.h"
 #include "runtime/base/error.h"
 #include "runtime/ui/registry.h"

@@ -1,5 +1,7 @@
 #include "analysis/frequency/w_fre_calc_exmp.h"
 
+#include <algorithm>
+
 #include "analysis/frequency/freq_common.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -11,6 +13,9 @@ namespace telva_win {
 namespace {
 
 using K = rt::ControlKind;
+
+// Captions are disabled only to keep the focus away: drawn in black all the
+// same, so they stay legible on the grey.
 
 constexpr rt::WindowDesign kWindow{.title = "Frequency",
                                    .type = rt::WindowType::Response,
@@ -27,13 +32,13 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "dw_1", .kind = K::DataWindow, .x = 33, .y = 449, .width = 1614, .height = 529, .tab_order = 61},
     {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 1710, .y = 741, .width = 375, .height = 229, .tab_order = 50, .enabled = false},
     {.name = "cbx_1", .kind = K::CheckBox, .x = 1710, .y = 649, .width = 293, .height = 73, .text = "Acad_yr", .enabled = false},
-    {.name = "st_rng", .kind = K::StaticText, .x = 1701, .y = 17, .width = 275, .height = 77, .text = "&Ranges", .enabled = false},
+    {.name = "st_rng", .kind = K::StaticText, .x = 1701, .y = 17, .width = 275, .height = 77, .text = "&Ranges", .enabled = false, .text_color = rt::kBlack},
     {.name = "sle_1", .kind = K::SingleLineEdit, .x = 1701, .y = 77, .width = 494, .height = 77, .tab_order = 30},
     {.name = "lb_range", .kind = K::ListBox, .x = 1701, .y = 161, .width = 494, .height = 449, .tab_order = 40, .sorted = false},
-    {.name = "st_2", .kind = K::StaticText, .x = 919, .y = 17, .width = 215, .height = 65, .text = "&Fields ", .enabled = false},
+    {.name = "st_2", .kind = K::StaticText, .x = 919, .y = 17, .width = 215, .height = 65, .text = "&Fields ", .enabled = false, .text_color = rt::kBlack},
     {.name = "lb_2", .kind = K::ListBox, .x = 919, .y = 73, .width = 567, .height = 225, .tab_order = 20},
     {.name = "lb_1", .kind = K::ListBox, .x = 919, .y = 305, .width = 567, .height = 137, .tab_order = 60},
-    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 17, .width = 215, .height = 77, .text = "&Table ", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 17, .width = 215, .height = 77, .text = "&Table ", .enabled = false, .text_color = rt::kBlack},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 37, .y = 81, .width = 554, .height = 533, .tab_order = 10},
     {.name = "cb_prn", .kind = K::CommandButton, .x = 1317, .y = 1025, .width = 247, .height = 109, .text = "&Print", .tab_order = 100},
     {.name = "cb_del", .kind = K::CommandButton, .x = 1011, .y = 1025, .width = 247, .height = 109, .text = "&Delete", .tab_order = 90},
@@ -207,32 +212,44 @@ void w_fre_calc_exmp::compute() {
         tran.Commit();
     }
 
+    // The ranges are counted in one pass over the table, a hundred at a time:
+    // one scan per range would read the whole table again for each.
     const std::string analysed = rt::Trim(m_tbl_nam);
-    std::string count_sql = " SELECT count(*) FROM " + analysed + " WHERE ( " + column +
-                            " >= ?) AND  (" + column + "<= ?)";
     const bool by_year = cbx_1->Checked();
-    if (by_year) count_sql += " AND ( AC_YEAR = ? )";
     const std::string year = rt::Trim(ddlb_yr->Text());
-    for (const Range& r : ranges) {
-        rt::db::StagingArea sqlsa;
-        sqlsa.Prepare(tran, count_sql);
-        rt::db::DynamicCursor c(sqlsa);
-        rt::db::Binds binds{rt::Value(static_cast<double>(rt::Real(r.low))),
-                            rt::Value(static_cast<double>(rt::Real(r.high)))};
-        if (by_year) binds.push_back(rt::Value(year));
-        c.Open(binds);
-        long long count = 0;
-        const long code = c.Fetch({&count});
-        const std::string why = tran.SQLErrText;
-        c.Close();
-        if (code == 0)
+    constexpr size_t kPerPass = 100;
+    for (size_t first = 0; first < ranges.size(); first += kPerPass) {
+        const size_t last = std::min(ranges.size(), first + kPerPass);
+        std::string count_sql = " SELECT ";
+        rt::db::Binds binds;
+        for (size_t r = first; r < last; ++r) {
+            count_sql += std::string(r > first ? ", " : "") + "count(CASE WHEN ( " + column +
+                         " >= ?) AND  (" + column + "<= ?) THEN 1 END)";
+            binds.push_back(rt::Value(static_cast<double>(rt::Real(ranges[r].low))));
+            binds.push_back(rt::Value(static_cast<double>(rt::Real(ranges[r].high))));
+        }
+        count_sql += " FROM " + analysed;
+        if (by_year) {
+            count_sql += " WHERE ( AC_YEAR = ? )";
+            binds.push_back(rt::Value(year));
+        }
+        std::vector<long long> counts;
+        tran.retrieve(count_sql, binds, [&](const rt::db::RowReader& row) {
+            for (int c = 0; c < row.column_count(); ++c) counts.push_back(row.integer(c));
+            return false;
+        });
+        std::string why = tran.SQLErrText;
+        if (tran.SQLCode == 0 && counts.size() != last - first) why = "no count was returned";
+        for (size_t r = first; why.empty() && r < last; ++r) {
             tran.ExecuteImmediate(
                 "INSERT INTO " + table + " ( Range, " + column + ", Frequency ) VALUES ( ?, ?, ? )",
-                {r.text, column, rt::Value(static_cast<int64_t>(count))});
-        if (code != 0 || tran.SQLCode != 0) {
-            const std::string what = code != 0 ? why : tran.SQLErrText;
+                {ranges[r].text, column, rt::Value(static_cast<int64_t>(counts[r - first]))});
+            if (tran.SQLCode != 0)
+                why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;
+        }
+        if (!why.empty()) {
             if (resp != 1) tran.ExecuteImmediate("Drop Table " + table);
-            alert("The range " + r.text + " could not be counted: " + what);
+            alert("The ranges could not be counted: " + why);
             return;
         }
     }

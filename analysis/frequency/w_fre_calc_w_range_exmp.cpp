@@ -14,6 +14,9 @@ namespace {
 
 using K = rt::ControlKind;
 
+// Captions are disabled only to keep the focus away: drawn in black all the
+// same, so they stay legible on the grey.
+
 constexpr rt::WindowDesign kWindow{.title = "Frequency",
                                    .type = rt::WindowType::Response,
                                    .x = 375,
@@ -33,9 +36,9 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 37, .y = 269, .width = 330, .height = 229, .tab_order = 60, .enabled = false},
     {.name = "dw_1", .kind = K::DataWindow, .x = 28, .y = 417, .width = 1486, .height = 581, .tab_order = 70},
     {.name = "cb_del", .kind = K::CommandButton, .x = 750, .y = 1037, .width = 247, .height = 109, .text = "&Delete", .tab_order = 100},
-    {.name = "st_4", .kind = K::StaticText, .x = 1546, .y = 533, .width = 554, .height = 61, .text = "Range for Field2", .enabled = false},
+    {.name = "st_4", .kind = K::StaticText, .x = 1546, .y = 533, .width = 554, .height = 61, .text = "Range for Field2", .enabled = false, .text_color = rt::kBlack},
     {.name = "sle_2", .kind = K::SingleLineEdit, .x = 1546, .y = 601, .width = 650, .height = 69, .tab_order = 40, .enabled = false},
-    {.name = "st_3", .kind = K::StaticText, .x = 1546, .y = 13, .width = 554, .height = 61, .text = "Range for Field1", .enabled = false},
+    {.name = "st_3", .kind = K::StaticText, .x = 1546, .y = 13, .width = 554, .height = 61, .text = "Range for Field1", .enabled = false, .text_color = rt::kBlack},
     {.name = "sle_1", .kind = K::SingleLineEdit, .x = 1546, .y = 77, .width = 650, .height = 69, .tab_order = 20, .enabled = false},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 193, .y = 1037, .width = 247, .height = 109, .text = "&Ok", .tab_order = 90, .enabled = false},
     {.name = "lb_rng_fld2", .kind = K::ListBox, .x = 1546, .y = 673, .width = 650, .height = 325, .tab_order = 80, .sorted = false},
@@ -43,9 +46,9 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_add", .kind = K::CommandButton, .x = 471, .y = 1037, .width = 247, .height = 109, .text = "&Add", .tab_order = 110},
     {.name = "cb_prn", .kind = K::CommandButton, .x = 1029, .y = 1037, .width = 247, .height = 109, .text = "&Reset", .tab_order = 120},
     {.name = "cb_ext", .kind = K::CommandButton, .x = 1587, .y = 1037, .width = 247, .height = 109, .text = "E&xit", .tab_order = 130},
-    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 13, .width = 220, .height = 57, .text = "Tables ", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 37, .y = 13, .width = 220, .height = 57, .text = "Tables ", .enabled = false, .text_color = rt::kBlack},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 37, .y = 77, .width = 650, .height = 401, .tab_order = 10},
-    {.name = "st_2", .kind = K::StaticText, .x = 769, .y = 13, .width = 220, .height = 61, .text = "Columns ", .enabled = false},
+    {.name = "st_2", .kind = K::StaticText, .x = 769, .y = 13, .width = 220, .height = 61, .text = "Columns ", .enabled = false, .text_color = rt::kBlack},
     {.name = "lb_cloumn", .kind = K::ListBox, .x = 769, .y = 77, .width = 650, .height = 313, .tab_order = 30},
 };
 // clang-format on

@@ -1,6 +1,6 @@
 #pragma once
-// The name dialog of saved result tables, and the register window that
-// lists and drops them.
+// The name dialog of saved result tables: a new table name, checked against
+// the tables the database already holds.
 
 #include "runtime/ui/controls.h"
 #include "runtime/ui/window.h"
@@ -15,17 +15,6 @@ class w_sample : public rt::Window {
 
   private:
     void ok();
-};
-
-class sample1 : public rt::Window {
-  public:
-    sample1();
-    rt::ListBox* lb_1;
-    rt::CommandButton* cb_1;
-
-  private:
-    void list();
-    void drop();
 };
 
 }  // namespace telva_win

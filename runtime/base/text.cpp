@@ -115,14 +115,31 @@ float Real(std::string_view s) {
     return static_cast<float>(text_to_double(s));
 }
 
+namespace {
+
+// The whole part of v modulo 2^bits, as an integer of that width wraps; exact
+// for every double, so a value beyond 64 bits wraps too instead of being
+// undefined.
+int64_t wrap_whole(double v, int bits) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int64_t>(std::fmod(std::trunc(v), std::ldexp(1.0, bits)));
+}
+
+}  // namespace
+
 int32_t Long(std::string_view s) {
-    double v = std::trunc(text_to_double(s));
-    return static_cast<int32_t>(static_cast<int64_t>(v));
+    return static_cast<int32_t>(wrap_whole(text_to_double(s), 32));
 }
 
 int16_t Integer(std::string_view s) {
-    double v = std::trunc(text_to_double(s));
-    return static_cast<int16_t>(static_cast<int64_t>(v));
+    return static_cast<int16_t>(wrap_whole(text_to_double(s), 16));
+}
+
+int64_t to_int64(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return INT64_MAX;
+    if (v <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(v);
 }
 
 std::string quote_text(std::string_view s) {
@@ -159,10 +176,23 @@ std::string quote_text(std::string_view s) {
 
 std::string number_to_text(double v) {
     if (std::isnan(v)) return "0";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";
     char buf[512];
     // 15 significant digits, written without an exponent.
     int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    if (exp10 > 14) {
+        // Past 15 digits the rest of a whole number is zeros, not the binary
+        // value's expansion.
+        std::snprintf(buf, sizeof buf, "%.14e", v);
+        std::string digits;
+        const char* p = buf;
+        for (; *p && *p != 'e'; ++p)
+            if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
+        int e = std::atoi(p + 1);
+        digits.resize(static_cast<size_t>(e) + 1, '0');
+        return (v < 0 ? "-" : "") + digits;
+    }
     int decimals = std::clamp(14 - exp10, 0, 300);
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     std::string r(buf);
@@ -174,7 +204,20 @@ std::string number_to_text(double v) {
     return r;
 }
 
+namespace {
+
+// Whether scaling v by 10^places to round it would leave the double's range
+// or precision: such a value has no digits there to round, beyond 2^53 every
+// double is whole already.
+bool nothing_to_round(double v, int places) {
+    return !std::isfinite(v) || places > 330 || std::fabs(v) * std::pow(10.0, places) >= 0x1p53;
+}
+
+}  // namespace
+
 double Round(double v, int places) {
+    if (nothing_to_round(v, places)) return v;
+    if (places < -330) return 0;
     double f = std::pow(10.0, places);
     double x = v * f;
     // Round half away from zero, with a small guard for values like 2.675
@@ -188,6 +231,8 @@ double Ceiling(double v) {
 }
 
 double Truncate(double v, int places) {
+    if (nothing_to_round(v, places)) return v;
+    if (places < -330) return 0;
     double f = std::pow(10.0, places);
     return std::trunc(v * f) / f;
 }

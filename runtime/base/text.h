@@ -34,17 +34,20 @@ std::string Replace(std::string_view s, long start, long n, std::string_view wit
 bool IsNumber(std::string_view s);
 // Text-to-number conversions: 0 when the text is no number.
 int16_t Integer(std::string_view s);  // wraps as a 16-bit integer does
-int32_t Long(std::string_view s);
+int32_t Long(std::string_view s);     // wraps as a 32-bit integer does
 float Real(std::string_view s);
 double Double(std::string_view s);
 double text_to_double(std::string_view s);
+// The whole part of v, held to the range of a 64-bit integer; NaN gives 0.
+int64_t to_int64(double v);
 
 // The text between double quotes, with \" \\ \n \t \r and \xNN for the other
 // control characters: the form of quoted words in definition texts and in
 // scenario transcripts.
 std::string quote_text(std::string_view s);
 
-// A double as plain decimal text: no exponent, no trailing zeros (0.25, 2, -3.5).
+// A double as plain decimal text: no exponent, no trailing zeros (0.25, 2, -3.5);
+// "Infinity" or "-Infinity" for the infinities.
 std::string number_to_text(double v);
 double Round(double v, int places);
 double Ceiling(double v);

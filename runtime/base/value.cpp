@@ -37,9 +37,9 @@ int64_t Value::to_int() const {
         case ValueKind::Integer:
             return std::get<int64_t>(v_);
         case ValueKind::Real:
-            return static_cast<int64_t>(std::trunc(std::get<double>(v_)));
+            return to_int64(std::get<double>(v_));
         case ValueKind::Text:
-            return static_cast<int64_t>(text_to_double(std::get<std::string>(v_)));
+            return to_int64(text_to_double(std::get<std::string>(v_)));
         default:
             return 0;
     }

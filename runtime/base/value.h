@@ -40,7 +40,7 @@ class Value {
 
     // Conversions with the platform's rules: a null gives 0 or an empty text;
     // a text that is no number gives 0.
-    int64_t to_int() const;
+    int64_t to_int() const;  // whole part, held to the 64-bit range
     double to_double() const;
     // A number is written as plain decimal text with no exponent and no
     // trailing zeros (0.25, 2); a date as "YYYY-MM-DD HH:MM:SS".

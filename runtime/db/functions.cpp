@@ -5,12 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/base/text.h"
@@ -201,15 +203,33 @@ void fn_substr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     double start_d, len_d = 0;
     if (!arg_number(ctx, argv[1], start_d)) return;
     if (argc > 2 && !arg_number(ctx, argv[2], len_d)) return;
-    std::vector<std::string> cs = chars(arg_text(argv[0]));
-    long n = long(cs.size());
+    std::string owned;
+    std::string_view text;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        text = std::string_view(p ? p : "", p ? size_t(sqlite3_value_bytes(argv[0])) : 0);
+    } else {
+        owned = arg_text(argv[0]);
+        text = owned;
+    }
+    // Plain ASCII (every code of the data): characters are bytes, so the text
+    // is cut in place instead of being split into characters first.
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
+    std::vector<std::string> cs;
+    if (!ascii) cs = chars(std::string(text));
+    long n = ascii ? long(text.size()) : long(cs.size());
     long start = long(std::trunc(start_d));
     if (start == 0) start = 1;
     if (start < 0) start = n + start + 1;
     if (start < 1 || start > n) return sqlite3_result_null(ctx);
     long len = argc > 2 ? long(std::trunc(len_d)) : n;
     if (len < 1) return sqlite3_result_null(ctx);
-    result_text(ctx, join(cs, size_t(start - 1), size_t(std::min(n, start - 1 + len))));
+    const long end = std::min(n, start - 1 + len);
+    if (ascii)
+        return sqlite3_result_text(ctx, text.data() + start - 1, int(end - start + 1),
+                                   SQLITE_TRANSIENT);
+    result_text(ctx, join(cs, size_t(start - 1), size_t(end)));
 }
 
 void fn_instr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

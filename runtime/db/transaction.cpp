@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include "runtime/base/names.h"
@@ -97,6 +100,49 @@ bool file_exists(const std::string& path, bool* is_dir = nullptr) {
     if (::stat(path.c_str(), &st) != 0) return false;
     if (is_dir) *is_dir = S_ISDIR(st.st_mode);
     return true;
+}
+
+// Telvane's mark in a database file's header (SQLite's application id):
+// create_database sets it, Connect looks for it.
+constexpr uint32_t kApplicationId = 0x54764C6E;  // "TvLn"
+
+// What the first bytes of a database file say, read before the engine opens
+// it, so that a file that is no Telvane database is refused untouched.
+struct FileHeader {
+    bool empty = false;
+    bool sqlite = false;  // begins with SQLite's magic text
+    bool wal = false;     // written in WAL mode
+    uint32_t app_id = 0;
+};
+
+FileHeader read_header(const std::string& path) {
+    FileHeader h;
+    unsigned char b[100] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return h;
+    size_t got = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    h.empty = got == 0;
+    h.sqlite = got == sizeof b && std::memcmp(b, "SQLite format 3", 16) == 0;
+    h.wal = h.sqlite && b[18] == 2 && b[19] == 2;
+    h.app_id = uint32_t(b[68]) << 24 | uint32_t(b[69]) << 16 | uint32_t(b[70]) << 8 | b[71];
+    return h;
+}
+
+// The file name as an SQLite URI opening it as unchanging: how a WAL
+// database on a medium or in a folder this user cannot write is read.
+std::string immutable_uri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            uri += buf;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 bool is_date_decl(const char* decl) {
@@ -339,6 +385,10 @@ static void release(Connection* conn, sqlite3_stmt* st) {
     sqlite3_finalize(st);
 }
 
+static const char* const kStacked =
+    "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
+    "run one statement at a time";
+
 // One statement per call, as Oracle takes them: what follows the first
 // statement may be blanks, comments and a closing ";" only.
 static bool nothing_after(const char* tail) {
@@ -386,7 +436,7 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
         }
         if (!nothing_after(tail)) {
             sqlite3_finalize(st);
-            set_fail(t, "ORA-00911: invalid character");
+            set_fail(t, kStacked);
             return nullptr;
         }
         if (use_cache && rw.kind != dialect::StatementKind::Ddl && rw.after.empty()) {
@@ -546,8 +596,11 @@ bool Transaction::create_database(const std::string& path, std::string* error) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // New files are WAL, so that readers and one writer work side by side,
+    // and carry Telvane's mark.
+    const std::string init = "PRAGMA journal_mode=WAL; PRAGMA application_id=" +
+                             std::to_string(static_cast<int32_t>(kApplicationId));
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, init.c_str(), nullptr, nullptr, nullptr);
     std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK) return fail("Cannot create the database file " + path + ": " + msg);
@@ -565,15 +618,24 @@ long Transaction::Connect() {
     if (is_dir)
         return set_fail(*this, "Not a database file: " + path + " is a folder.", SQLITE_CANTOPEN);
 
+    // Nothing is written into a file that is no Telvane database: the header
+    // is read before the engine opens it.
+    const FileHeader header = read_header(path);
+    if (header.empty)
+        return set_fail(*this, path + " is not a Telvane database: the file is empty.",
+                        SQLITE_NOTADB);
+    if (!header.sqlite)
+        return set_fail(*this, path + " is not a Telvane database: file is not a database.",
+                        SQLITE_NOTADB);
+
     auto conn = std::make_unique<Connection>();
     conn->path = path;
     conn->owner = rt::Upper(LogID.empty() ? UserID : LogID);
     // No URI names and no creation: the DSN is a plain file name. A
     // connection belongs to the user-interface thread alone, so SQLite's own
     // locking of every call (a tenth of a large fetch) is left out.
-    int rc = sqlite3_open_v2(path.c_str(), &conn->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &conn->db, flags, nullptr);
     auto fail_open = [&](const std::string& what) {
         std::string m = conn->db ? sqlite3_errmsg(conn->db) : "out of memory";
         long code = conn->db ? sqlite3_extended_errcode(conn->db) : SQLITE_NOMEM;
@@ -582,22 +644,52 @@ long Transaction::Connect() {
         return set_fail(*this, what + path + ": " + m, code);
     };
     if (rc != SQLITE_OK) return fail_open("Cannot open the database ");
+    const char* kProbe = "SELECT count(*) FROM sqlite_schema";
+    // Reading the schema proves the file is a database (a corrupt or foreign
+    // file fails here rather than at the first statement).
+    rc = sqlite3_exec(conn->db, kProbe, nullptr, nullptr, nullptr);
+    // A WAL file that this user may only read, in a folder where the engine
+    // cannot make its index file, is read as unchanging, unless a log of
+    // changes lies beside it that only a writer could replay.
+    std::error_code ec;
+    if (rc != SQLITE_OK && header.wal && sqlite3_db_readonly(conn->db, "main") == 1 &&
+        (!std::filesystem::exists(path + "-wal", ec) ||
+         std::filesystem::file_size(path + "-wal", ec) == 0)) {
+        sqlite3_close_v2(conn->db);
+        conn->db = nullptr;
+        rc = sqlite3_open_v2(
+            immutable_uri(path).c_str(), &conn->db,
+            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+            nullptr);
+        if (rc != SQLITE_OK) return fail_open("Cannot open the database ");
+        rc = sqlite3_exec(conn->db, kProbe, nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) return fail_open("Cannot use the database ");
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, busy_timeout_ms);
     // "x" must be a name, never a text that happens to fit.
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    // Reading the schema proves the file is a database (a corrupt or foreign
-    // file fails here rather than at the first statement).
-    if (sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
-        return fail_open("Cannot use the database ");
-    // WAL lets readers and one writer work side by side; a read-only file
-    // keeps the mode it has.
-    if (!sqlite3_db_readonly(conn->db, "main")) {
-        sqlite3_exec(conn->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(conn->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // Files made before the mark existed are known by the data dictionary.
+    if (header.app_id != kApplicationId) {
+        sqlite3_stmt* st = nullptr;
+        bool dictionary = sqlite3_prepare_v2(conn->db,
+                                             "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND "
+                                             "upper(name) = 'QRYCOL'",
+                                             -1, &st, nullptr) == SQLITE_OK &&
+                          sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (!dictionary) {
+            sqlite3_close_v2(conn->db);
+            conn->db = nullptr;
+            return set_fail(*this, path + " is not a Telvane database: it has no Telvane tables.",
+                            SQLITE_NOTADB);
+        }
     }
+    // The journal mode stays as the file has it (create_database makes WAL
+    // files); the lighter syncing is safe in WAL mode only.
+    if (header.wal && !sqlite3_db_readonly(conn->db, "main"))
+        sqlite3_exec(conn->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(conn->db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
     sqlite3_exec(conn->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     std::string err;
@@ -645,8 +737,19 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
     if (!conn_->cache.count(std::string(sql))) {
         dialect::Rewritten peek = dialect::rewrite(sql);
-        if (peek.kind == dialect::StatementKind::Commit) return Commit();
-        if (peek.kind == dialect::StatementKind::Rollback) return Rollback();
+        if (peek.kind == dialect::StatementKind::Commit ||
+            peek.kind == dialect::StatementKind::Rollback) {
+            // "COMMIT; DELETE ..." would otherwise commit and drop the rest.
+            auto toks = dialect::tokenize(sql);
+            auto semi = std::find_if(toks.begin(), toks.end(), [](const dialect::Token& k) {
+                return k.kind != dialect::TokenKind::Space && k.text == ";";
+            });
+            if (std::any_of(semi, toks.end(), [](const dialect::Token& k) {
+                    return k.kind != dialect::TokenKind::Space && k.text != ";";
+                }))
+                return set_fail(*this, kStacked);
+            return peek.kind == dialect::StatementKind::Commit ? Commit() : Rollback();
+        }
         // DDL commits what is pending first, as Oracle does, even if it fails.
         if (peek.kind == dialect::StatementKind::Ddl && Commit() != 0) return SQLCode;
     }
@@ -849,8 +952,9 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
             SQLITE_OK)
             set_fail_db(*this, conn_->db);
         else if (st && !nothing_after(tail))
-            set_fail(*this, "ORA-00911: invalid character");
-        else if (!st || sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st))
+            set_fail(*this, kStacked);
+        else if (!st || rw.kind != dialect::StatementKind::Query || sqlite3_column_count(st) == 0 ||
+                 !sqlite3_stmt_readonly(st))
             set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
         else
             set_ok(*this);
@@ -889,8 +993,8 @@ long Transaction::retrieve(std::string_view sql, const Binds& binds,
     if (!st) return SQLCode;
     int n = sqlite3_column_count(st);
     // A report only reads: a statement that writes and also returns rows
-    // (DELETE ... RETURNING) is no SELECT.
-    if (n == 0 || !sqlite3_stmt_readonly(st)) {
+    // (DELETE ... RETURNING), or the engine's own PRAGMA, is no SELECT.
+    if (n == 0 || rw.kind != dialect::StatementKind::Query || !sqlite3_stmt_readonly(st)) {
         sqlite3_finalize(st);
         return set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
     }
@@ -952,7 +1056,10 @@ long Cursor::Open(const Binds& binds) {
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(t, t.conn_.get(), s.sql, binds, rw);
     if (!st) return t.SQLCode;
-    if (sqlite3_column_count(st) == 0) {
+    // A cursor reads: a statement that writes and returns rows (DELETE ...
+    // RETURNING) would change the data at its first fetch outside the
+    // transaction's rules, so it is no cursor's statement, as in Oracle.
+    if (sqlite3_column_count(st) == 0 || !sqlite3_stmt_readonly(st)) {
         sqlite3_finalize(st);
         return set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
     }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -450,6 +451,8 @@ struct Record {
                 size_t n = 0;
                 long long x = std::stoll(*v, &n);
                 if (n != v->size()) throw std::invalid_argument("x");
+                if (x < std::numeric_limits<T>::min() || x > std::numeric_limits<T>::max())
+                    throw std::out_of_range("x");
                 out = static_cast<T>(x);
             } catch (...) {
                 throw SyntaxError{f->at.line, f->at.col, "'" + key + "' needs a number"};
@@ -544,6 +547,9 @@ Definition parse_text(const std::string& text) {
         throw SyntaxError{ver.line, ver.col, "unsupported version " + ver.text};
 
     Definition d;
+    // Names seen so far, so that each new column or object is checked against
+    // them at once rather than by a scan of all before it.
+    rt::NameMap<int> column_names, object_names;
     bool ended = false;
     while (!ended) {
         Token t = lx.next();
@@ -586,8 +592,9 @@ Definition parse_text(const std::string& text) {
             r.flag("key", c.key);
             r.flag("update", c.updatable);
             if (c.name.empty()) throw SyntaxError{t.line, t.col, "column without a name"};
-            if (d.column_index(c.name) >= 0)
+            if (column_names.contains(c.name))
                 throw SyntaxError{t.line, t.col, "column '" + c.name + "' defined twice"};
+            column_names.set(c.name, static_cast<int>(d.columns.size()));
             d.columns.push_back(c);
         } else if (n == "band") {
             std::string kind;
@@ -672,14 +679,15 @@ Definition parse_text(const std::string& text) {
                     o.property_expressions[f.key.substr(5)] = f.value;
                 }
             if (o.name.empty()) throw SyntaxError{t.line, t.col, "object without a name"};
-            if (d.object_index(o.name) >= 0)
+            if (object_names.contains(o.name))
                 throw SyntaxError{t.line, t.col, "object '" + o.name + "' defined twice"};
-            if (o.kind == ObjectKind::Column && d.column_index(o.column) < 0) {
+            if (o.kind == ObjectKind::Column && !column_names.contains(o.column)) {
                 Field* f = field_of(r, "column");
                 Token at = f ? f->at : t;
                 throw SyntaxError{at.line, at.col, "no data column '" + o.column + "'"};
             }
-            d.objects.push_back(o);
+            object_names.set(o.name, static_cast<int>(d.objects.size()));
+            d.objects.push_back(std::move(o));
         } else if (n == "crosstab") {
             d.crosstab.columns = r.take_all("column");
             d.crosstab.rows = r.take_all("row");
@@ -694,6 +702,10 @@ Definition parse_text(const std::string& text) {
             r.num("orientation", d.print.orientation);
             r.flag("preview", d.print.preview);
             r.num("preview.zoom", d.print.preview_zoom);
+            if (d.print.preview_zoom < 1 || d.print.preview_zoom > 1000) {
+                Field* f = r.last_taken("preview.zoom");
+                throw SyntaxError{f->at.line, f->at.col, "preview.zoom must be 1 to 1000"};
+            }
             r.str("documentname", d.print.document_name);
         } else {
             throw SyntaxError{t.line, t.col, "unknown record '" + n + "'"};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -108,6 +109,7 @@ struct Tok {
     enum Kind { Num, Str, Ident, ColNum, Punct, End } kind = End;
     std::string text;
     double num = 0;
+    long long whole = 0;
     bool is_int = false;
     size_t pos = 0;
 };
@@ -142,7 +144,9 @@ class ExprLexer {
             cur_.kind = Tok::Num;
             cur_.text = s_.substr(start, p_ - start);
             cur_.num = std::strtod(cur_.text.c_str(), nullptr);
-            cur_.is_int = !dot && cur_.text.size() < 18;
+            // Whole numbers that fit in 64 bits are read exactly, not through a double.
+            const char* end = cur_.text.data() + cur_.text.size();
+            cur_.is_int = !dot && std::from_chars(cur_.text.data(), end, cur_.whole).ptr == end;
             return;
         }
         if (c == '\'' || c == '"') {
@@ -219,14 +223,23 @@ NodeP node(Op op) {
     return n;
 }
 
-NodeP binary(Op op, NodeP a, NodeP b) {
-    auto n = node(op);
-    // Long chains (1+1+1...) build deep trees without deep parsing; evaluation
-    // recurses, so the depth is bounded here.
-    n->depth = std::max(a->depth, b->depth) + 1;
-    if (n->depth > 400) throw ParseError{0, "expression too long"};
-    n->kids = {std::move(a), std::move(b)};
+// Evaluation recurses once per level of the tree, whatever the node: an
+// operator, a function call or an aggregate. Long chains (1+1+1...) build deep
+// trees without deep parsing, so the whole tree's depth is bounded here, as
+// each node takes its operands.
+constexpr int kMaxTreeDepth = 400;
+
+NodeP with_kids(NodeP n, std::vector<NodeP> kids, size_t pos) {
+    int depth = 0;
+    for (const auto& k : kids) depth = std::max(depth, k->depth);
+    n->depth = depth + 1;
+    if (n->depth > kMaxTreeDepth) throw ParseError{pos, "expression too long"};
+    n->kids = std::move(kids);
     return n;
+}
+
+NodeP binary(Op op, NodeP a, NodeP b, size_t pos) {
+    return with_kids(node(op), {std::move(a), std::move(b)}, pos);
 }
 
 struct FunctionInfo {
@@ -282,7 +295,8 @@ class Parser {
         }
         lx_.take();
     }
-    // Deeply nested text would exhaust the stack; no real expression nests this far.
+    // Deeply nested text would exhaust the stack; no real expression nests this
+    // far. Every rule that recurses takes a guard before it does.
     struct Depth {
         explicit Depth(Parser& p) : p_(p) {
             if (++p_.depth_ > 200)
@@ -295,26 +309,24 @@ class Parser {
         Depth guard(*this);
         NodeP l = parse_and();
         while (word("or")) {
-            lx_.take();
-            l = binary(Op::Or, l, parse_and());
+            size_t at = lx_.take().pos;
+            l = binary(Op::Or, l, parse_and(), at);
         }
         return l;
     }
     NodeP parse_and() {
         NodeP l = parse_not();
         while (word("and")) {
-            lx_.take();
-            l = binary(Op::And, l, parse_not());
+            size_t at = lx_.take().pos;
+            l = binary(Op::And, l, parse_not(), at);
         }
         return l;
     }
     NodeP parse_not() {
         Depth guard(*this);
         if (word("not")) {
-            lx_.take();
-            auto n = node(Op::Not);
-            n->kids = {parse_not()};
-            return n;
+            size_t at = lx_.take().pos;
+            return with_kids(node(Op::Not), {parse_not()}, at);
         }
         return parse_cmp();
     }
@@ -325,42 +337,41 @@ class Parser {
             {">=", Op::Ge}, {"<", Op::Lt},  {">", Op::Gt}};
         for (auto& [t, op] : ops)
             if (punct(t)) {
-                lx_.take();
-                return binary(op, l, parse_add());
+                size_t at = lx_.take().pos;
+                return binary(op, l, parse_add(), at);
             }
         return l;
     }
     NodeP parse_add() {
         NodeP l = parse_mul();
         while (punct("+") || punct("-")) {
-            Op op = lx_.take().text == "+" ? Op::Add : Op::Sub;
-            l = binary(op, l, parse_mul());
+            Tok t = lx_.take();
+            l = binary(t.text == "+" ? Op::Add : Op::Sub, l, parse_mul(), t.pos);
         }
         return l;
     }
     NodeP parse_mul() {
         NodeP l = parse_pow();
         while (punct("*") || punct("/")) {
-            Op op = lx_.take().text == "*" ? Op::Mul : Op::Div;
-            l = binary(op, l, parse_pow());
+            Tok t = lx_.take();
+            l = binary(t.text == "*" ? Op::Mul : Op::Div, l, parse_pow(), t.pos);
         }
         return l;
     }
     NodeP parse_pow() {
+        Depth guard(*this);  // right-associative: 1^1^1... recurses here
         NodeP l = parse_unary();
         if (punct("^")) {
-            lx_.take();
-            return binary(Op::Pow, l, parse_pow());
+            size_t at = lx_.take().pos;
+            return binary(Op::Pow, l, parse_pow(), at);
         }
         return l;
     }
     NodeP parse_unary() {
         Depth guard(*this);
         if (punct("-")) {
-            lx_.take();
-            auto n = node(Op::Neg);
-            n->kids = {parse_unary()};
-            return n;
+            size_t at = lx_.take().pos;
+            return with_kids(node(Op::Neg), {parse_unary()}, at);
         }
         if (punct("+")) {
             lx_.take();
@@ -376,8 +387,7 @@ class Parser {
             case Tok::Num: {
                 lx_.take();
                 auto n = node(Op::Literal);
-                n->literal =
-                    t.is_int ? Value(static_cast<long long>(std::llround(t.num))) : Value(t.num);
+                n->literal = t.is_int ? Value(t.whole) : Value(t.num);
                 return n;
             }
             case Tok::Str: {
@@ -388,7 +398,9 @@ class Parser {
             }
             case Tok::ColNum: {
                 lx_.take();
-                int c = std::atoi(t.text.c_str());
+                // No report has more than a few thousand columns; longer digit
+                // runs would overflow the conversion.
+                int c = t.text.size() > 6 ? 0 : std::atoi(t.text.c_str());
                 if (report_ && (c < 1 || c > report_->ColumnCount()))
                     throw ParseError{t.pos, "no column #" + t.text};
                 auto n = node(Op::Column);
@@ -428,11 +440,12 @@ class Parser {
         return n;
     }
     NodeP parse_call(const std::string& name, const Tok& at) {
+        Depth guard(*this);
         lx_.take();  // (
         if (const char* aggregate = find_aggregate(name)) {
             auto n = node(Op::Aggregate);
             n->name = aggregate;
-            n->kids = {parse_or()};
+            NodeP arg = parse_or();
             if (word("for")) {
                 lx_.take();
                 Tok scope = lx_.peek();
@@ -445,7 +458,7 @@ class Parser {
             }
             expect(")");
             has_aggregate_ = true;
-            return n;
+            return with_kids(std::move(n), {std::move(arg)}, at.pos);
         }
         const FunctionInfo* fi = nullptr;
         for (const auto& f : kFunctions)
@@ -453,18 +466,19 @@ class Parser {
         if (!fi) throw ParseError{at.pos, "unknown function '" + at.text + "'"};
         auto n = node(Op::Call);
         n->name = fi->name;
+        std::vector<NodeP> args;
         if (!punct(")")) {
-            n->kids.push_back(parse_or());
+            args.push_back(parse_or());
             while (punct(",")) {
                 lx_.take();
-                n->kids.push_back(parse_or());
+                args.push_back(parse_or());
             }
         }
         expect(")");
-        int argc = static_cast<int>(n->kids.size());
+        int argc = static_cast<int>(args.size());
         if (argc < fi->min_args || argc > fi->max_args)
             throw ParseError{at.pos, "wrong number of arguments for " + at.text};
-        return n;
+        return with_kids(std::move(n), std::move(args), at.pos);
     }
 
     ExprLexer lx_;
@@ -484,13 +498,16 @@ Value arith(Op op, const Value& a, const Value& b) {
         return Value(a.to_string() + b.to_string());
     bool ints = a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer;
     double x = a.to_double(), y = b.to_double();
+    // Whole numbers stay whole while they fit in 64 bits; past that the
+    // result is the real number rather than a wrapped one.
+    long long i = 0, j = ints ? a.to_int() : 0, k = ints ? b.to_int() : 0;
     switch (op) {
         case Op::Add:
-            return ints ? Value(static_cast<long long>(a.to_int() + b.to_int())) : Value(x + y);
+            return ints && !__builtin_add_overflow(j, k, &i) ? Value(i) : Value(x + y);
         case Op::Sub:
-            return ints ? Value(static_cast<long long>(a.to_int() - b.to_int())) : Value(x - y);
+            return ints && !__builtin_sub_overflow(j, k, &i) ? Value(i) : Value(x - y);
         case Op::Mul:
-            return ints ? Value(static_cast<long long>(a.to_int() * b.to_int())) : Value(x * y);
+            return ints && !__builtin_mul_overflow(j, k, &i) ? Value(i) : Value(x * y);
         case Op::Div:
             if (y == 0) return Value();  // a report shows an empty field, not an error
             return Value(x / y);
@@ -599,12 +616,15 @@ Value call(const ExprNode& n, const EvalContext& ctx) {
         return ctx.report->crosstab_sum(ctx.row, static_cast<int>(k.to_int()));
     }
     if (f == "abs") {
-        if (a.kind() == ValueKind::Integer)
+        if (a.kind() == ValueKind::Integer && a.to_int() != INT64_MIN)
             return Value(static_cast<long long>(std::llabs(a.to_int())));
         return Value(std::fabs(a.to_double()));
     }
-    if (f == "round") return Value(Round(a.to_double(), static_cast<int>(arg(1).to_int())));
-    if (f == "truncate") return Value(Truncate(a.to_double(), static_cast<int>(arg(1).to_int())));
+    // Digits beyond a double's range all give the same result; clamping first
+    // keeps a huge count from wrapping around to a small one.
+    auto places = [&] { return static_cast<int>(std::clamp<int64_t>(arg(1).to_int(), -400, 400)); };
+    if (f == "round") return Value(Round(a.to_double(), places()));
+    if (f == "truncate") return Value(Truncate(a.to_double(), places()));
     return Value();
 }
 
@@ -620,7 +640,8 @@ Value eval(const ExprNode& n, const EvalContext& ctx) {
         case Op::Neg: {
             Value v = eval(*n.kids[0], ctx);
             if (v.is_null()) return v;
-            if (v.kind() == ValueKind::Integer) return Value(static_cast<long long>(-v.to_int()));
+            if (v.kind() == ValueKind::Integer && v.to_int() != INT64_MIN)
+                return Value(static_cast<long long>(-v.to_int()));
             return Value(-v.to_double());
         }
         case Op::Not: {

@@ -62,8 +62,9 @@ bool PageLayout::first_page_fits(const Report& report, double offset) {
     const Definition& d = report.definition();
     double body = paper_inches(d.print).height() / inches_per_unit_y(d.units) - d.print.margin_top -
                   d.print.margin_bottom;
-    double need =
-        d.header.height + std::max(1, report.RowCount() > 0 ? d.detail.height : d.summary.height);
+    // In doubles: heights come from the definition and may be near the int range.
+    double need = static_cast<double>(d.header.height) +
+                  std::max(1, report.RowCount() > 0 ? d.detail.height : d.summary.height);
     return offset + need <= body - d.footer.height;
 }
 
@@ -202,7 +203,7 @@ std::vector<std::pair<double, double>> grid_cells(const Definition& d, BandKind 
         const ReportObject& o = d.objects[oi];
         if (o.band != band || o.kind == ObjectKind::Line || o.kind == ObjectKind::Rectangle)
             continue;
-        cells[oi] = {static_cast<double>(o.x), static_cast<double>(o.x + o.width)};
+        cells[oi] = {static_cast<double>(o.x), static_cast<double>(o.x) + o.width};
         order.push_back(oi);
     }
     std::stable_sort(order.begin(), order.end(),

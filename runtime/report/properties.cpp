@@ -1,6 +1,7 @@
 // Describe and Modify: the report's properties addressed by text.
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -47,7 +48,7 @@ Prop int_prop(int* p) {
     return {[p] { return std::to_string(*p); },
             [p](const std::string& v) {
                 auto n = parse_int(v);
-                if (!n) return false;
+                if (!n || *n < INT_MIN || *n > INT_MAX) return false;
                 *p = static_cast<int>(*n);
                 return true;
             }};

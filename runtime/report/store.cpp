@@ -150,7 +150,7 @@ struct ColumnStore::Segment {
             case I64:
                 return i64[r];
             case F64:
-                return static_cast<int64_t>(f64[r]);
+                return to_int64(f64[r]);  // held to 64 bits: 1e300 or infinity is no int
             default:
                 return 0;
         }
@@ -294,13 +294,13 @@ void ColumnStore::set_real(uint32_t row, size_t col, double v) {
             s.put_text(r, number_to_text(v));
             break;
         case ColumnKind::Integer:
-            s.put_int(r, static_cast<int64_t>(std::trunc(v)));
+            s.put_int(r, to_int64(v));
             break;
         case ColumnKind::Real:
             s.put_real(r, v);
             break;
         case ColumnKind::Date:
-            s.i64[r] = static_cast<int64_t>(v);
+            s.i64[r] = to_int64(v);
             break;
     }
     s.set_null_bit(r, false);

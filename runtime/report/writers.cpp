@@ -1,14 +1,21 @@
 #include "runtime/report/writers.h"
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "runtime/base/text.h"
@@ -42,7 +49,8 @@ void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t c
         }
         case ColumnKind::Real: {
             double v = st.get_real(row, col);
-            if (v == static_cast<double>(static_cast<int64_t>(v)) && v > -9e15 && v < 9e15) {
+            // The range first: converting a value beyond 64 bits is undefined.
+            if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v))) {
                 char buf[24];
                 auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
                 out.append(buf, r.ptr);
@@ -67,27 +75,168 @@ std::string cell_text(const ColumnStore& st, uint32_t row, size_t col) {
     return s;
 }
 
-// Buffered file output that remembers a failed write.
+// `s` appended as valid UTF-8: a byte that does not begin a well-formed
+// sequence (overlong forms, surrogates and code points past U+10FFFF
+// included) becomes U+FFFD, and NUL bytes are dropped, since spreadsheets and
+// text tools cut a value at them.
+void append_clean(std::string& out, std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c) out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                     : c >= 0xE0 && c <= 0xEF ? 3
+                     : c >= 0xF0 && c <= 0xF4 ? 4
+                                              : 0;
+        bool ok = len > 0 && i + len <= n;
+        if (ok) {
+            // The second byte's range rules out overlong forms, surrogates and
+            // values past U+10FFFF.
+            unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+            unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+            ok = p[i + 1] >= lo && p[i + 1] <= hi;
+            for (size_t k = 2; ok && k < len; ++k) ok = (p[i + k] & 0xC0) == 0x80;
+        }
+        if (ok) {
+            out.append(s.data() + i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+}
+
+std::string clean(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    append_clean(out, s);
+    return out;
+}
+
+std::string error_text(int err) {
+    return std::strerror(err);
+}
+
+// Buffered output to a file this writer creates itself (never one that is
+// there already, never through a link), remembering why a write failed.
 class OutFile {
   public:
-    explicit OutFile(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {}
+    explicit OutFile(const std::string& path) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 || !(f_ = ::fdopen(fd, "wb"))) {
+            err_ = errno;
+            if (fd >= 0) ::close(fd);
+        }
+    }
     ~OutFile() {
         if (f_) std::fclose(f_);
     }
-    bool ok() const { return f_ && !failed_; }
+    bool ok() const { return f_ && !err_; }
     void write(const std::string& s) {
-        if (f_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
+        if (f_ && !err_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size())
+            err_ = errno ? errno : EIO;
     }
+    // Flushes and closes; false when anything failed.
     bool close() {
         if (!f_) return false;
-        bool good = !failed_ && std::fclose(f_) == 0;
+        if (!err_ && std::fflush(f_) != 0) err_ = errno ? errno : EIO;
+        if (std::fclose(f_) != 0 && !err_) err_ = errno ? errno : EIO;
         f_ = nullptr;
-        return good;
+        return !err_;
+    }
+    // Why opening or writing failed ("No space left on device").
+    std::string error() const { return error_text(err_ ? err_ : EIO); }
+
+  private:
+    std::FILE* f_ = nullptr;
+    int err_ = 0;
+};
+
+// Save As writes into a folder of its own made beside the target (named at
+// random, open to this user alone), so no planted file or link can catch
+// the writing, and then moves the finished file over the target in one step:
+// a failed save leaves the older file as it was. A file saved again keeps
+// the older file's owner and permissions.
+class PartFile {
+  public:
+    explicit PartFile(const std::string& target) : target_(target) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        // A link chosen as the target is saved through, as editors do.
+        if (fs::is_symlink(fs::path(target_), ec)) {
+            fs::path real = fs::canonical(fs::path(target_), ec);
+            if (!ec) target_ = real.string();
+        }
+    }
+    ~PartFile() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    // Makes the folder; false with the reason.
+    bool make(std::string& why) {
+        namespace fs = std::filesystem;
+        fs::path t(target_);
+        std::error_code ec;
+        if (target_.empty() || fs::is_directory(t, ec)) {
+            why = error_text(target_.empty() ? ENOENT : EISDIR);
+            return false;
+        }
+        // An existing file that may not be written stays as it is.
+        if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), W_OK) != 0) {
+            why = error_text(errno);
+            return false;
+        }
+        fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
+        std::string tmpl = (folder / ("." + t.filename().string() + ".telvane-XXXXXX")).string();
+        if (!::mkdtemp(tmpl.data())) {
+            why = error_text(errno);
+            return false;
+        }
+        dir_ = tmpl;
+        path_ = dir_ + "/part";
+        return true;
+    }
+    const std::string& path() const { return path_; }
+    const std::string& dir() const { return dir_; }
+
+    // Puts the written file on disk and moves it over the target.
+    bool commit(std::string& why) {
+        int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            why = error_text(errno);
+            return false;
+        }
+        struct stat old {};
+        if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            // The owner only where this user may give it; the mode always.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
+            ::fchmod(fd, old.st_mode & 07777);
+        }
+        int synced = ::fsync(fd);
+        int err = errno;
+        ::close(fd);
+        if (synced != 0) {
+            why = error_text(err);
+            return false;
+        }
+        if (::rename(path_.c_str(), target_.c_str()) != 0) {
+            why = error_text(errno);
+            return false;
+        }
+        return true;
     }
 
   private:
-    std::FILE* f_;
-    bool failed_ = false;
+    std::string target_, dir_, path_;
 };
 
 void csv_field(std::string& out, std::string_view v, char sep) {
@@ -131,50 +280,67 @@ bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& h
     return f.close();
 }
 
+// Spreadsheet programs run a cell that begins with = + - or @ (or a tab or
+// carriage return before one) as a formula. Such a text goes out with a
+// leading apostrophe, as spreadsheet exporters write it, unless it is a plain
+// number and so no formula; number columns are written as they are.
+bool looks_like_formula(std::string_view v) {
+    return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos &&
+           !IsNumber(v);
+}
+
+// One row of delimited text: CSV quoted as RFC 4180 has it, tab-separated
+// text with tabs and line breaks inside a value written as blanks.
+void delimited_row(std::string& out, const ColumnStore& st, uint32_t idx, size_t n, char sep,
+                   std::string& cell, std::string& text) {
+    for (size_t c = 0; c < n; ++c) {
+        if (c) out += sep;
+        cell.clear();
+        append_cell(cell, st, idx, c);
+        text.clear();
+        if (sep == ',' && st.kind(c) == ColumnKind::Text && looks_like_formula(cell)) text += '\'';
+        append_clean(text, cell);
+        if (sep == ',') {
+            csv_field(out, text, sep);
+        } else {
+            for (char& ch : text)
+                if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+            out += text;
+        }
+    }
+    out += sep == ',' ? "\r\n" : "\n";
+}
+
+std::string delimited_head(const Report& r, char sep) {
+    std::string head, name;
+    for (size_t c = 0; c < r.definition().columns.size(); ++c) {
+        if (c) head += sep;
+        name = clean(heading(r, c));
+        if (sep == ',')
+            csv_field(head, name, sep);
+        else
+            head += name;
+    }
+    return head + (sep == ',' ? "\r\n" : "\n");
+}
+
 SaveResult write_delimited(const Report& r, const std::string& path, bool headings, char sep,
                            std::string* detail) {
     OutFile f(path);
     if (!f.ok()) {
-        if (detail) *detail = std::strerror(errno);
+        if (detail) *detail = f.error();
         return SaveResult::FileError;
     }
     const auto& d = r.definition();
     const ColumnStore& st = r.store();
     const size_t n = d.columns.size();
-    std::string head;
-    if (headings) {
-        for (size_t c = 0; c < n; ++c) {
-            if (c) head += sep;
-            if (sep == ',')
-                csv_field(head, heading(r, c), sep);
-            else
-                head += heading(r, c);
-        }
-        head += sep == ',' ? "\r\n" : "\n";
-    }
-    std::string cell;
+    std::string cell, text;
     bool ok = write_rows(
-        f, r, headings, head,
-        [&](std::string& out, uint32_t idx) {
-            for (size_t c = 0; c < n; ++c) {
-                if (c) out += sep;
-                if (sep == ',') {
-                    cell.clear();
-                    append_cell(cell, st, idx, c);
-                    csv_field(out, cell, sep);
-                } else {
-                    size_t from = out.size();
-                    append_cell(out, st, idx, c);
-                    // Tabs and line breaks inside a value would shift the columns.
-                    for (size_t k = from; k < out.size(); ++k)
-                        if (out[k] == '\t' || out[k] == '\n' || out[k] == '\r') out[k] = ' ';
-                }
-            }
-            out += sep == ',' ? "\r\n" : "\n";
-        },
+        f, r, headings, headings ? delimited_head(r, sep) : std::string(),
+        [&](std::string& out, uint32_t idx) { delimited_row(out, st, idx, n, sep, cell, text); },
         "");
     if (!ok) {
-        if (detail) *detail = "The file could not be written.";
+        if (detail) *detail = f.error();
         return SaveResult::WriteError;
     }
     return SaveResult::Success;
@@ -212,18 +378,18 @@ SaveResult write_html(const Report& r, const std::string& path, bool headings,
                       std::string* detail) {
     OutFile f(path);
     if (!f.ok()) {
-        if (detail) *detail = std::strerror(errno);
+        if (detail) *detail = f.error();
         return SaveResult::FileError;
     }
     const auto& d = r.definition();
     const ColumnStore& st = r.store();
     std::string head = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" +
-                       xml_escape(d.print.document_name) +
+                       xml_escape(clean(d.print.document_name)) +
                        "</title></head>\n<body>\n<table border=\"1\">\n";
     if (headings) {
         head += "<tr>";
         for (size_t c = 0; c < d.columns.size(); ++c)
-            head += "<th>" + xml_escape(heading(r, c)) + "</th>";
+            head += "<th>" + xml_escape(clean(heading(r, c))) + "</th>";
         head += "</tr>\n";
     }
     bool ok = write_rows(
@@ -232,263 +398,180 @@ SaveResult write_html(const Report& r, const std::string& path, bool headings,
             out += "<tr>";
             for (size_t c = 0; c < d.columns.size(); ++c) {
                 out += "<td>";
-                out += xml_escape(cell_text(st, idx, c));
+                out += xml_escape(clean(cell_text(st, idx, c)));
                 out += "</td>";
             }
             out += "</tr>\n";
         },
         "</table>\n</body>\n</html>\n");
     if (!ok) {
-        if (detail) *detail = "The file could not be written.";
+        if (detail) *detail = f.error();
         return SaveResult::WriteError;
     }
     return SaveResult::Success;
 }
 
 // ---------------------------------------------------------------------------
-// Zip (for xlsx): stored entries deflated with zlib, written in one pass.
+// Excel: one sheet written row by row through libxlsxwriter in its
+// constant-memory mode, so a large report never sits in memory whole.
 
-class ZipWriter {
-  public:
-    void add(const std::string& name, const std::string& data) {
-        Entry e;
-        e.name = name;
-        e.crc = crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(0));
-        e.crc = crc32_z(e.crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
-        e.size = data.size();
-        e.data = deflate_raw(data);
-        entries_.push_back(std::move(e));
-    }
-    std::string finish() const {
-        std::string out, central;
-        for (const Entry& e : entries_) {
-            uint32_t offset = static_cast<uint32_t>(out.size());
-            std::string local;
-            u32(local, 0x04034b50);
-            u16(local, 20);
-            u16(local, 0);
-            u16(local, 8);     // deflate
-            u16(local, 0);     // time
-            u16(local, 0x21);  // 1980-01-01
-            u32(local, e.crc);
-            u32(local, static_cast<uint32_t>(e.data.size()));
-            u32(local, static_cast<uint32_t>(e.size));
-            u16(local, static_cast<uint16_t>(e.name.size()));
-            u16(local, 0);
-            out += local + e.name + e.data;
-            u32(central, 0x02014b50);
-            u16(central, 20);
-            u16(central, 20);
-            u16(central, 0);
-            u16(central, 8);
-            u16(central, 0);
-            u16(central, 0x21);
-            u32(central, e.crc);
-            u32(central, static_cast<uint32_t>(e.data.size()));
-            u32(central, static_cast<uint32_t>(e.size));
-            u16(central, static_cast<uint16_t>(e.name.size()));
-            u16(central, 0);
-            u16(central, 0);
-            u16(central, 0);
-            u16(central, 0);
-            u32(central, 0);
-            u32(central, offset);
-            central += e.name;
-        }
-        uint32_t cd_offset = static_cast<uint32_t>(out.size());
-        out += central;
-        u32(out, 0x06054b50);
-        u16(out, 0);
-        u16(out, 0);
-        u16(out, static_cast<uint16_t>(entries_.size()));
-        u16(out, static_cast<uint16_t>(entries_.size()));
-        u32(out, static_cast<uint32_t>(central.size()));
-        u32(out, cd_offset);
-        u16(out, 0);
-        return out;
-    }
-    bool too_large() const {
-        uint64_t total = 0;
-        for (const Entry& e : entries_) total += e.data.size() + e.name.size() + 100;
-        return total >= 0xFFFFFFFFull;  // beyond what a zip without zip64 records can address
-    }
+constexpr uint32_t kSheetRows = LXW_ROW_MAX;   // 1,048,576
+constexpr size_t kSheetColumns = LXW_COL_MAX;  // 16,384
+constexpr size_t kCellChars = 32767;           // the most a sheet cell holds
 
-  private:
-    struct Entry {
-        std::string name, data;
-        uLong crc = 0;
-        size_t size = 0;
-    };
-    static void u16(std::string& s, uint16_t v) {
-        s += static_cast<char>(v & 0xff);
-        s += static_cast<char>(v >> 8);
-    }
-    static void u32(std::string& s, uint32_t v) {
-        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-    }
-    static std::string deflate_raw(const std::string& in) {
-        z_stream z{};
-        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        std::string out;
-        out.resize(deflateBound(&z, in.size()) + 16);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uInt>(in.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_FINISH);
-        out.resize(z.total_out);
-        deflateEnd(&z);
-        return out;
-    }
-    std::vector<Entry> entries_;
-};
-
-std::string column_letters(size_t c) {  // 0 -> A, 26 -> AA
-    std::string s;
-    ++c;
-    while (c > 0) {
-        s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
-        c = (c - 1) / 26;
-    }
+std::string with_commas(uint64_t n) {
+    std::string s = std::to_string(n);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(i, ",");
     return s;
 }
 
-SaveResult write_xlsx(const Report& r, const std::string& path, bool headings,
-                      std::string* detail) {
+// The reason for a failed workbook call: the system's when it set one
+// (a full disk), else the library's.
+std::string xlsx_error(lxw_error e, int err) {
+    return err ? error_text(err) : std::string(lxw_strerror(e));
+}
+
+// When closing a workbook fails (a full disk), libxlsxwriter leaves its
+// worksheet's temporary file open, and so its space taken, until the program
+// ends. The folder is this save's own: whatever is still open in it is that.
+void close_files_left_open_in(const std::string& dir) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (ec || target.compare(0, dir.size() + 1, dir + "/") != 0) continue;
+        int fd = -1;
+        const std::string name = e.path().filename().string();
+        std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (fd > 2) ::close(fd);
+    }
+}
+
+SaveResult write_xlsx(const Report& r, const std::string& path, const std::string& tmpdir,
+                      bool headings, std::string* detail) {
     const auto& d = r.definition();
     const ColumnStore& st = r.store();
     const size_t n = d.columns.size();
-    std::string sheet =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<worksheet "
-        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-    size_t xrow = 0;
-    auto text_cell = [&](std::string& out, size_t c, std::string_view v) {
-        out += "<c r=\"" + column_letters(c) + std::to_string(xrow) +
-               "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-        out += xml_escape(v);
-        out += "</t></is></c>";
-    };
-    if (headings) {
-        ++xrow;
-        sheet += "<row r=\"1\">";
-        for (size_t c = 0; c < n; ++c) text_cell(sheet, c, heading(r, c));
-        sheet += "</row>";
-    }
-    for (uint32_t idx : Access::primary_rows(r)) {
-        ++xrow;
-        sheet += "<row r=\"" + std::to_string(xrow) + "\">";
-        for (size_t c = 0; c < n; ++c) {
-            if (st.is_null(idx, c)) continue;
-            ColumnKind k = st.kind(c);
-            if (k == ColumnKind::Integer || k == ColumnKind::Real) {
-                sheet += "<c r=\"" + column_letters(c) + std::to_string(xrow) + "\"><v>";
-                append_cell(sheet, st, idx, c);
-                sheet += "</v></c>";
-            } else {
-                text_cell(sheet, c, cell_text(st, idx, c));
-            }
-        }
-        sheet += "</row>";
-    }
-    sheet += "</sheetData></worksheet>";
-
-    ZipWriter zip;
-    zip.add(
-        "[Content_Types].xml",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" "
-        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/"
-        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/"
-        ">"
-        "<Override PartName=\"/xl/styles.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-        "</Types>");
-    zip.add("_rels/.rels",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "officeDocument\" Target=\"xl/workbook.xml\"/>"
-            "</Relationships>");
-    zip.add("xl/workbook.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-            "<sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    zip.add("xl/_rels/workbook.xml.rels",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId1\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-            "<Relationship Id=\"rId2\" "
-            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-            "Target=\"styles.xml\"/>"
-            "</Relationships>");
-    zip.add("xl/styles.xml",
-            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-            "<fonts count=\"1\"><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
-            "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
-            "<borders count=\"1\"><border/></borders>"
-            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-            "borderId=\"0\"/></cellStyleXfs>"
-            "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
-            "xfId=\"0\"/></cellXfs>"
-            "</styleSheet>");
-    zip.add("xl/worksheets/sheet1.xml", sheet);
-    sheet.clear();
-    sheet.shrink_to_fit();
-    if (zip.too_large()) {
-        if (detail) *detail = "The report is too large for one workbook.";
+    const uint64_t rows = Access::primary_rows(r).size() + (headings ? 1 : 0);
+    if (rows > kSheetRows || n > kSheetColumns) {
+        if (detail)
+            *detail = rows > kSheetRows
+                          ? "the report has " + with_commas(rows) +
+                                " rows and a sheet holds at most " + with_commas(kSheetRows)
+                          : "the report has " + with_commas(n) +
+                                " columns and a sheet holds at most " + with_commas(kSheetColumns);
         return SaveResult::WriteError;
     }
-    OutFile f(path);
-    if (!f.ok()) {
-        if (detail) *detail = std::strerror(errno);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(tmpdir.c_str());
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
+    lxw_worksheet* sheet = book ? workbook_add_worksheet(book, "Sheet1") : nullptr;
+    if (!sheet) {
+        if (book) workbook_close(book);
+        if (detail) *detail = error_text(errno ? errno : ENOMEM);
         return SaveResult::FileError;
     }
-    f.write(zip.finish());
-    if (!f.close()) {
-        if (detail) *detail = "The file could not be written.";
+    lxw_error failed = LXW_NO_ERROR;
+    int failed_errno = 0;
+    std::string text, cell;
+    auto write_text = [&](lxw_row_t row, lxw_col_t col, std::string_view v) {
+        text.clear();
+        append_clean(text, v);
+        if (text.empty()) return;
+        errno = 0;
+        lxw_error e = worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+        if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+            failed = e;
+            if (detail)
+                *detail = "the text in row " + with_commas(row + 1) + ", column " +
+                          with_commas(col + 1) + " is longer than a sheet cell holds (" +
+                          with_commas(kCellChars) + " characters)";
+        } else if (e != LXW_NO_ERROR) {
+            failed = e;
+            failed_errno = errno;
+        }
+    };
+    lxw_row_t xrow = 0;
+    if (headings) {
+        for (size_t c = 0; c < n && !failed; ++c)
+            write_text(0, static_cast<lxw_col_t>(c), heading(r, c));
+        ++xrow;
+    }
+    for (uint32_t idx : Access::primary_rows(r)) {
+        if (failed) break;
+        for (size_t c = 0; c < n && !failed; ++c) {
+            if (st.is_null(idx, c)) continue;
+            const auto col = static_cast<lxw_col_t>(c);
+            ColumnKind k = st.kind(c);
+            if (k == ColumnKind::Integer || k == ColumnKind::Real) {
+                double v = k == ColumnKind::Integer ? static_cast<double>(st.get_int(idx, c))
+                                                    : st.get_real(idx, c);
+                // A sheet has no infinite numbers; the cell shows the text instead.
+                if (std::isnan(v)) continue;
+                if (std::isinf(v)) {
+                    write_text(xrow, col, number_to_text(v));
+                    continue;
+                }
+                errno = 0;
+                lxw_error e = worksheet_write_number(sheet, xrow, col, v, nullptr);
+                if (e != LXW_NO_ERROR) failed = e, failed_errno = errno;
+            } else {
+                cell.clear();
+                append_cell(cell, st, idx, c);
+                write_text(xrow, col, cell);
+            }
+        }
+        ++xrow;
+    }
+    errno = 0;
+    lxw_error closed = workbook_close(book);
+    if (!failed && closed != LXW_NO_ERROR) failed = closed, failed_errno = errno;
+    if (failed) {
+        close_files_left_open_in(tmpdir);
+        if (detail && (detail->empty() || failed != LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED))
+            *detail = xlsx_error(failed, failed_errno);
         return SaveResult::WriteError;
     }
     return SaveResult::Success;
 }
 
 SaveResult write_pdf(const Report& r, const std::string& path, std::string* detail) {
-    {
-        // QPdfWriter does not say when it cannot open its file; check first.
-        OutFile probe(path);
-        if (!probe.ok()) {
-            if (detail) *detail = std::strerror(errno);
-            return SaveResult::FileError;
-        }
-    }
-    PageLayout layout = PageLayout::compute(r);
-    QPdfWriter writer(QString::fromStdString(path));
-    writer.setResolution(300);
-    writer.setPageSize(QPageSize(layout.paper(), QPageSize::Inch));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(QString::fromStdString(r.definition().print.document_name));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (detail) *detail = "The PDF file could not be started.";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (detail) *detail = error_text(fd < 0 ? errno : EIO);
+        if (fd >= 0) ::close(fd);
         return SaveResult::FileError;
     }
-    for (int p = 0; p < layout.page_count(); ++p) {
-        if (p > 0) writer.newPage();
-        render_page(painter, r, layout, p);
+    PageLayout layout = PageLayout::compute(r);
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(layout.paper(), QPageSize::Inch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setTitle(QString::fromStdString(r.definition().print.document_name));
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            for (int p = 0; p < layout.page_count(); ++p) {
+                if (p > 0) writer.newPage();
+                render_page(painter, r, layout, p);
+            }
+            painted = painter.end();
+        }
     }
-    if (!painter.end()) {
-        if (detail) *detail = "The PDF file could not be written.";
+    // The PDF writer does not report a failed write itself: the file does.
+    bool written = file.flush() && file.error() == QFileDevice::NoError;
+    std::string why = file.errorString().toStdString();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        if (detail) *detail = why.empty() ? file.errorString().toStdString() : why;
+        return SaveResult::WriteError;
+    }
+    if (!painted) {
+        if (detail) *detail = "the PDF could not be drawn";
         return SaveResult::WriteError;
     }
     return SaveResult::Success;
@@ -544,7 +627,7 @@ void write_file_cell(std::string& out, const ColumnStore& st, uint32_t row, size
 SaveResult write_report_file(const Report& r, const std::string& path, std::string* detail) {
     OutFile f(path);
     if (!f.ok()) {
-        if (detail) *detail = std::strerror(errno);
+        if (detail) *detail = f.error();
         return SaveResult::FileError;
     }
     std::string def = r.syntax();
@@ -589,7 +672,7 @@ SaveResult write_report_file(const Report& r, const std::string& path, std::stri
     buf += "end\n";
     f.write(buf);
     if (!f.close()) {
-        if (detail) *detail = "The file could not be written.";
+        if (detail) *detail = f.error();
         return SaveResult::WriteError;
     }
     return SaveResult::Success;
@@ -699,35 +782,17 @@ class FileReader {
 std::string csv_text(const Report& report, bool headings, char sep) {
     const auto& d = report.definition();
     const ColumnStore& st = report.store();
-    std::string out, cell;
-    const size_t n = d.columns.size();
-    if (headings) {
-        for (size_t c = 0; c < n; ++c) {
-            if (c) out += sep;
-            csv_field(out, heading(report, c), sep);
-        }
-        out += "\r\n";
-    }
-    for (uint32_t idx : Access::primary_rows(report)) {
-        for (size_t c = 0; c < n; ++c) {
-            if (c) out += sep;
-            cell.clear();
-            append_cell(cell, st, idx, c);
-            csv_field(out, cell, sep);
-        }
-        out += "\r\n";
-    }
+    std::string out = headings ? delimited_head(report, sep) : std::string();
+    std::string cell, text;
+    for (uint32_t idx : Access::primary_rows(report))
+        delimited_row(out, st, idx, d.columns.size(), sep, cell, text);
     return out;
 }
 
 namespace {
 
-SaveResult write_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
-                    std::string* detail) {
-    if (!report.has_definition()) {
-        if (detail) *detail = "The report has no definition.";
-        return SaveResult::NoReport;
-    }
+SaveResult write_format(const Report& report, const std::string& path, const std::string& tmpdir,
+                        SaveAsType type, bool headings, std::string* detail) {
     switch (type) {
         case SaveAsType::CSV:
             return write_delimited(report, path, headings, ',', detail);
@@ -736,13 +801,26 @@ SaveResult write_as(const Report& report, const std::string& path, SaveAsType ty
         case SaveAsType::HTML:
             return write_html(report, path, headings, detail);
         case SaveAsType::Excel:
-            return write_xlsx(report, path, headings, detail);
+            return write_xlsx(report, path, tmpdir, headings, detail);
         case SaveAsType::PDF:
             return write_pdf(report, path, detail);
         case SaveAsType::ReportFile:
             return write_report_file(report, path, detail);
     }
     return SaveResult::WriteError;
+}
+
+SaveResult write_as(const Report& report, const std::string& path, SaveAsType type, bool headings,
+                    std::string* detail) {
+    if (!report.has_definition()) {
+        *detail = "the report has no definition";
+        return SaveResult::NoReport;
+    }
+    PartFile part(path);
+    if (!part.make(*detail)) return SaveResult::FileError;
+    SaveResult result = write_format(report, part.path(), part.dir(), type, headings, detail);
+    if (result == SaveResult::Success && !part.commit(*detail)) result = SaveResult::WriteError;
+    return result;
 }
 
 StatusCode status_code(SaveResult r) {

@@ -96,6 +96,12 @@ void register_report_steps() {
                      x.check(s, v == c[2], rt::quote_text(c[2]), rt::quote_text(v));
                  }
              });
+    // The sort and filter dialogs' answers, taken in order by the next of
+    // either dialog: the criteria as the user would type them.
+    for (const char* step : {"answer-sort \"CRITERIA\"", "answer-filter \"CRITERIA\""})
+        add_step(step, [](ScenarioContext& x, const Step&, const Captures& c) {
+            x.driver().dialogs().answer_ask(rt::AskAnswer{1, {{"criteria", c[0]}}, {}});
+        });
     // The crosstab dialog's answers: the source names for its columns and
     // rows, the aggregates for its values ("sum(totboys)", "count(schcode)").
     add_step("answer-crosstab cancel", [](ScenarioContext& x, const Step&, const Captures&) {

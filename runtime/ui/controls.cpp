@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <algorithm>
@@ -100,6 +101,26 @@ QStyle* list_popup_style() {
     static QPointer<ListPopupStyle> style;
     if (!style) {
         style = new ListPopupStyle();
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+// Tabs as narrow as their texts allow: a designed tab control leaves room
+// for its captions in the platform's compact tabs, not in wide ones.
+class CompactTabStyle : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == QStyle::PM_TabBarTabHSpace) return 10;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* compact_tab_style() {
+    static QPointer<CompactTabStyle> style;
+    if (!style) {
+        style = new CompactTabStyle();
         style->setParent(QCoreApplication::instance());
     }
     return style;
@@ -340,6 +361,12 @@ bool SingleLineEdit::Password() const {
 void SingleLineEdit::Password(bool p) {
     line(this)->setEchoMode(p ? QLineEdit::Password : QLineEdit::Normal);
 }
+bool SingleLineEdit::DisplayOnly() const {
+    return line(this)->isReadOnly();
+}
+void SingleLineEdit::DisplayOnly(bool d) {
+    line(this)->setReadOnly(d);
+}
 int SingleLineEdit::ReplaceText(const std::string& text) {
     line(this)->insert(qs(text));
     return static_cast<int>(text.size());
@@ -358,7 +385,7 @@ int SingleLineEdit::Paste() {
     return static_cast<int>(t.size());
 }
 void SingleLineEdit::user_type(const std::string& text) {
-    if (!take_focus()) return;
+    if (!take_focus() || DisplayOnly()) return;
     line(this)->setText(qs(text));
     leaving();
 }
@@ -416,8 +443,14 @@ std::string MultiLineEdit::SelectedText() const {
 int MultiLineEdit::Paste() {
     return ReplaceText(Clipboard());
 }
+bool MultiLineEdit::DisplayOnly() const {
+    return plain(this)->isReadOnly();
+}
+void MultiLineEdit::DisplayOnly(bool d) {
+    plain(this)->setReadOnly(d);
+}
 void MultiLineEdit::user_type(const std::string& text) {
-    if (!take_focus()) return;
+    if (!take_focus() || DisplayOnly()) return;
     std::string t =
         limit_ > 0 && static_cast<int>(text.size()) > limit_ ? text.substr(0, limit_) : text;
     plain(this)->setPlainText(qs(t));
@@ -549,12 +582,20 @@ void RadioButton::attached() {
 // ---- GroupBox, Line
 
 GroupBox::GroupBox() : Control(new QGroupBox()) {
+    TextColor(kDefaultColor);
+}
+
+void GroupBox::TextColor(Color c) {
+    text_color_ = c;
     // The caption over the middle of the frame's top line, in a gap of it,
     // with the frame etched as the layouts were drawn.
-    widget()->setStyleSheet(
-        "QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }"
+    std::string title =
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        " left: 6px; padding: 0 2px; }");
+        " left: 6px; padding: 0 2px;";
+    if (c != kDefaultColor) title += " color: " + detail::to_qcolor(c).name().toStdString() + ";";
+    widget()->setStyleSheet(
+        qs("QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }" +
+           title + " }"));
 }
 
 Line::Line() : Control(new QFrame()) {
@@ -888,7 +929,26 @@ void TabPage::add_control(std::unique_ptr<Control> c, std::string name) {
     pending_.emplace_back(std::move(c), std::move(name));
 }
 
-Tab::Tab() : Control(new QTabWidget()) {}
+void TabPage::PowerTipText(const std::string& tip) {
+    tip_ = tip;
+    if (tab_) tab_->show_tip(this);
+}
+
+Tab::Tab() : Control(new QTabWidget()) {
+    tabs()->tabBar()->setStyle(compact_tab_style());
+}
+
+void Tab::PowerTips(bool on) {
+    power_tips_ = on;
+    for (TabPage* p : pages_) show_tip(p);
+}
+
+void Tab::show_tip(TabPage* page) {
+    auto it = std::find(pages_.begin(), pages_.end(), page);
+    if (it == pages_.end()) return;
+    tabs()->setTabToolTip(static_cast<int>(it - pages_.begin()),
+                          power_tips_ ? qs(page->tip_) : QString());
+}
 
 QTabWidget* Tab::tabs() const {
     return static_cast<QTabWidget*>(widget());
@@ -909,6 +969,7 @@ void Tab::add_tab_page(std::unique_ptr<TabPage> p, std::string name, const std::
     tabs()->addTab(page->widget(), qs(text));
     syncing_ = false;
     pages_.push_back(page);
+    show_tip(page);
     auto pending = std::move(page->pending_);
     page->pending_.clear();
     for (auto& [c, n] : pending) page->add_control(std::move(c), std::move(n));
@@ -933,6 +994,7 @@ TabPage* Tab::page(int index) const {
 void Tab::user_select_tab(int index) {
     if (!usable() || index < 1 || index > page_count()) return;
     int old = SelectedTab();
+    TriggerEvent("clicked", {Value(index)});
     SelectTab(index);
     if (old != index) TriggerEvent("selectionchanged", {Value(old), Value(index)});
 }
@@ -944,6 +1006,11 @@ void Tab::attached() {
         std::string text = p->Control::Text();
         add_tab_page(std::move(p), std::move(n), text);
     }
+    // A click on a tab, the one shown included; the page changes after it.
+    QObject::connect(tabs(), &QTabWidget::tabBarClicked, tabs(), [this](int i) {
+        if (i < 0 || !usable()) return;
+        run_action([this, i] { TriggerEvent("clicked", {Value(i + 1)}); });
+    });
     int last = SelectedTab();
     QObject::connect(tabs(), &QTabWidget::currentChanged, tabs(), [this, last](int i) mutable {
         if (syncing_) {

@@ -143,13 +143,18 @@ class SingleLineEdit : public Control {
     void Limit(int n);  // 0: no limit
     bool Password() const;
     void Password(bool p);
+    // A display-only edit shows its text, takes the focus and lets the user
+    // select and copy, but not type; scripts still change it.
+    bool DisplayOnly() const;
+    void DisplayOnly(bool d);
     // Replaces the selection (or inserts at the caret) with text.
     int ReplaceText(const std::string& text);
     int SelectText(int start, int length);
     std::string SelectedText() const;
     // Inserts the clipboard's text at the caret, replacing the selection.
     int Paste();
-    // The user's edit: replaces the text and leaves the control.
+    // The user's edit: replaces the text and leaves the control (a
+    // display-only edit takes the focus and keeps its text).
     void user_type(const std::string& text);
 
   protected:
@@ -171,6 +176,11 @@ class MultiLineEdit : public Control {
     int SelectText(int start, int length);
     std::string SelectedText() const;
     int Paste();
+    // Display-only: shown, selectable, but the user cannot change the text
+    // (a script still can).
+    bool DisplayOnly() const;
+    void DisplayOnly(bool d);
+    // The user's edit; a display-only edit takes none.
     void user_type(const std::string& text);
 
   protected:
@@ -243,6 +253,12 @@ class RadioButton : public Control {
 class GroupBox : public Control {
   public:
     GroupBox();
+    // The caption's colour (kDefaultColor: the window text colour).
+    Color TextColor() const { return text_color_; }
+    void TextColor(Color c);
+
+  private:
+    Color text_color_ = kDefaultColor;
 };
 
 // Lines are drawn on the window's surface, behind every control.
@@ -389,11 +405,15 @@ class TabPage : public Control {
         return p;
     }
     Tab* tab() const { return tab_; }
+    // The tip its tab shows while the tab control shows tips.
+    const std::string& PowerTipText() const { return tip_; }
+    void PowerTipText(const std::string& tip);
     // Takes a control made elsewhere (the window builder) under the name.
     void add_control(std::unique_ptr<Control> c, std::string name);
 
   private:
     friend class Tab;
+    std::string tip_;
     Tab* tab_ = nullptr;
     std::vector<std::pair<std::unique_ptr<Control>, std::string>> pending_;
 };
@@ -415,8 +435,12 @@ class Tab : public Control {
     int SelectedTab() const;
     int page_count() const { return static_cast<int>(pages_.size()); }
     TabPage* page(int index) const;
-    // The user clicks tab page index: selectionchanged (argument: old and
-    // new index) when it changed.
+    // Whether the tabs show their pages' tips.
+    bool PowerTips() const { return power_tips_; }
+    void PowerTips(bool on);
+    // The user clicks tab page index: clicked (argument: the index), also on
+    // the tab already shown, then selectionchanged (old and new index) when
+    // it changed.
     void user_select_tab(int index);
 
   protected:
@@ -425,7 +449,9 @@ class Tab : public Control {
   private:
     friend class TabPage;
     void add_tab_page(std::unique_ptr<TabPage> p, std::string name, const std::string& text);
+    void show_tip(TabPage* page);
     QTabWidget* tabs() const;
+    bool power_tips_ = false;
     std::vector<TabPage*> pages_;
     std::vector<std::pair<std::unique_ptr<TabPage>, std::string>> pending_;
     bool syncing_ = false;

@@ -34,11 +34,13 @@ std::unique_ptr<Control> make(const Window& w, const ControlDesign& d) {
             auto c = std::make_unique<SingleLineEdit>();
             if (d.limit) c->Limit(d.limit);
             if (d.password) c->Password(true);
+            if (d.display_only) c->DisplayOnly(true);
             return c;
         }
         case ControlKind::MultiLineEdit: {
             auto c = std::make_unique<MultiLineEdit>();
             if (d.limit) c->Limit(d.limit);
+            if (d.display_only) c->DisplayOnly(true);
             return c;
         }
         case ControlKind::CommandButton:
@@ -56,8 +58,11 @@ std::unique_ptr<Control> make(const Window& w, const ControlDesign& d) {
             return std::make_unique<CheckBox>();
         case ControlKind::RadioButton:
             return std::make_unique<RadioButton>();
-        case ControlKind::GroupBox:
-            return std::make_unique<GroupBox>();
+        case ControlKind::GroupBox: {
+            auto c = std::make_unique<GroupBox>();
+            if (d.text_color != kDefaultColor) c->TextColor(d.text_color);
+            return c;
+        }
         case ControlKind::Line:
             return std::make_unique<Line>();
         case ControlKind::ListBox: {

@@ -73,13 +73,15 @@ struct ControlDesign {
     const char* group = "";
     // Lines: from (x, y) to (x2, y2).
     int x2 = 0, y2 = 0, thickness = 5;
-    // Static texts.
+    // Static texts (and the caption colour of group boxes).
     BorderStyle border = BorderStyle::None;
     Alignment alignment = Alignment::Left;
     Color text_color = kDefaultColor;
-    // Edits: the most characters (0: no limit), a password's dots.
+    // Edits: the most characters (0: no limit), a password's dots, shown
+    // but not typed into.
     int limit = 0;
     bool password = false;
+    bool display_only = false;
     // Where the control sits: "" the window's client area, else a tab page
     // (or, for a TabPage row, the tab control) declared earlier.
     const char* parent = "";

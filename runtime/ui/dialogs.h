@@ -52,7 +52,11 @@ struct AskRequest {
     std::map<std::string, std::vector<std::string>> lists;
 };
 struct AskAnswer {
-    int result = 0;  // 1 done, 0 cancelled, -1 error
+    // An answer names what it fills: {1, {{"criteria", "n A"}}} leaves the lists empty.
+    AskAnswer(int result_ = 0, std::map<std::string, std::string> fields_ = {},
+              std::map<std::string, std::vector<std::string>> lists_ = {})
+        : result(result_), fields(std::move(fields_)), lists(std::move(lists_)) {}
+    int result;  // 1 done, 0 cancelled, -1 error
     std::map<std::string, std::string> fields;
     std::map<std::string, std::vector<std::string>> lists;
 };

@@ -74,8 +74,14 @@ bool Window::press_key(int code) {
     }
     if (key_modifiers(code) == key::Alt && std::isalnum(base)) {
         for (Control* c : order_) {
-            if (c->mnemonic() != base || !c->usable()) continue;
-            if (auto* st = dynamic_cast<StaticText*>(c)) {
+            if (c->mnemonic() != base) continue;
+            auto* st = dynamic_cast<StaticText*>(c);
+            // A label is often disabled only to keep the focus off it; its
+            // access key still leads to its control while it shows.
+            if (st ? !st->Visible() || !st->widget()->isVisibleTo(widget()) || blocked()
+                   : !c->usable())
+                continue;
+            if (st) {
                 // A disabled or hidden control cannot take the focus, by key
                 // as by mouse.
                 Control* b = detail::StaticTextAccess::buddy(*st);

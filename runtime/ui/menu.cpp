@@ -254,6 +254,9 @@ QIcon stock_icon(std::string_view name) {
         {"HORIZONTAL!", {"view-split-top-bottom", QStyle::SP_ToolBarHorizontalExtensionButton}},
         {"CASCADE!", {"window-duplicate", QStyle::SP_TitleBarMaxButton}},
         {"HELP!", {"help-contents", QStyle::SP_DialogHelpButton}},
+        {"EDITDATAGRID!", {"document-print-preview", QStyle::SP_FileDialogContentsView}},
+        {"WATCOM!", {"document-export", QStyle::SP_ArrowUp}},
+        {"NEWSPAPERCOLUMNS!", {"view-sort-ascending", QStyle::SP_FileDialogListView}},
     };
     const std::string key = name_key(name);
     // Pictures with neither a theme icon nor a standard pixmap of their own.

@@ -233,6 +233,36 @@ TEST_F(QryBuilder, ConditionEntryEdgeCases) {
     EXPECT_EQ(list(in("lb_3"))->Text(4), ".   =  7");
 }
 
+// A value on a number field goes into the query as SQL: lists and
+// subqueries are fine, a comment or a statement end would cut the query.
+TEST_F(QryBuilder, PastedValueWithACommentOrStatementEndIsRefused) {
+    label("T1", "C1", "N", "L1");
+    label("T2", "C2", "C", "L2");
+    open_builder();
+    for (const char* bad : {"1 --", "1 -- and the rest", "1 /* x */", "1; DELETE FROM T1", "1;"}) {
+        SCOPED_TRACE(bad);
+        driver->dialogs().clear();
+        condition("L1", " >", bad);
+        ASSERT_EQ(driver->boxes().size(), 1u);
+        EXPECT_EQ(driver->boxes()[0].caption, "Validation Error");
+        EXPECT_EQ(driver->boxes()[0].text,
+                  "This value can't hold a comment (-- or /*) or a statement end (;): it goes "
+                  "into the query as written.");
+        EXPECT_TRUE(items(in("lb_cond")).empty());
+        EXPECT_TRUE(items(in("lb_3")).empty());
+        EXPECT_TRUE(items(in("lb_filename")).empty());
+    }
+    driver->dialogs().clear();
+    condition("L1", " =", "(1 + 2)");
+    condition("L1", " >", "(Select Max(C1) From T1 Where C1 < 5) - 1");
+    condition("L2", " =", "a -- b; c");  // a character value is one literal
+    EXPECT_TRUE(driver->boxes().empty());
+    EXPECT_EQ(items(in("lb_3")),
+              (Lines{"T1.C1   =  (1 + 2)", "T1.C1   >  (Select Max(C1) From T1 Where C1 < 5) - 1",
+                     "T2.C2   =  'a -- b; c'"}));
+    EXPECT_EQ(telv_qry::pasted_value_error("'x--y' || ';'"), "");
+}
+
 TEST_F(QryBuilder, ConnectorsActOnTheLastLineAndDeleteKeepsNot) {
     open_builder();
     condition("Enrolment", " >", "1");
@@ -662,6 +692,11 @@ TEST(QryText, SplitOfTextsWithoutWhereOrWithOrderFirst) {
         {"select a from t where b = 1", "select a from t where b = 1", ""},
         {"Select Orders From t Where n = 1", "Select Orders From t ", "Where n = 1"},
         {"Select a From t Where b = 1  Order By a", "Select a From t ", "Where b = 1 "},
+        // Clause words inside quoted texts are part of the value.
+        {"Select a From t Where name Like 'Holy Order%' And b = 1 Order By a", "Select a From t ",
+         "Where name Like 'Holy Order%' And b = 1"},
+        {"Select 'Where' x From t Where c = 'O''Where Order' Order By x",
+         "Select 'Where' x From t ", "Where c = 'O''Where Order'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -91,6 +91,20 @@ TEST_F(QryResult, RefusedOrEmptySelectShowsItsMessageAndCloses) {
     }
 }
 
+// A retrieval that fails is no empty result: the database's text is shown.
+TEST_F(QryResult, AFailedRetrievalShowsTheDatabasesTextNotTheNoRowsMessage) {
+    // The SELECT describes on its first row, but a later row fails.
+    const char* select = "Select n, To_Number(Decode(n, 200, name, '1')) From Kavo2k_Rows";
+    driver->dialogs().clear();
+    EXPECT_EQ(show(select), nullptr);
+    EXPECT_TRUE(rt::instances("w_genral_qry_out").empty());
+    ASSERT_EQ(driver->boxes().size(), 1u);
+    EXPECT_EQ(driver->boxes()[0].caption, "Query Retrieve Error");
+    EXPECT_NE(driver->boxes()[0].text, "No records availabe for this Condition");
+    EXPECT_NE(driver->boxes()[0].text.find("ORA-01722"), std::string::npos)
+        << driver->boxes()[0].text;
+}
+
 TEST_F(QryResult, MenuItemsCarryTheirShortcutsAndLoadReportIsDisabled) {
     rt::Window* w = show(kAllRows);
     ASSERT_NE(w, nullptr);

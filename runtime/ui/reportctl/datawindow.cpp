@@ -1,6 +1,7 @@
 #include "runtime/ui/reportctl/datawindow.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPdfWriter>
 #include <QScrollBar>
@@ -30,6 +31,46 @@ QFrame* make_frame() {
     f->setFrameStyle(QFrame::Box | QFrame::Plain);
     return f;
 }
+
+// The keys that move the current row reach the view whichever of the
+// control's widgets has the keyboard.
+class RowKeysToView : public QObject {
+  public:
+    explicit RowKeysToView(DataWindow* dw) : QObject(dw->widget()), dw_(dw) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        std::optional<DataWindow::RowKey> key;
+        switch (k->key()) {
+            case Qt::Key_Up:
+                key = DataWindow::RowKey::Up;
+                break;
+            case Qt::Key_Down:
+                key = DataWindow::RowKey::Down;
+                break;
+            case Qt::Key_Home:
+                key = DataWindow::RowKey::Home;
+                break;
+            case Qt::Key_End:
+                key = DataWindow::RowKey::End;
+                break;
+            case Qt::Key_PageUp:
+                key = DataWindow::RowKey::PageUp;
+                break;
+            case Qt::Key_PageDown:
+                key = DataWindow::RowKey::PageDown;
+                break;
+            default:
+                return false;
+        }
+        dw_->user_row_key(*key);
+        return true;
+    }
+
+  private:
+    DataWindow* dw_;
+};
 
 QFrame* frame_of(const DataWindow* dw) {
     return static_cast<QFrame*>(dw->widget());
@@ -71,6 +112,10 @@ DataWindow::DataWindow() : Control(make_frame()), report_(std::make_unique<rt::r
     view_->setFrameStyle(QFrame::NoFrame);
     box->addWidget(view_, 1);
     listener_ = report_->add_listener([this](Change c) { report_changed(static_cast<int>(c)); });
+    frame_of(this)->setFocusProxy(view_);
+    auto* keys = new RowKeysToView(this);
+    frame_of(this)->installEventFilter(keys);
+    view_->installEventFilter(keys);
 }
 
 DataWindow::~DataWindow() {
@@ -305,6 +350,8 @@ int DataWindow::SetRedraw(bool redraw) {
 // ---- sort and filter -----------------------------------------------------------
 
 int DataWindow::ask_criteria(bool sort) {
+    // Without a report there is nothing to sort or filter: no dialog.
+    if (!report_->has_definition()) return -1;
     AskRequest req;
     req.kind = sort ? "sort" : "filter";
     req.title = sort ? "Specify Sort Columns" : "Specify Filter";
@@ -419,6 +466,7 @@ constexpr FormatName kFormats[] = {
 }  // namespace
 
 int DataWindow::SaveAs() {
+    if (!report_->has_definition()) return -1;
     AskRequest req;
     req.kind = "saveas";
     req.title = "Save As";
@@ -445,23 +493,12 @@ int DataWindow::SaveAs() {
 }
 
 int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) {
-    namespace fs = std::filesystem;
     PointerScope busy;
-    // Write beside the target first and move it into place only when the
-    // whole file is written, so that a failed save never destroys an older
-    // file of that name.
-    fs::path target(path);
-    fs::path temp = target;
-    temp += ".telvane-part";
+    // The engine writes beside the target and replaces it only when the
+    // whole file is written, so a failed save keeps an older file.
     std::string detail;
-    auto result = rt::report::save_as(*report_, temp.string(), type, headings, &detail);
-    std::error_code ec;
-    if (result == rt::report::SaveResult::Success) {
-        fs::rename(temp, target, ec);
-        if (!ec) return 1;
-        detail = ec.message();
-    }
-    fs::remove(temp, ec);
+    auto result = rt::report::save_as(*report_, path, type, headings, &detail);
+    if (result == rt::report::SaveResult::Success) return 1;
     if (result == rt::report::SaveResult::NoReport) detail = "there is no report to save";
     MessageBox(
         "Save As",
@@ -571,6 +608,36 @@ bool DataWindow::click_cell(long row, int col, bool dbl) {
         TriggerEvent(event, {Arg(Value(in_cell ? row : 0L)), Arg(Value(name))});
     });
     return in_cell;
+}
+
+bool DataWindow::user_row_key(RowKey key) {
+    if (window() && !usable()) return false;
+    const long n = report_->RowCount();
+    if (n == 0) return false;
+    run_action([&] {
+        const long row = std::max(1L, report_->GetRow());
+        switch (key) {
+            case RowKey::Up:
+                ScrollToRow(row - 1);
+                break;
+            case RowKey::Down:
+                ScrollToRow(row + 1);
+                break;
+            case RowKey::Home:
+                ScrollToRow(1);
+                break;
+            case RowKey::End:
+                ScrollToRow(n);
+                break;
+            case RowKey::PageUp:
+                ScrollPriorPage();
+                break;
+            case RowKey::PageDown:
+                ScrollNextPage();
+                break;
+        }
+    });
+    return true;
 }
 
 bool DataWindow::user_click_cell(long row, int col) {

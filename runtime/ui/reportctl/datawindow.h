@@ -119,9 +119,10 @@ class DataWindow : public Control {
     int SetRedraw(bool redraw);
 
     // ---- sort and filter ----------------------------------------------------
-    // nullopt asks the user in the sort / filter dialog. A criterion that does
-    // not parse is refused (-1) and changes nothing; a typed filter that does
-    // not parse also shows a message box.
+    // nullopt asks the user in the sort / filter dialog (none without a
+    // report: -1). A criterion that does not parse is refused (-1) and
+    // changes nothing; a typed filter that does not parse also shows a
+    // message box.
     int SetSort(const std::optional<std::string>& criteria);
     int Sort();
     int SetFilter(const std::optional<std::string>& criteria);
@@ -141,7 +142,8 @@ class DataWindow : public Control {
     // The printer setup dialog; 1 done, 0 cancelled, -1 error.
     int PrintSetup();
     // The save-as dialog (file name, format, headings), then the save. 1
-    // saved, 0 cancelled, -1 failed (a message box has said why).
+    // saved, 0 cancelled, -1 failed (a message box has said why) or no
+    // report (no dialog).
     int SaveAs();
     // Saves without asking; -1 with a message box when the file cannot be written.
     int SaveAs(const std::string& path, rt::report::SaveAsType type, bool headings);
@@ -170,6 +172,11 @@ class DataWindow : public Control {
     bool user_click_cell(long row, int col);
     bool user_click_cell(long row, const std::string& col);
     bool user_double_click_cell(long row, int col);
+    // The user moves the current row with the keyboard: Up, Down, Home
+    // (first row), End (last row), PageUp and PageDown (a screenful, in the
+    // preview a page). Rowfocuschanged when the row changed; false without rows.
+    enum class RowKey { Up, Down, Home, End, PageUp, PageDown };
+    bool user_row_key(RowKey key);
     // The user types a value into a cell: SetItem, then itemchanged. False
     // (nothing changes) for a column out of the tab order or protected.
     bool user_edit_cell(long row, int col, const std::string& text);

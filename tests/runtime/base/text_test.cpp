@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "runtime/base/names.h"
 #include "runtime/base/value.h"
 
@@ -81,4 +84,32 @@ TEST(Names, MapFindsAnySpellingAndKeepsTheFirst) {
     EXPECT_EQ(m.names(), (std::vector<std::string>{"Ue_Print", "ue_zoom"}));
     EXPECT_TRUE(m.erase("UE_ZOOM"));
     EXPECT_FALSE(m.contains("ue_zoom"));
+}
+
+TEST(Text, NumbersBeyondTheirRanges) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(number_to_text(inf), "Infinity");
+    EXPECT_EQ(number_to_text(-inf), "-Infinity");
+    EXPECT_EQ(number_to_text(std::nan("")), "0");
+    EXPECT_EQ(number_to_text(1e300), "1" + std::string(300, '0'));
+    EXPECT_EQ(number_to_text(-123456789012345678.0), "-123456789012346000");
+    EXPECT_EQ(number_to_text(999999999999999.0), "999999999999999");
+    // Long and Integer wrap as integers of their width do, also past 64 bits.
+    EXPECT_EQ(Long("4294967297"), 1);
+    EXPECT_EQ(Long("-2147483649"), 2147483647);
+    EXPECT_EQ(Long("66" + std::string(76, '0')), 0);
+    EXPECT_EQ(Integer("65537.9"), 1);
+    EXPECT_EQ(Integer(std::string(400, '9')), 0);  // beyond a double: infinite
+    EXPECT_EQ(to_int64(1e300), INT64_MAX);
+    EXPECT_EQ(to_int64(-inf), INT64_MIN);
+    EXPECT_EQ(to_int64(std::nan("")), 0);
+    EXPECT_EQ(to_int64(-2.9), -2);
+    EXPECT_EQ(Value(1e300).to_int(), INT64_MAX);
+    EXPECT_EQ(Value(std::string(400, '9')).to_int(), INT64_MAX);
+    EXPECT_EQ(Round(1.5, 99999999), 1.5);
+    EXPECT_EQ(Round(-1.5, 400), -1.5);
+    EXPECT_EQ(Round(inf, 2), inf);
+    EXPECT_EQ(Round(1234.5, -2), 1200);
+    EXPECT_EQ(Round(1234.5, -999), 0);
+    EXPECT_EQ(Truncate(1.99, 1), 1.9);
 }

@@ -34,6 +34,9 @@ TEST_F(OracleDialect, FunctionsFollowOracleSemantics) {
         {"SUBSTR('ABC', 5)", "<null>"},
         {"SUBSTR('ABC', 1, 0)", "<null>"},
         {"SUBSTR(12345, 2, 2)", "23"},
+        {"SUBSTR('\u00e4bcd\u00e9', 2, 3)", "bcd"},  // characters, not bytes
+        {"SUBSTR('\u00e4bcd\u00e9', -1)", "\u00e9"},
+        {"SUBSTR('ABCDEF', 5, 9)", "EF"},
         {"INSTR('CORPORATE FLOOR', 'OR')", "2"},
         {"INSTR('CORPORATE FLOOR', 'OR', 3, 2)", "14"},
         {"INSTR('CORPORATE FLOOR', 'OR', -3, 2)", "2"},

@@ -2,12 +2,14 @@
 
 #include <grp.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "tests/runtime/db/db_fixture.h"
 
@@ -193,7 +195,9 @@ TEST_F(TransactionTest, StatusesAfterEachKindOfStatement) {
     EXPECT_EQ(tran.ExecuteImmediate("SELECT a FROM no_such_table"), -1);
     EXPECT_NE(tran.SQLErrText.find("no such table"), std::string::npos);
     EXPECT_EQ(tran.ExecuteImmediate("DELETE FROM t; DROP TABLE t"), -1);
-    EXPECT_EQ(tran.SQLErrText, "ORA-00911: invalid character");
+    EXPECT_EQ(tran.SQLErrText,
+              "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
+              "run one statement at a time");
     EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO t VALUES (?, ?)", {1}), -1);
     EXPECT_EQ(tran.SQLDBCode, 1008);
     EXPECT_EQ(tran.ExecuteImmediate("DELETE FROM t WHERE a = 1;"), 0) << tran.SQLErrText;
@@ -513,6 +517,11 @@ TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
     EXPECT_FALSE(tran.describe_select("SELECT N FROM m; DELETE FROM m", cols, err));
     EXPECT_NE(err.find("ORA-00911"), std::string::npos) << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m; -- done", cols, err)) << err;
+    // Only a SELECT: the engine's PRAGMA reads rows too, but is none.
+    EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    EXPECT_TRUE(tran.describe_select("WITH x AS (SELECT N FROM m) SELECT N FROM x", cols, err))
+        << err;
+    EXPECT_TRUE(tran.describe_select("SELECT N FROM m UNION SELECT N FROM m", cols, err)) << err;
 }
 
 TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
@@ -545,7 +554,155 @@ TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
     // Retrieval only reads: a writing statement that returns rows is refused and runs nothing.
     EXPECT_EQ(tran.retrieve("DELETE FROM r RETURNING i", {}, [](const RowReader&) { return true; }),
               -1);
+    EXPECT_EQ(tran.retrieve("PRAGMA foreign_keys", {}, [](const RowReader&) { return true; }), -1);
+    EXPECT_NE(tran.SQLErrText.find("not a SELECT"), std::string::npos) << tran.SQLErrText;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM r"), "3");
+}
+
+// ---- statements that write on a read path, stacked statements ----------------
+
+TEST_F(TransactionTest, ACursorDoesNotRunAStatementThatWrites) {
+    exec("CREATE TABLE t (a NUMBER)");
+    exec("INSERT INTO t VALUES (1)");
+    exec("INSERT INTO t VALUES (2)");
+    exec("COMMIT");
+    ASSERT_FALSE(tran.AutoCommit);
+    long a = 0;
+    Cursor c = tran.Declare("DELETE FROM t RETURNING a");
+    EXPECT_EQ(c.Open(), -1);
+    EXPECT_EQ(tran.SQLErrText, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
+    EXPECT_EQ(c.Fetch({&a}), -1);
+    StagingArea sa;
+    ASSERT_EQ(sa.Prepare(tran, "UPDATE t SET a = a + 10 RETURNING a"), 0);
+    DynamicCursor dc(sa);
+    EXPECT_EQ(dc.Open(), -1);
+    EXPECT_EQ(scalar("SELECT count(*) || '/' || sum(a) FROM t"), "2/3");
+    // SELECT INTO runs it within the transaction: Rollback brings the row back.
+    EXPECT_EQ(tran.SelectInto("DELETE FROM t WHERE a = 1 RETURNING a", {}, {&a}), 0)
+        << tran.SQLErrText;
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "1");
+    EXPECT_EQ(tran.Rollback(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "2");
+}
+
+TEST_F(TransactionTest, CommitOrRollbackWithMoreStatementsIsRefusedWhole) {
+    exec("CREATE TABLE t (a NUMBER)");
+    exec("INSERT INTO t VALUES (1)");
+    for (const char* text : {"COMMIT; DELETE FROM t", "ROLLBACK; DELETE FROM t",
+                             "END; DELETE FROM t", "commit ;delete from t;", "COMMIT;;x"}) {
+        EXPECT_EQ(tran.ExecuteImmediate(text), -1) << text;
+        EXPECT_NE(tran.SQLErrText.find("a ';' ends the statement"), std::string::npos)
+            << tran.SQLErrText;
+        EXPECT_EQ(tran.SQLDBCode, 911);
+    }
+    // Nothing ran: the insert is still pending, not committed nor rolled back.
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "1");
+    EXPECT_EQ(tran.ExecuteImmediate("ROLLBACK -- undo; the insert"), 0) << tran.SQLErrText;
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "0");
+    exec("INSERT INTO t VALUES (2)");
+    EXPECT_EQ(tran.ExecuteImmediate("COMMIT;"), 0) << tran.SQLErrText;
+    EXPECT_EQ(tran.Rollback(), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t"), "1");
+}
+
+// ---- which files open, and how ---------------------------------------------------
+
+namespace {
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A file written by the engine directly, as another program would.
+void raw_database(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+std::string journal_mode(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+    std::string mode = sqlite3_step(st) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                           : "?";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mode;
+}
+
+}  // namespace
+
+TEST_F(TransactionTest, FilesThatAreNoTelvaneDatabaseAreRefusedUntouched) {
+    const std::string empty = (dir_ / "empty.db").string();
+    const std::string foreign = (dir_ / "foreign.db").string();
+    std::ofstream(empty).close();
+    raw_database(foreign, "CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('mine')");
+    const std::string foreign_before = file_bytes(foreign);
+    for (const auto& [path, why] :
+         {std::pair{empty, "the file is empty"}, std::pair{foreign, "it has no Telvane tables"}}) {
+        Transaction t;
+        t.ServerName = path;
+        EXPECT_EQ(t.Connect(), -1) << path;
+        EXPECT_EQ(t.SQLErrText, path + " is not a Telvane database: " + why + ".");
+        EXPECT_FALSE(t.IsConnected());
+    }
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    EXPECT_EQ(file_bytes(foreign), foreign_before);
+    EXPECT_FALSE(std::filesystem::exists(foreign + "-wal"));
+}
+
+TEST_F(TransactionTest, ConnectKeepsTheJournalModeTheFileHas) {
+    // A Telvane database from before the header mark, in rollback-journal mode.
+    const std::string older = (dir_ / "older.db").string();
+    raw_database(older, "CREATE TABLE QRYCOL (PBC_CNAM VARCHAR2(30))");
+    Transaction t;
+    t.ServerName = older;
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
+    ASSERT_EQ(t.ExecuteImmediate("INSERT INTO QRYCOL VALUES ('X')"), 0) << t.SQLErrText;
+    ASSERT_EQ(t.Disconnect(), 0);
+    EXPECT_EQ(journal_mode(older), "delete");
+    // New files are WAL and stay so.
+    ASSERT_EQ(tran.Disconnect(), 0);
+    EXPECT_EQ(journal_mode(path_), "wal");
+    ASSERT_EQ(tran.Connect(), 0);
+}
+
+TEST_F(TransactionTest, AWalDatabaseInAReadOnlyFolderOpensForReading) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a read-only file system needs root";
+    const std::string mnt = (dir_ / "ro").string();
+    std::filesystem::create_directories(mnt);
+    ASSERT_EQ(::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m"), 0);
+    const std::string db = mnt + "/school.db";
+    std::string err;
+    ASSERT_TRUE(Transaction::create_database(db, &err)) << err;
+    {
+        Transaction w;
+        w.ServerName = db;
+        ASSERT_EQ(w.Connect(), 0) << w.SQLErrText;
+        ASSERT_EQ(w.ExecuteImmediate("CREATE TABLE t (a NUMBER)"), 0);
+        ASSERT_EQ(w.ExecuteImmediate("INSERT INTO t VALUES (7)"), 0);
+        ASSERT_EQ(w.Disconnect(), 0);
+    }
+    ASSERT_EQ(journal_mode(db), "wal");
+    ASSERT_EQ(::mount("tmpfs", mnt.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    Transaction ro;
+    ro.ServerName = db;
+    EXPECT_EQ(ro.Connect(), 0) << ro.SQLErrText;
+    long n = 0;
+    EXPECT_EQ(ro.SelectInto("SELECT a FROM t", {}, {&n}), 0) << ro.SQLErrText;
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(ro.ExecuteImmediate("INSERT INTO t VALUES (8)"), -1);
+    EXPECT_NE(ro.SQLErrText.find("readonly"), std::string::npos) << ro.SQLErrText;
+    ro.Disconnect();
+    ::umount2(mnt.c_str(), MNT_DETACH);
 }
 
 }  // namespace

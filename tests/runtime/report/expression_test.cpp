@@ -265,3 +265,81 @@ TEST(ReportStore, AMillionRowsSortAndFilterAcrossSegments) {
     EXPECT_EQ(r.RowCount(), expected);
     EXPECT_EQ(r.FilteredCount(), n - expected);
 }
+
+// Texts the parser must refuse before they nest the evaluator's stack deep
+// enough to overflow it: the depth counts every level of the tree, an
+// operator chain, a function call or an aggregate alike.
+TEST(ReportExpression, DeepTextsAreRefusedWhateverNestsThem) {
+    auto chain = [](const char* op, int terms) {
+        std::string s = "1";
+        for (int i = 1; i < terms; ++i) s += std::string(op) + "1";
+        return s;
+    };
+    auto nest = [](const std::string& inner, int levels) {
+        std::string s = inner;
+        for (int i = 0; i < levels; ++i) s = "if(" + s + ", 1, 0)";
+        return s;
+    };
+    const std::string refused[] = {
+        chain("^", 70000),
+        chain("^", 20000),
+        nest(chain("+", 390), 60),
+        nest(chain("+", 390), 15),
+        nest("1", 20000),
+        "abs(" + nest(chain("*", 399), 1) + ")",
+        [] {
+            std::string s = "1";
+            for (int i = 0; i < 3000; ++i) s = "abs(" + s + ")";
+            return s;
+        }(),
+        [] {
+            std::string s = "1";
+            for (int i = 0; i < 3000; ++i) s = "sum(" + s + ")";
+            return s;
+        }(),
+    };
+    for (const auto& text : refused) {
+        Expression e;
+        std::string err;
+        EXPECT_FALSE(e.parse(text, nullptr, err)) << text.substr(0, 40);
+        EXPECT_NE(err, "");
+    }
+    // What real reports write still parses and evaluates.
+    for (const auto& text : {chain("+", 390), chain("^", 100), nest(chain("+", 100), 20)}) {
+        Expression e;
+        std::string err;
+        ASSERT_TRUE(e.parse(text, nullptr, err)) << text.substr(0, 40) << ": " << err;
+        EXPECT_FALSE(e.evaluate({}).is_null());
+    }
+}
+
+TEST(ReportExpression, ArithmeticAtTheEdgesOfItsRanges) {
+    struct Case {
+        std::string expr, value;
+    } cases[] = {
+        // Whole numbers past 64 bits become real numbers, never wrap.
+        {"99999999999999999 * 92 + 23372036854775899", "9223372036854775807"},
+        {"99999999999999999 * 92 + 23372036854775899 + 1 > 0", "1"},
+        {"99999999999999999 * 93 > 0", "1"},
+        {"(0 - 99999999999999999 * 92 - 23372036854775899 - 1) - 1 < 0", "1"},
+        {"abs(0 - 99999999999999999 * 92 - 23372036854775899 - 1) > 0", "1"},
+        {"-(0 - 99999999999999999 * 92 - 23372036854775899 - 1) > 0", "1"},
+        // Rounding to more digits than a double holds leaves the value.
+        {"round(1.5, 99999999)", "1.5"},
+        {"round(1.5, 4294967296)", "1.5"},
+        {"truncate(1.5, 99999999)", "1.5"},
+        {"round(1234.5, -2)", "1200"},
+        {"round(1234.5, -99999999)", "0"},
+        {"round(2.675, 2)", "2.68"},
+        {"string(10 ^ 400)", "Infinity"},
+        {"len(left('abc', 10 ^ 300))", "3"},
+        {"mid('abc', 10 ^ 300)", ""},
+    };
+    for (const auto& c : cases) {
+        Expression e;
+        std::string err;
+        ASSERT_TRUE(e.parse(c.expr, nullptr, err)) << c.expr << ": " << err;
+        Value v = e.evaluate({});
+        EXPECT_EQ(v.is_null() ? "null" : v.to_string(), c.value) << c.expr;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <climits>
 
 #include "fixture.h"
 #include "runtime/report/detail/report_access.h"
@@ -118,6 +119,28 @@ TEST(ReportPaging, HeaderFooterSummaryAndPageNumbers) {
     fill(r, wide, 20);
     EXPECT_NEAR(PageLayout::compute(r).paper().width(), 11.69, 0.01);
     EXPECT_EQ(PageLayout::compute(r).page(0).last_row, 5);
+}
+
+// Positions and sizes near the int range (from a definition or Modify) are
+// added in doubles: paging and the grid's cells draw without overflow.
+TEST(ReportPaging, ExtremeSizesPageAndDrawWithoutOverflow) {
+    app();
+    Definition d = listing();
+    d.style = Style::Grid;
+    for (auto& o : d.objects) {
+        o.x = INT_MAX - 10;
+        o.width = INT_MAX;
+    }
+    d.header.height = INT_MAX;
+    Report r;
+    fill(r, d, 3);
+    PageLayout L = PageLayout::compute(r);
+    EXPECT_GE(L.page_count(), 1);
+    EXPECT_FALSE(PageLayout::first_page_fits(r, 0));
+    QImage img(200, 200, QImage::Format_RGB32);
+    QPainter p(&img);
+    render_page(p, r, L, 0);
+    render_band(p, r, BandKind::Detail, 1, QPointF(0, 0));
 }
 
 TEST(ReportRender, PdfShowsHeadersRowsAndPageLines) {
@@ -327,15 +350,16 @@ TEST_F(ReportExports, XlsxIsAZipWithTheSheet) {
         "  rows.append([cells.get(i,\"\") for i in range(4)])\n"
         "print(json.dumps([names,rows]))";
     EXPECT_EQ(python(script, path),
-              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"xl/_rels/workbook.xml.rels\", "
-              "\"xl/styles.xml\", "
+              "[[\"[Content_Types].xml\", \"_rels/.rels\", \"docProps/app.xml\", "
+              "\"docProps/core.xml\", \"xl/_rels/workbook.xml.rels\", \"xl/styles.xml\", "
+              "\"xl/theme/theme1.xml\", "
               "\"xl/workbook.xml\", \"xl/worksheets/sheet1.xml\"], [[\"code\", \"enrol\", "
               "\"rate\", \"taken\"], "
               "[\"plain\", \"n:10\", \"n:1.5\", \"2001-05-17\"], [\"comma, and \\\"quotes\\\"\", "
               "\"\", \"n:-0.25\", \"\"], "
               "[\"two\\nlines\\ttab\", \"n:1234567\", \"\", \"2002-01-02 10:30:00\"], [\"\", "
               "\"n:0\", \"n:3\", \"\"], "
-              "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"n:-7\", \"n:0.0000001\", \"\"]]]\n");
+              "[\"<b>&amp;</b> \\u00fcn\\u00efcode\", \"n:-7\", \"n:1E-07\", \"\"]]]\n");
 }
 
 TEST_F(ReportExports, ReportFileLoadsBackExactly) {

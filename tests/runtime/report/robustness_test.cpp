@@ -3,12 +3,17 @@
 // texts. Nothing may crash, and a refusal must leave the report as it was.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 
 #include "fixture.h"
+#include "runtime/report/detail/report_access.h"
 #include "runtime/report/writers.h"
 
 using namespace rt::report;
@@ -270,4 +275,255 @@ TEST(ReportOddFiles, SaveAsToPathsThatCannotBeWritten) {
         }
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     EXPECT_EQ(r.RowCount(), 3);
+}
+
+namespace {
+
+// A small file system of its own (root may mount one), to run out of space
+// or be made read-only without touching anyone else's disk.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const char* size) : dir_(temp_path("small_disk")) {
+        std::filesystem::create_directories(dir_);
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool make_read_only() {
+        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+  private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+void write_text_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+const std::pair<SaveAsType, const char*> kAllFormats[] = {
+    {SaveAsType::CSV, "csv"},    {SaveAsType::Text, "txt"}, {SaveAsType::HTML, "html"},
+    {SaveAsType::Excel, "xlsx"}, {SaveAsType::PDF, "pdf"},  {SaveAsType::ReportFile, "psr"}};
+
+// Rows enough that every format outgrows a disk of 64 KB.
+void fill_school_rows(Db& db, int rows) {
+    ASSERT_EQ(db.tr.ExecuteImmediate(
+                  "CREATE TABLE big (code VARCHAR2(80), enrol NUMBER(8), rate NUMBER(6,2))"),
+              0);
+    for (int i = 0; i < rows; ++i)
+        ASSERT_EQ(
+            db.tr.ExecuteImmediate("INSERT INTO big VALUES ('School number " +
+                                   std::to_string(i * 7919) + " of the district', " +
+                                   std::to_string(i) + ", " + std::to_string(i % 97) + ".25)"),
+            0);
+    db.tr.Commit();
+}
+
+}  // namespace
+
+// A full disk: every format fails, says why, keeps the older file and leaves
+// nothing behind.
+TEST(ReportSaveAs, AFullDiskFailsSaysWhyAndKeepsTheOlderFile) {
+    rt::report::testing::app();
+    SmallDisk disk("size=64k");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    Db db(school_sql());
+    fill_school_rows(db, 3000);
+    Report r;
+    db.load(r, "SELECT code, enrol, rate FROM big");
+    for (const auto& [type, ext] : kAllFormats)
+        write_text_file(disk.path(std::string("old.") + ext), std::string("older ") + ext);
+    for (const auto& [type, ext] : kAllFormats) {
+        SCOPED_TRACE(ext);
+        const std::string path = disk.path(std::string("old.") + ext);
+        std::string reason;
+        EXPECT_NE(save_as(r, path, type, true, &reason), SaveResult::Success);
+        EXPECT_EQ(reason, "No space left on device");
+        EXPECT_EQ(r.status().text, reason);
+        EXPECT_EQ(read_file(path), std::string("older ") + ext);
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            auto t = std::filesystem::read_symlink(e.path(), ec).string();
+            if (t.find("small_disk") != std::string::npos) ADD_FAILURE() << "open: " << t;
+        }
+    }
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"old.csv", "old.html", "old.pdf", "old.psr",
+                                                      "old.txt", "old.xlsx"}));
+    // The same report fits once there is room, and replaces the older file.
+    std::filesystem::remove(disk.path("old.pdf"));
+    Report small;
+    db.load(small, "SELECT code, enrol, rate FROM t");
+    std::string reason;
+    EXPECT_EQ(save_as(small, disk.path("old.csv"), SaveAsType::CSV, true, &reason),
+              SaveResult::Success)
+        << reason;
+    EXPECT_EQ(read_file(disk.path("old.csv")), csv_text(small, true));
+
+    ASSERT_TRUE(disk.make_read_only());
+    for (const auto& [type, ext] : kAllFormats) {
+        EXPECT_EQ(save_as(small, disk.path("new.x"), type, true, &reason), SaveResult::FileError);
+        EXPECT_EQ(reason, "Read-only file system") << ext;
+    }
+}
+
+// The file is written under a name no one can plant beforehand and moved
+// into place; a file saved again keeps its permissions.
+TEST(ReportSaveAs, PlantedLinksCatchNothingAndPermissionsStay) {
+    Db db(school_sql());
+    Report r;
+    db.load(r, "SELECT code, enrol, rate FROM t");
+    const std::string dir = temp_path("planted");
+    std::filesystem::create_directories(dir);
+    const std::string victim = dir + "/victim", target = dir + "/out.csv";
+    write_text_file(victim, "precious");
+    // Links at the names an export might pick for its partial file.
+    for (const char* planted : {"/out.csv.telvane-part", "/.out.csv.telvane-part", "/out.csv.tmp"})
+        std::filesystem::create_symlink(victim, dir + planted);
+    write_text_file(target, "old");
+    ::chmod(target.c_str(), 0600);
+    for (const auto& [type, ext] : kAllFormats) {
+        if (type == SaveAsType::PDF) continue;  // needs a GUI application; same path as the rest
+        std::string reason;
+        ASSERT_EQ(save_as(r, target, type, true, &reason), SaveResult::Success) << ext << reason;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << ext;
+        EXPECT_EQ(read_file(victim), "precious") << ext;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              5);  // victim, target and the three links: no partial file left behind
+    // A link chosen as the target is saved through; the link stays a link.
+    const std::string real = dir + "/real.csv", link = dir + "/link.csv";
+    write_text_file(real, "old");
+    std::filesystem::create_symlink(real, link);
+    ASSERT_EQ(save_as(r, link, SaveAsType::CSV, true), SaveResult::Success);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_file(real), csv_text(r, true));
+}
+
+// CSV a spreadsheet opens safely: valid UTF-8, no NUL bytes, texts that a
+// spreadsheet would run as formulas written as texts, numbers left numbers.
+TEST(ReportSaveAs, CsvCleansTextsAndGuardsFormulas) {
+    Db db({"CREATE TABLE t (code VARCHAR2(40), n NUMBER(8))"});
+    const std::pair<std::string, std::string> codes[] = {
+        {"=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"\"http://x\"\")"},
+        {"+1+2", "'+1+2"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"-12.5", "-12.5"},  // a plain number is no formula
+        {"a=b", "a=b"},
+        {std::string("nul\0byte", 8), "nulbyte"},
+        {"bad \xff\xfe utf", "bad \xEF\xBF\xBD\xEF\xBF\xBD utf"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"fine \xC3\xBC \xF0\x9F\x98\x80", "fine \xC3\xBC \xF0\x9F\x98\x80"},
+    };
+    Report r;
+    db.load(r, "SELECT code, n FROM t");
+    for (const auto& [code, _] : codes) {
+        long row = r.InsertRow(0);
+        r.SetItem(row, "code", rt::Value(code));
+        r.SetItem(row, "n", rt::Value(-5));
+    }
+    const std::string text = csv_text(r, false);
+    std::string expected;
+    for (const auto& [_, out] : codes)
+        expected += (out.find_first_of(",\"") != std::string::npos
+                         ? "\"" + std::string(out.begin(), out.end()) + "\""
+                         : out) +
+                    ",-5\r\n";
+    EXPECT_EQ(text, expected);
+    const std::string path = temp_path("clean.csv");
+    ASSERT_EQ(save_as(r, path, SaveAsType::CSV, false), SaveResult::Success);
+    EXPECT_EQ(read_file(path), text);
+}
+
+// Excel from texts with invalid UTF-8 and control characters and from
+// infinite numbers is well-formed; a report past a sheet's rows is refused
+// with a message saying so.
+TEST(ReportSaveAs, XlsxIsWellFormedForAnyValueAndKnowsTheSheetLimit) {
+    Definition d;
+    d.columns = {{"code", "char(20)"}, {"n", "decimal(2)"}};
+    ColumnStore st({ColumnKind::Text, ColumnKind::Real});
+    const std::string texts[] = {"bad \xff utf", std::string("nul\0x", 5), "ctl \x01\x1f end",
+                                 "<&>\"'"};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double numbers[] = {inf, -inf, 1e300, 2.5};
+    std::vector<uint32_t> order;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t k = st.append_row();
+        st.set_text(k, 0, texts[i]);
+        st.set(k, 1, rt::Value(numbers[i]));
+        order.push_back(k);
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string path = temp_path("odd.xlsx");
+    std::string reason;
+    ASSERT_EQ(save_as(r, path, SaveAsType::Excel, true, &reason), SaveResult::Success) << reason;
+    const std::string script =
+        "import zipfile,sys,json,xml.etree.ElementTree as E\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "for n in z.namelist():\n"
+        "  if n.endswith(\".xml\") or n.endswith(\".rels\"): E.fromstring(z.read(n))\n"
+        "s=E.fromstring(z.read(\"xl/worksheets/sheet1.xml\"))\n"
+        "print(json.dumps([\"\".join(c.itertext()) for c in s.iter() if c.tag.endswith(\"}c\")]))";
+    EXPECT_EQ(rt::report::testing::run("python3 -c '" + script + "' '" + path + "' 2>&1"),
+              "[\"code\", \"n\", \"bad \\ufffd utf\", \"Infinity\", \"nulx\", \"-Infinity\", "
+              "\"ctl _x0001__x001F_ end\", \"1E+300\", \"<&>\\\"'\", \"2.5\"]\n");
+
+    // One row more than a sheet holds.
+    ColumnStore many({ColumnKind::Integer});
+    std::vector<uint32_t> rows(1048576);
+    for (auto& k : rows) k = many.append_row();
+    Report big;
+    Definition one;
+    one.columns = {{"n", "long"}};
+    rt::report::detail::ReportAccess::load(big, one, std::move(many), rows, {});
+    const std::string big_path = temp_path("big.xlsx");
+    write_text_file(big_path, "older");
+    EXPECT_EQ(save_as(big, big_path, SaveAsType::Excel, true, &reason), SaveResult::WriteError);
+    EXPECT_EQ(reason, "the report has 1,048,577 rows and a sheet holds at most 1,048,576");
+    EXPECT_EQ(read_file(big_path), "older");
+    EXPECT_EQ(save_as(big, big_path, SaveAsType::Excel, false, &reason), SaveResult::Success)
+        << reason;
+}
+
+// Numbers beyond 64 bits in the column store and the cell texts: held to the
+// integer range where an integer is asked for, written in full as text.
+TEST(ReportSaveAs, HugeAndInfiniteNumbersInCells) {
+    const double inf = std::numeric_limits<double>::infinity();
+    ColumnStore st({ColumnKind::Real, ColumnKind::Integer, ColumnKind::Date});
+    std::vector<uint32_t> order;
+    for (double v : {1e300, inf, -inf}) {
+        uint32_t k = st.append_row();
+        st.set_real(k, 0, v);
+        st.set_real(k, 1, v);
+        st.set_real(k, 2, v);
+        order.push_back(k);
+    }
+    EXPECT_EQ(st.get_int(0, 1), INT64_MAX);
+    EXPECT_EQ(st.get_int(1, 1), INT64_MAX);
+    EXPECT_EQ(st.get_int(2, 1), INT64_MIN);
+    Definition d;
+    d.columns = {{"r", "decimal(2)"}, {"i", "long"}, {"d", "date"}};
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string csv = csv_text(r, false);
+    EXPECT_EQ(csv.substr(0, 302), "1" + std::string(300, '0') + ",");
+    EXPECT_NE(csv.find("\r\nInfinity,9223372036854775807,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n-Infinity,-9223372036854775808,"), std::string::npos) << csv;
 }

@@ -143,6 +143,17 @@ TEST(ReportSyntax, GarbageIsRefusedWithLineAndColumn) {
         {"telvane-report 1\nend\nreport()\n", "Line 3 Column 1: text after 'end'"},
         {"telvane-report 1\nreport(style=grid)\n",
          "Line 3 Column 1: unexpected end of text ('end' missing)"},
+        {"telvane-report 1\nprint(preview.zoom=0)\nend\n",
+         "Line 2 Column 7: preview.zoom must be 1 to 1000"},
+        {"telvane-report 1\nprint(preview.zoom=1001)\nend\n",
+         "Line 2 Column 7: preview.zoom must be 1 to 1000"},
+        {"telvane-report 1\nprint(preview.zoom=-5)\nend\n",
+         "Line 2 Column 7: preview.zoom must be 1 to 1000"},
+        // A number beyond its field's range is refused, never wrapped.
+        {"telvane-report 1\ntext(name=\"a\" x=2147483648)\nend\n",
+         "Line 2 Column 15: 'x' needs a number"},
+        {"telvane-report 1\ntext(name=\"a\" width=99999999999999999999)\nend\n",
+         "Line 2 Column 15: 'width' needs a number"},
     };
     for (const auto& c : cases) {
         Definition d;
@@ -232,4 +243,31 @@ TEST(ReportSyntax, DamagedTextNeverCrashes) {
             ASSERT_EQ(err.rfind("Line ", 0), 0u) << err;
         }
     }
+}
+
+// Duplicate names are found through an index, so a definition with very many
+// objects parses in time proportional to its size.
+TEST(ReportSyntax, ManyObjectsParseAndRoundTrip) {
+    Definition d;
+    d.columns = {{"a", "char(10)", "", false, false}};
+    for (int i = 0; i < 80000; ++i) {
+        ReportObject o;
+        o.kind = ObjectKind::Text;
+        o.name = "t_" + std::to_string(i);
+        o.text = "text " + std::to_string(i);
+        o.x = i;
+        d.objects.push_back(o);
+    }
+    const std::string text = write_definition(d);
+    Definition back;
+    std::string err;
+    ASSERT_TRUE(parse_definition(text, back, err)) << err;
+    ASSERT_EQ(back.objects.size(), 80000u);
+    EXPECT_EQ(write_definition(back), text);
+    EXPECT_EQ(back.object_index("T_79999"), 79999);
+    // The last of them still meets the duplicate check.
+    std::string twice = text;
+    twice.insert(twice.rfind("end"), "text(name=\"T_5\")\n");
+    EXPECT_FALSE(parse_definition(twice, back, err));
+    EXPECT_NE(err.find("object 'T_5' defined twice"), std::string::npos) << err;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <filesystem>
@@ -170,6 +171,35 @@ TEST_F(DataWindowTest, ScrollingByRowAndByPage) {
     EXPECT_EQ(dw->ScrollNextPage(), -1);
 }
 
+TEST_F(DataWindowTest, ArrowAndPageKeysMoveTheCurrentRow) {
+    Db db(people_sql(40));
+    auto dw = make(db);
+    const long rps = dw->rows_per_screen();
+    std::vector<long> focus;
+    dw->on("rowfocuschanged", [&](rt::Args& a) { focus.push_back(a[0].to_int()); });
+    // Keys reach the rows whichever of the control's widgets has the keyboard.
+    auto press = [&](Qt::Key key, QWidget* to) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(to, &e);
+    };
+    press(Qt::Key_Down, dw->widget());
+    press(Qt::Key_Down, dw->view());
+    EXPECT_EQ(dw->GetRow(), 3);
+    press(Qt::Key_Up, dw->widget());
+    press(Qt::Key_End, dw->widget());
+    EXPECT_EQ(dw->GetRow(), 40);
+    press(Qt::Key_Down, dw->widget());  // already the last: nothing
+    press(Qt::Key_Home, dw->widget());
+    EXPECT_EQ(dw->GetRow(), 1);
+    press(Qt::Key_Up, dw->widget());  // already the first: nothing
+    press(Qt::Key_PageDown, dw->widget());
+    EXPECT_EQ(dw->GetRow(), 1 + rps);
+    press(Qt::Key_PageUp, dw->widget());
+    EXPECT_EQ(focus, (std::vector<long>{2, 3, 2, 40, 1, 1 + rps, 1}));
+    dw->Reset();
+    EXPECT_FALSE(dw->user_row_key(rt::DataWindow::RowKey::Down));
+}
+
 TEST_F(DataWindowTest, ClickIntoACellMakesItCurrentAndRaisesClicked) {
     Db db(people_sql(20));
     auto dw = make(db, "Style( Type = Grid )");
@@ -229,6 +259,16 @@ TEST_F(DataWindowTest, SortDialogSortsByTheChosenColumns) {
     EXPECT_EQ(dw->SetSort(std::nullopt), -1);
     dw->Sort();
     EXPECT_EQ(dw->GetItemNumber(1, "id"), 9);
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+TEST_F(DataWindowTest, WithoutAReportTheDialogsDoNotOpen) {
+    rt::DataWindow dw;
+    EXPECT_EQ(dw.SetSort(std::nullopt), -1);
+    EXPECT_EQ(dw.SetFilter(std::nullopt), -1);
+    EXPECT_EQ(dw.SaveAs(), -1);
+    EXPECT_EQ(dw.Print(), -1);
+    EXPECT_TRUE(dialogs.ask_requests().empty());
     EXPECT_TRUE(dialogs.boxes().empty());
 }
 

@@ -35,6 +35,16 @@ class w_grid : public rt::Window {
                  [this](rt::Args& a) { clicked = a.at(0).text() + " " + a.at(1).text(); });
         expose("clicked", [this] { return rt::Value(clicked); });
         // Takes every column out of the tab order: the report is display-only.
+        cb_sort = add<rt::CommandButton>("cb_sort");
+        cb_sort->on("clicked", [this] {
+            dw_1->SetSort(std::nullopt);
+            dw_1->Sort();
+        });
+        cb_filter = add<rt::CommandButton>("cb_filter");
+        cb_filter->on("clicked", [this] {
+            dw_1->SetFilter(std::nullopt);
+            dw_1->Filter();
+        });
         cb_lock = add<rt::CommandButton>("cb_lock");
         cb_lock->on("clicked", [this] {
             dw_1->Modify("code.TabSequence=0");
@@ -42,7 +52,7 @@ class w_grid : public rt::Window {
         });
     }
     rt::DataWindow* dw_1;
-    rt::CommandButton* cb_lock;
+    rt::CommandButton *cb_lock, *cb_sort, *cb_filter;
     std::string clicked;
 };
 
@@ -79,6 +89,31 @@ TEST(ScenarioReportSteps, RowsCellsDescribeAndClick) {
     EXPECT_NE(out.str().find("FAIL 9: expected a cell at row 3 column name, found none"),
               std::string::npos)
         << out.str();
+}
+
+TEST(ScenarioReportSteps, AnswerSortAndFilterGiveTheDialogsTheirCriteria) {
+    telvane_test::qt_app();
+    rt::register_window<w_grid>("w_grid");
+    std::ostringstream out;
+    rt::testing::ScenarioRunner runner(out);
+    auto r = runner.run_text(
+        "db empty\n"
+        "sql \"CREATE TABLE t (code NUMBER(4), name VARCHAR2(20))\"\n"
+        "sql \"INSERT INTO t VALUES (1, 'Delhi'), (2, 'Puri'), (3, 'Agra')\"\n"
+        "open w_grid\n"
+        "answer-sort \"name A\"\n"
+        "click w_grid.cb_sort\n"
+        "expect w_grid.dw_1 item 1 name \"Agra\"\n"
+        "answer-filter \"code > 1\"\n"
+        "click w_grid.cb_filter\n"
+        "expect w_grid.dw_1 rows 2\n"
+        "expect w_grid.dw_1 item 1 name \"Agra\"\n"
+        // Not answered: cancelled, nothing changes.
+        "click w_grid.cb_filter\n"
+        "expect w_grid.dw_1 rows 2\n"
+        "expect no-box\n");
+    EXPECT_EQ(r.failed, 0) << out.str();
+    EXPECT_EQ(r.passed, 5) << out.str();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
@@ -40,6 +41,7 @@ class w_controls : public rt::Window {
         ddlb_pick = add<rt::DropDownListBox>("ddlb_pick");
         ddlb_edit = add<rt::DropDownListBox>("ddlb_edit");
         ddlb_edit->AllowEdit(true);
+        mle_text = add<rt::MultiLineEdit>("mle_text");
         tab_1 = add<rt::Tab>("tab_1");
         auto* p1 = tab_1->add_page("tabpage_1", "One");
         auto* p2 = tab_1->add_page("tabpage_2", "Two");
@@ -74,12 +76,16 @@ class w_controls : public rt::Window {
     rt::GroupBox* gb_1;
     rt::RadioButton *rb_a, *rb_b, *rb_out;
     rt::DropDownListBox *ddlb_pick, *ddlb_edit;
+    rt::MultiLineEdit* mle_text;
     rt::Tab* tab_1;
     rt::CommandButton *cb_on_page1, *cb_on_page2;
 };
 
 class ControlsTest : public ::testing::Test {
   protected:
+    static void tab_click_log(rt::Tab* t) {
+        t->on("clicked", [](rt::Args& a) { g_log.push_back("tab clicked " + a.at(0).text()); });
+    }
     void SetUp() override {
         telvane_test::qt_app();
         rt::register_window<w_controls>("w_controls");
@@ -211,6 +217,23 @@ TEST_F(ControlsTest, ModifiedOnlyWhenTheUserChangedTheText) {
     EXPECT_TRUE(w->sle_other->focused());
 }
 
+TEST_F(ControlsTest, DisplayOnlyEditTakesTheFocusButNoTypingScriptsStillWrite) {
+    w->sle_value->DisplayOnly(true);
+    EXPECT_TRUE(w->sle_value->DisplayOnly());
+    w->sle_value->Text("12");
+    driver.type("w_controls.sle_value", "typed");
+    EXPECT_EQ(w->sle_value->Text(), "12");
+    EXPECT_TRUE(w->sle_value->focused());
+    driver.focus("w_controls.sle_other");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"sle_value getfocus", "sle_value losefocus",
+                                               "sle_other getfocus"}));
+    w->sle_value->ReplaceText("3");
+    EXPECT_EQ(w->sle_value->Text(), "123");
+    w->sle_value->DisplayOnly(false);
+    driver.type("w_controls.sle_value", "typed");
+    EXPECT_EQ(w->sle_value->Text(), "typed");
+}
+
 TEST_F(ControlsTest, EnterCommitsTheEditAndClicksTheDefaultButton) {
     w->cb_go->Default(true);
     w->sle_value->SetFocus();
@@ -278,6 +301,37 @@ TEST_F(ControlsTest, TabPagesSelectAndHideTheirControls) {
     EXPECT_TRUE(driver.click("w_controls.tab_1.tabpage_1.cb_on_page1"));
     EXPECT_FALSE(driver.tab("w_controls.tab_1", 5));
     EXPECT_EQ(g_log, (std::vector<std::string>{"tab 2 -> 1", "cb_on_page1 clicked"}));
+}
+
+TEST_F(ControlsTest, TabClickedForEveryClickTheTabShownIncluded) {
+    tab_click_log(w->tab_1);
+    EXPECT_TRUE(driver.tab("w_controls.tab_1", 1));  // already shown: clicked only
+    EXPECT_TRUE(driver.tab("w_controls.tab_1", 2));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"tab clicked 1", "tab clicked 2", "tab 1 -> 2"}));
+    // Tips show only while the tab control shows tips.
+    QTabWidget* tabs = qobject_cast<QTabWidget*>(w->tab_1->widget());
+    ASSERT_NE(tabs, nullptr);
+    w->tab_1->page(1)->PowerTipText("First page");
+    EXPECT_EQ(tabs->tabToolTip(0).toStdString(), "");
+    w->tab_1->PowerTips(true);
+    EXPECT_EQ(tabs->tabToolTip(0).toStdString(), "First page");
+    EXPECT_EQ(tabs->tabToolTip(1).toStdString(), "");
+}
+
+TEST_F(ControlsTest, DisplayOnlyEditTakesNoTypingButScriptsStillSetIt) {
+    rt::MultiLineEdit* mle = w->mle_text;
+    mle->on("modified", [] { g_log.push_back("mle modified"); });
+    mle->Text("stored");
+    mle->DisplayOnly(true);
+    EXPECT_TRUE(mle->DisplayOnly());
+    EXPECT_TRUE(driver.type("w_controls.mle_text", "typed"));
+    EXPECT_EQ(mle->Text(), "stored");
+    mle->Text("set by a script");
+    EXPECT_EQ(mle->Text(), "set by a script");
+    mle->DisplayOnly(false);
+    EXPECT_TRUE(driver.type("w_controls.mle_text", "typed"));
+    EXPECT_EQ(mle->Text(), "typed");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"mle modified"}));
 }
 
 TEST_F(ControlsTest, AccessKeyOfAButtonClicksIt) {

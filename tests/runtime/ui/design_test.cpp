@@ -40,17 +40,17 @@ constexpr rt::WindowDesign kWindow{.title = "Designed",
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
     {.name = "st_name", .kind = K::StaticText, .x = 10, .y = 20, .width = 300, .height = 60, .text = "&Name", .border = rt::BorderStyle::Lowered, .alignment = rt::Alignment::Center},
-    {.name = "sle_name", .kind = K::SingleLineEdit, .x = 320, .y = 20, .width = 600, .height = 80, .tab_order = 20, .limit = 8, .password = true},
+    {.name = "sle_name", .kind = K::SingleLineEdit, .x = 320, .y = 20, .width = 600, .height = 80, .tab_order = 20, .limit = 8, .password = true, .display_only = true},
     {.name = "lb_items", .kind = K::ListBox, .x = 10, .y = 120, .width = 600, .height = 400, .tab_order = 10, .sorted = false},
     {.name = "ddlb_pick", .kind = K::DropDownListBox, .x = 700, .y = 120, .width = 500, .height = 600, .tab_order = 30, .allow_edit = true},
-    {.name = "gb_sort", .kind = K::GroupBox, .x = 10, .y = 600, .width = 900, .height = 300, .text = "Sort"},
+    {.name = "gb_sort", .kind = K::GroupBox, .x = 10, .y = 600, .width = 900, .height = 300, .text = "Sort", .text_color = rt::rgb(128, 0, 0)},
     {.name = "rb_up", .kind = K::RadioButton, .x = 30, .y = 700, .width = 300, .height = 70, .text = "Up", .checked = true, .group = "gb_sort"},
     {.name = "rb_down", .kind = K::RadioButton, .x = 400, .y = 700, .width = 300, .height = 70, .text = "Down", .group = "gb_sort"},
     {.name = "cbx_all", .kind = K::CheckBox, .x = 1000, .y = 700, .width = 300, .height = 70, .text = "All", .enabled = false, .checked = true},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1300, .y = 1000, .width = 300, .height = 100, .text = "OK", .tab_order = 40, .default_button = true},
     {.name = "cb_cancel", .kind = K::CommandButton, .x = 1650, .y = 1000, .width = 300, .height = 100, .text = "Cancel", .tab_order = 50, .cancel_button = true},
     {.name = "ln_top", .kind = K::Line, .x = 5, .y = 40, .x2 = 1900, .y2 = 40, .thickness = 9},
-    {.name = "mle_hidden", .kind = K::MultiLineEdit, .visible = false},
+    {.name = "mle_hidden", .kind = K::MultiLineEdit, .visible = false, .display_only = true},
 };
 // clang-format on
 
@@ -145,11 +145,15 @@ TEST_F(DesignTest, BuilderMakesTheTableInOrderWithEachKindsSettings) {
     EXPECT_EQ(w.sle_name->TabOrder(), 20);
     EXPECT_EQ(w.sle_name->Limit(), 8);
     EXPECT_TRUE(w.sle_name->Password());
+    EXPECT_TRUE(w.sle_name->DisplayOnly());
     EXPECT_FALSE(w.lb_items->Sorted());
     EXPECT_TRUE(w.ddlb_pick->Sorted());
     EXPECT_TRUE(w.ddlb_pick->AllowEdit());
     EXPECT_TRUE(w.rb_up->Checked());
     EXPECT_EQ(w.rb_up->group(), w.control("gb_sort"));
+    auto* sort_box = static_cast<rt::GroupBox*>(w.control("gb_sort"));
+    EXPECT_EQ(sort_box->TextColor(), rt::rgb(128, 0, 0));
+    EXPECT_NE(sort_box->widget()->styleSheet().indexOf("color: #800000"), -1);
     w.rb_down->Checked(true);
     EXPECT_FALSE(w.rb_up->Checked());  // one group
     EXPECT_TRUE(w.cbx_all->Checked());
@@ -167,6 +171,7 @@ TEST_F(DesignTest, BuilderMakesTheTableInOrderWithEachKindsSettings) {
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->Visible());
     EXPECT_EQ(hidden->Width(), 100);
+    EXPECT_TRUE(dynamic_cast<rt::MultiLineEdit*>(hidden)->DisplayOnly());
 }
 
 TEST_F(DesignTest, NamesThatReachNoControlOfTheKindFailLoudly) {
@@ -285,6 +290,19 @@ TEST_F(DesignTest, AccessKeyOfALabelNeverFocusesADisabledControl) {
     EXPECT_EQ(w->focused_control(), w->sle_name);
     w->lb_items->SetFocus();
     w->sle_name->Enabled(false);
+    w->press_key(rt::alt('N'));
+    EXPECT_EQ(w->focused_control(), w->lb_items);
+}
+
+TEST_F(DesignTest, AccessKeyOfADisabledLabelStillFocusesItsControlWhileItShows) {
+    auto* w = static_cast<w_designed*>(driver.open("w_designed"));
+    ASSERT_NE(w, nullptr);
+    w->st_name->Enabled(false);
+    w->lb_items->SetFocus();
+    EXPECT_TRUE(w->press_key(rt::alt('N')));
+    EXPECT_EQ(w->focused_control(), w->sle_name);
+    w->st_name->Visible(false);
+    w->lb_items->SetFocus();
     w->press_key(rt::alt('N'));
     EXPECT_EQ(w->focused_control(), w->lb_items);
 }

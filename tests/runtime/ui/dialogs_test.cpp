@@ -77,13 +77,13 @@ namespace {
 TEST_F(DialogsTest, SaveAsAskTakesAQueuedFileAnswer) {
     scripted.answer_file("/tmp/x/result.CSV");
     scripted.cancel_file();
-    rt::AskAnswer a = rt::Ask(rt::AskRequest{"saveas", "Save As", {}, {"CSV", "Text"}});
+    rt::AskAnswer a = rt::Ask(rt::AskRequest{"saveas", "Save As", {}, {"CSV", "Text"}, {}});
     EXPECT_EQ(a.result, 1);
     EXPECT_EQ(a.fields["filename"], "/tmp/x/result.CSV");
     EXPECT_EQ(a.fields["format"], "CSV");
-    EXPECT_EQ(rt::Ask(rt::AskRequest{"saveas", "Save As", {}, {}}).result, 0);
+    EXPECT_EQ(rt::Ask(rt::AskRequest{"saveas", "Save As", {}, {}, {}}).result, 0);
     // Other kinds with nothing queued are cancelled.
-    EXPECT_EQ(rt::Ask(rt::AskRequest{"sort", "Sort", {}, {}}).result, 0);
+    EXPECT_EQ(rt::Ask(rt::AskRequest{"sort", "Sort", {}, {}, {}}).result, 0);
     EXPECT_EQ(scripted.ask_requests().size(), 3u);
 }
 

@@ -1,0 +1,197 @@
+// The pivot window showing a stored crosstab against the report engine's own
+// retrieval and cross-tabulation of the same definition, in one run.
+//
+//   pivot_window [--rebuild] [schools...]   (default 100,000 schools)
+//
+// For each size a demo database (the generator's rows, seed 1) is made once
+// in the temp folder and reused; --rebuild makes it again. Then, on Qt's
+// offscreen platform with the six libraries loaded and tran_orcl connected:
+//
+//   (a) the engine: SetDataObject("dw_mstrenrpivot"), SetTransObject and
+//       Retrieve on an rt::report::Report (the fetch of the joined source
+//       rows and the crosstab stage);
+//   (b) the window: opening w_pivot, picking the item of the pivot
+//       definition that names dw_mstrenrpivot, until the crosstab dialog has
+//       been answered (cancelled, as it costs the user's time only), the
+//       report holds the crosstab and the window has painted.
+//
+// Goal: (b)/(a) <= 1.1. Times are the best of five runs, the two paths
+// taking turns.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "data/demo.h"
+#include "host/library_loader.h"
+#include "host/session.h"
+#include "runtime/db/transaction.h"
+#include "runtime/report/report.h"
+#include "runtime/testing/driver.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/controls.h"
+#include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/ui/window.h"
+
+namespace {
+
+using bench::Clock;
+using bench::seconds_since;
+
+constexpr const char* kProgram = "pivot_window";
+constexpr const char* kDefinition = "dw_mstrenrpivot";
+constexpr int kRounds = 5;
+
+void must(bool ok, const std::string& what) {
+    bench::must(ok, what, kProgram);
+}
+
+rt::db::Transaction& tran() {
+    return *rt::globals().object<rt::db::Transaction>("tran_orcl");
+}
+
+// The item of the pivot definition that names the definition.
+std::string item_text() {
+    rt::Value id, desc;
+    tran().SelectInto("SELECT pivot_id, pivot_desc FROM kavo2k_pivot WHERE pivot_dw = ?",
+                      {rt::Value(kDefinition)}, {&id, &desc});
+    must(tran().SQLCode == 0, "no pivot definition names " + std::string(kDefinition));
+    return id.to_string() + " - " + desc.to_string();
+}
+
+struct Shown {
+    long rows = 0;
+    std::string last_cell;  // the grand total's row total, to compare the two paths
+};
+
+double engine_path(Shown& out) {
+    const auto t0 = Clock::now();
+    rt::report::Report r;
+    must(r.SetDataObject(kDefinition) == 1, "SetDataObject");
+    r.SetTransObject(&tran());
+    out.rows = r.Retrieve();
+    const double t = seconds_since(t0);
+    must(out.rows > 0, "Retrieve: " + r.last_error());
+    out.last_cell = r.crosstab_sum(out.rows, 1).to_string();
+    return t;  // freeing the rows is not timed
+}
+
+void flush_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+double window_path(rt::testing::Driver& driver, const std::string& item, Shown& out) {
+    rt::AskAnswer cancel;
+    cancel.result = 0;
+    driver.dialogs().answer_crosstab(cancel);
+    const size_t boxes = driver.boxes().size();
+    const auto t0 = Clock::now();
+    rt::Window* w = rt::Open("w_pivot");
+    driver.run_posted();
+    must(driver.pick("w_pivot.ddlb_1", item), "pick: " + driver.last_error());
+    QCoreApplication::processEvents();  // the crosstab shown and painted
+    const double t = seconds_since(t0);
+    must(w && rt::IsValid(w), "the pivot window did not open");
+    must(driver.boxes().size() == boxes,
+         "the window said: " + (driver.boxes().empty() ? "" : driver.boxes().back().text));
+    auto* dw = dynamic_cast<rt::DataWindow*>(w->control("dw_pivot"));
+    must(dw && dw->DataObject() == kDefinition, "the window shows another report");
+    out.rows = dw->RowCount();
+    out.last_cell = dw->report().crosstab_sum(out.rows, 1).to_string();
+    rt::Close(w);
+    driver.run_posted();
+    flush_deletes();
+    return t;
+}
+
+struct Result {
+    long schools, source_rows, rows;
+    double engine, window;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool rebuild = false;
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rebuild")
+            rebuild = true;
+        else if (long n = std::atol(a.c_str()); n > 0)
+            sizes.push_back(n);
+        else
+            must(false, "usage: pivot_window [--rebuild] [schools...]");
+    }
+    if (sizes.empty()) sizes = {100000};
+
+    QApplication app(argc, argv);
+    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    for (const std::string& e : loaded.errors) must(false, "cannot load " + e);
+    rt::testing::Driver driver;  // message boxes and dialogs answered, never shown
+
+    const auto dir = std::filesystem::temp_directory_path() / "telvane_bench_pivot";
+    std::filesystem::create_directories(dir);
+    std::vector<Result> results;
+    for (long schools : sizes) {
+        const std::string path = (dir / ("demo_" + std::to_string(schools) + ".db")).string();
+        if (rebuild || !std::filesystem::exists(path)) {
+            std::printf("building a demo database of %ld schools in %s...\n", schools,
+                        path.c_str());
+            std::fflush(stdout);
+            const auto t0 = Clock::now();
+            std::filesystem::remove(path);
+            const std::string part = path + ".part";
+            std::filesystem::remove(part);
+            telvane::data::DemoOptions opt;
+            opt.schools = static_cast<int>(schools);
+            std::string err;
+            must(telvane::data::make_demo_database(part, opt, &err), err);
+            std::filesystem::rename(part, path);
+            std::printf("  built in %.1f s\n", seconds_since(t0));
+        }
+        std::string err;
+        must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
+        rt::Value n;
+        tran().SelectInto(
+            "SELECT COUNT(*) FROM kavo2k_master m, kavo2kv_enrolage d WHERE d.schcode = "
+            "m.schcode AND d.ac_year = m.ac_year",
+            {}, {&n});
+        const std::string item = item_text();
+
+        // One untimed run each warms the file cache and the first-use costs.
+        Shown e, w;
+        engine_path(e);
+        window_path(driver, item, w);
+        must(e.rows == w.rows && e.last_cell == w.last_cell,
+             "the two paths show different crosstabs");
+        Result r{schools, static_cast<long>(n.to_int()), e.rows, 1e30, 1e30};
+        for (int round = 0; round < kRounds; ++round) {
+            r.engine = std::min(r.engine, engine_path(e));
+            r.window = std::min(r.window, window_path(driver, item, w));
+        }
+        std::printf(
+            "%ld schools (%ld source rows, %ld crosstab rows): engine %.3f s, window "
+            "%.3f s, ratio %.3f\n",
+            r.schools, r.source_rows, r.rows, r.engine, r.window, r.window / r.engine);
+        std::fflush(stdout);
+        results.push_back(r);
+    }
+
+    std::printf("\n| schools | source rows | engine | window | ratio | window - engine |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- |\n");
+    for (const Result& r : results)
+        std::printf("| %ld | %ld | %.3f s | %.3f s | %.3f | %+.1f ms |\n", r.schools, r.source_rows,
+                    r.engine, r.window, r.window / r.engine, (r.window - r.engine) * 1000);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The texts of variable generation: the level model, the seeding statements,
+// the field terms of the expression builder, the generation UPDATE and the
+// check of a typed expression. Pure functions, so the window stays thin and
+// the statements are easy to check.
+
+#include <string>
+#include <vector>
+
+namespace rt::db {
+class Transaction;
+}
+
+namespace telv_var {
+
+// The shared transaction `tran_orcl`; a null-object runtime error when the
+// application has not created it.
+rt::db::Transaction& tran_orcl();
+
+// One level of the school hierarchy; `ilevel` 1 district, 2 block, 3 school,
+// 4 cluster.
+struct Level {
+    int ilevel;
+    const char* letter;        // the open parameter
+    const char* name;          // in the title and the success message
+    const char* table;         // the level table, as the statements write it
+    const char* event;         // the generation event
+    const char* seed_caption;  // the box of a failed seeding
+    const char* commit_error;  // the box of a failed COMMIT after seeding
+    const char* seed_sql;      // the seeding INSERT ... SELECT
+};
+
+// The level of an open parameter (exact, case-sensitive), null for none.
+const Level* level_of_letter(const std::string& parm);
+// The level of an `ilevel`, null for 0 or an unknown value.
+const Level* level_of(int ilevel);
+
+// "Select * From " and the level table.
+std::string result_statement(const Level& level);
+
+// The term the field picker inserts: summed at district, block and cluster
+// level, plain at school level.
+std::string field_term(int ilevel, const std::string& table, const std::string& column);
+
+// What the generation UPDATE is built from.
+struct Generation {
+    std::string name;                 // the variable name as chosen
+    std::string expression;           // as typed
+    std::vector<std::string> tables;  // the table list, items as held
+    std::vector<std::string> fields;  // the field list, items as held
+};
+
+// The UPDATE of one level. Empty when the school level meets the population
+// table (which it cannot use).
+std::string generation_statement(const Level& level, const Generation& g);
+
+// True for the population table, in any case and with surrounding blanks.
+bool is_population_table(const std::string& table);
+
+// Why a typed expression cannot go into the statement ("" when it can). It
+// must stay one value inside the sub-select: no ";" that could start another
+// statement, no comment that could hide the rest, no sub-select or "In" of a
+// table that could read other tables, parentheses and quotes that close.
+std::string expression_refusal(const std::string& expression);
+
+}  // namespace telv_var
