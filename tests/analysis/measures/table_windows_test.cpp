@@ -296,3 +296,27 @@ TEST_F(DemoFixture, PercentileOfAHundredThousandClasses) {
               "Percentile...|" + rt::number_to_text(rt::Round(grouped_percentile(classes, 25), 3)));
     EXPECT_TRUE(driver->errors().empty());
 }
+
+TEST_F(DemoFixture, PercentileOfANumericBaseShowsEachValue) {
+    sql("CREATE TABLE KNUM (BASE NUMBER(5), F NUMBER(10))");
+    sql("INSERT INTO KNUM VALUES (14, 4)");
+    sql("INSERT INTO KNUM VALUES (15, 4)");
+    sql("INSERT INTO TBL VALUES (' KNUM', SYSDATE)");
+    ASSERT_TRUE(driver->open("w_per"));
+    EXPECT_TRUE(driver->pick("w_per.ddlb_1", "75th"));
+    EXPECT_EQ(last_box(), "Alert...|Please select the base column.");
+    EXPECT_TRUE(driver->pick("w_per.ddlb_tbl", " KNUM"));
+    auto* dw = driver->control_as<rt::DataWindow>("w_per.dw_1");
+    ASSERT_TRUE(dw->user_click_cell(1, "BASE"));
+    std::size_t seen = driver->boxes().size();
+    EXPECT_TRUE(driver->click("w_per.cb_ok"));
+    EXPECT_EQ(boxes_since(seen),
+              (std::vector<std::string>{"VALUE...|  14", "VALUE...|  15",
+                                        "Alert...|Please select the Frequency Column."}));
+    ASSERT_TRUE(dw->user_click_cell(1, "F"));
+    EXPECT_TRUE(driver->click("w_per.cb_ok"));
+    // The classes 15 over 14: boundaries 13.5, 14.5 and 15.5.
+    EXPECT_EQ(last_box(), "Percentile...|15");
+    EXPECT_EQ(driver->control_as<rt::ListBox>("w_per.lb_1")->items(),
+              (std::vector<std::string>{"  15 4", "  14 4"}));
+}
