@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTabWidget>
+#include <QListWidget>
 
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
