@@ -14,12 +14,14 @@
 
 #include "runtime/base/names.h"
 #include "runtime/db/dialect.h"
+#include "runtime/db/server.h"
 
 namespace rt::db {
 
 // One open database connection and the cursors that use it.
 struct Connection {
     sqlite3* db = nullptr;
+    std::unique_ptr<server::Session> server;  // set instead of db for a server
     std::string path;
     std::string owner;  // shown as OWNER in ALL_TAB_COLUMNS; address must stay put
     std::vector<CursorState*> cursors;
@@ -45,6 +47,7 @@ struct CursorState {
     StagingArea* area = nullptr;
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
+    server::RowsPtr rows;        // a server cursor's result
     bool done = false;           // stepped past the last row
     std::vector<char> is_date;   // per column: declared DATE
     Connection* conn = nullptr;  // connection the statement belongs to
@@ -52,6 +55,7 @@ struct CursorState {
     void finish() {
         if (stmt) sqlite3_finalize(stmt);
         stmt = nullptr;
+        rows.reset();
         if (conn) {
             auto& v = conn->cursors;
             v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -515,6 +519,7 @@ int RowReader::column_count() const {
     return columns_;
 }
 CellType RowReader::type(int col) const {
+    if (result_) return server::cell_type(result_, row_, col);
     switch (sqlite3_column_type(stmt_, col)) {
         case SQLITE_INTEGER:
             return CellType::Integer;
@@ -527,12 +532,15 @@ CellType RowReader::type(int col) const {
     }
 }
 int64_t RowReader::integer(int col) const {
+    if (result_) return server::cell_integer(result_, row_, col);
     return sqlite3_column_int64(stmt_, col);
 }
 double RowReader::real(int col) const {
+    if (result_) return server::cell_real(result_, row_, col);
     return sqlite3_column_double(stmt_, col);
 }
 std::string_view RowReader::text(int col) const {
+    if (result_) return server::cell_text(result_, row_, col);
     const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string_view();
 }
@@ -548,12 +556,14 @@ Transaction::~Transaction() {
         c->tran = nullptr;
     }
     conn_->clear_cache();
-    // Closing without Disconnect is an abnormal end: the engine rolls back.
+    // Closing without Disconnect is an abnormal end: the engine rolls back
+    // (a server does so when the session ends).
     if (conn_->db) sqlite3_close_v2(conn_->db);
+    conn_->server.reset();
 }
 
 bool Transaction::IsConnected() const {
-    return conn_ && conn_->db;
+    return conn_ && (conn_->db || conn_->server);
 }
 
 std::string Transaction::database_path() const {
@@ -612,6 +622,16 @@ long Transaction::Connect() {
     std::string path = database_path();
     if (path.empty())
         return set_fail(*this, "No database named: the DSN in DBParm and ServerName are empty.");
+    if (server::is_server_text(path)) {
+        std::string err;
+        auto session = server::Session::open(path, LogID.empty() ? UserID : LogID, LogPass,
+                                             busy_timeout_ms, err);
+        if (!session) return set_fail(*this, err);
+        conn_ = std::make_unique<Connection>();
+        conn_->path = path;
+        conn_->server = std::move(session);
+        return set_ok(*this);
+    }
     bool is_dir = false;
     if (!file_exists(path, &is_dir))
         return set_fail(*this, "Database file not found: " + path, SQLITE_CANTOPEN);
@@ -705,6 +725,11 @@ long Transaction::Disconnect() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
     for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) c->finish();
     conn_->clear_cache();
+    if (conn_->server) {
+        long rc = conn_->server->disconnect(*this);
+        conn_.reset();
+        return rc;
+    }
     long result = 0;
     if (!sqlite3_get_autocommit(conn_->db) &&
         sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -718,6 +743,7 @@ long Transaction::Disconnect() {
 
 long Transaction::Commit() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (conn_->server) return conn_->server->commit(*this);
     if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
     if (sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return set_fail_db(*this, conn_->db);
@@ -726,6 +752,7 @@ long Transaction::Commit() {
 
 long Transaction::Rollback() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (conn_->server) return conn_->server->rollback(*this);
     if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
     if (sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
         return set_fail_db(*this, conn_->db);
@@ -735,6 +762,7 @@ long Transaction::Rollback() {
 long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     dialect::Rewritten rw;
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (conn_->server) return conn_->server->execute(*this, sql, binds);
     if (!conn_->cache.count(std::string(sql))) {
         dialect::Rewritten peek = dialect::rewrite(sql);
         if (peek.kind == dialect::StatementKind::Commit ||
@@ -804,6 +832,7 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
 
 long Transaction::SelectInto(std::string_view sql, const Binds& binds,
                              std::initializer_list<Target> targets) {
+    if (conn_ && conn_->server) return conn_->server->select_into(*this, sql, binds, targets);
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw, true);
     if (!st) return SQLCode;
@@ -940,6 +969,7 @@ Cursor Transaction::Declare(std::string sql) {
 bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>& columns,
                                   std::string& error) {
     columns.clear();
+    if (conn_ && conn_->server) return conn_->server->describe(*this, sql, columns, error);
     dialect::Rewritten rw;
     // Unbound markers read as null, so a statement with markers describes too.
     sqlite3_stmt* st = nullptr;
@@ -988,6 +1018,7 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
 long Transaction::retrieve(std::string_view sql, const Binds& binds,
                            const std::function<bool(const RowReader&)>& on_row,
                            std::vector<ColumnInfo>* columns) {
+    if (conn_ && conn_->server) return conn_->server->retrieve(*this, sql, binds, on_row, columns);
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
     if (!st) return SQLCode;
@@ -1039,7 +1070,7 @@ Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 Cursor::~Cursor() = default;
 
 bool Cursor::IsOpen() const {
-    return state_ && state_->stmt;
+    return state_ && (state_->stmt || state_->rows);
 }
 
 long Cursor::Open(const Binds& binds) {
@@ -1053,6 +1084,13 @@ long Cursor::Open(const Binds& binds) {
     if (!s.tran) return -1;
     Transaction& t = *s.tran;
     s.finish();  // opening an open cursor starts it again
+    if (t.conn_ && t.conn_->server) {
+        s.rows = t.conn_->server->open_cursor(t, s.sql, binds);
+        if (!s.rows) return t.SQLCode;
+        s.conn = t.conn_.get();
+        s.conn->cursors.push_back(&s);
+        return t.SQLCode;
+    }
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(t, t.conn_.get(), s.sql, binds, rw);
     if (!st) return t.SQLCode;
@@ -1075,6 +1113,7 @@ long Cursor::Fetch(std::initializer_list<Target> targets) {
     if (!state_ || !state_->tran) return -1;
     CursorState& s = *state_;
     Transaction& t = *s.tran;
+    if (s.rows) return s.conn->server->fetch(t, *s.rows, targets);
     if (!s.stmt) return set_fail(t, "ORA-01001: invalid cursor");
     if (s.done) return set_no_row(t);
     if (long(targets.size()) > sqlite3_column_count(s.stmt))
@@ -1097,7 +1136,7 @@ long Cursor::Fetch(std::initializer_list<Target> targets) {
 long Cursor::Close() {
     if (!state_ || !state_->tran) return -1;
     Transaction& t = *state_->tran;
-    if (!state_->stmt) return set_fail(t, "ORA-01001: invalid cursor");
+    if (!state_->stmt && !state_->rows) return set_fail(t, "ORA-01001: invalid cursor");
     state_->finish();
     return set_ok(t);
 }
@@ -1108,6 +1147,7 @@ long StagingArea::Prepare(Transaction& tran, std::string sql) {
     tran_ = &tran;
     sql_ = std::move(sql);
     if (!tran.IsConnected()) return set_fail(tran, kNotConnected);
+    if (tran.conn_->server) return tran.conn_->server->prepare(tran, sql_);
     dialect::Rewritten rw = dialect::rewrite(sql_);
     sqlite3_stmt* st = nullptr;
     sqlite3* db = tran.conn_->db;
