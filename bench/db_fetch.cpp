@@ -1,9 +1,11 @@
 // Fetch speed of the db tier against the engine underneath, in one run.
 //
-//   db_fetch [rows]   (default 1,000,000)
+//   db_fetch [rows...]   (default 100,000 and 1,000,000)
 //
-// 1. Cursor API: Declare/Open/Fetch into 10 typed targets, against the
-//    sqlite3 shell producing the same rows to /dev/null. Goal: ratio <= 1.3.
+// 1. Cursor API: Declare/Open/Fetch into 10 typed targets, against a raw
+//    sqlite3_step loop on a connection opened with the same flags reading
+//    the same columns into the same 10 typed variables. Goal: ratio <= 1.2.
+//    (The sqlite3 shell printing them to /dev/null is shown beside it.)
 // 2. Bulk path: Transaction::retrieve over 20 columns, against a raw
 //    sqlite3_step loop reading the same cells.
 // Times are the best of three runs; the ratios are what to compare.
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bench_util.h"
 #include "bench/sqlite_peer.h"
@@ -40,10 +43,9 @@ std::string select_list(int columns) {
     return s;
 }
 
-}  // namespace
+volatile size_t g_sink = 0;
 
-int main(int argc, char** argv) {
-    long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+void run(long rows) {
     auto dir = std::filesystem::temp_directory_path() / "telvane_db_bench";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     must(tran.Commit() == 0, tran.SQLErrText);
     sqlite3* peer = open_peer(path);
 
-    // ---- 1. Cursor API against the sqlite3 shell, 10 columns
+    // ---- 1. Cursor API against a raw step loop into the same typed targets, 10 columns
     std::string sql10 = "SELECT " + select_list(10) + " FROM b";
     long fetched = 0;
     double cursor_s = best_of_three([&] {
@@ -89,11 +91,40 @@ int main(int argc, char** argv) {
         while (c.Fetch({&i0, &r1, &s2, &s3, &i4, &r5, &s6, &s7, &i8, &r9}) == 0) ++fetched;
         c.Close();
     });
-    must(fetched == rows, "cursor fetched " + std::to_string(fetched) + " rows");
+    must(fetched == rows, "cursor fetch");
+    long raw_fetched = 0;
+    double raw10_s = best_of_three([&] {
+        long i0, i4, i8;
+        double r1, r5, r9;
+        std::string s2, s3, s6, s7;
+        sqlite3_stmt* st = nullptr;
+        must(sqlite3_prepare_v2(peer, sql10.c_str(), -1, &st, nullptr) == SQLITE_OK, "prepare");
+        auto text = [&](int c, std::string& s) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            s.assign(p ? p : "", size_t(sqlite3_column_bytes(st, c)));
+        };
+        raw_fetched = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            i0 = long(sqlite3_column_int64(st, 0));
+            r1 = sqlite3_column_double(st, 1);
+            text(2, s2);
+            text(3, s3);
+            i4 = long(sqlite3_column_int64(st, 4));
+            r5 = sqlite3_column_double(st, 5);
+            text(6, s6);
+            text(7, s7);
+            i8 = long(sqlite3_column_int64(st, 8));
+            r9 = sqlite3_column_double(st, 9);
+            ++raw_fetched;
+        }
+        sqlite3_finalize(st);
+        g_sink = g_sink + size_t(i0 + i4 + i8 + r1 + r5 + r9) + s2.size() + s3.size() + s6.size() +
+                 s7.size();
+    });
+    must(raw_fetched == rows, "raw loop");
     std::string shell = "sqlite3 '" + path + "' '" + sql10 + "' > /dev/null";
     double shell_s =
         best_of_three([&] { must(std::system(shell.c_str()) == 0, "sqlite3 shell failed"); });
-
     // ---- 2. Bulk retrieval against a raw step loop, 20 columns
     std::string sql20 = "SELECT " + select_list(20) + " FROM b";
     volatile double sink = 0;
@@ -146,14 +177,27 @@ int main(int argc, char** argv) {
         sink = acc;
     });
 
-    std::printf("rows: %ld\n", rows);
     std::printf(
-        "cursor fetch, 10 columns:   %.3f s   sqlite3 shell: %.3f s   ratio %.2f (goal <= 1.3)\n",
-        cursor_s, shell_s, cursor_s / shell_s);
-    std::printf("bulk retrieve, 20 columns:  %.3f s   raw step loop: %.3f s   ratio %.2f\n", bulk_s,
-                raw_s, bulk_s / raw_s);
+        "| %9ld | cursor fetch, 10 columns vs raw step loop | %.3f s | %.3f s | %.2f | "
+        "<= 1.2 | (sqlite3 shell %.3f s) |\n",
+        rows, cursor_s, raw10_s, cursor_s / raw10_s, shell_s);
+    std::printf(
+        "| %9ld | bulk retrieve, 20 columns vs raw step loop | %.3f s | %.3f s | %.2f | | |\n",
+        rows, bulk_s, raw_s, bulk_s / raw_s);
+    std::fflush(stdout);
     sqlite3_close_v2(peer);
     tran.Disconnect();
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty()) sizes = {100000, 1000000};
+    std::printf(
+        "| rows | path | telvane | engine | ratio | goal | |\n|---|---|---|---|---|---|---|\n");
+    for (long rows : sizes) run(rows);
     return 0;
 }

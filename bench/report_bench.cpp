@@ -1,14 +1,18 @@
 // The report engine against the engine underneath, in one run.
 //
-//   report_bench [rows]   (default 1,000,000 rows x 20 mixed columns)
+//   report_bench [rows...]   (default 100,000 and 1,000,000 rows x 20 mixed columns)
 //
 // 1. Retrieve (SyntaxFromSQL, Create, Retrieve through the transaction)
-//    against a raw sqlite3_step loop reading every cell. Goal <= 1.5.
+//    against a raw sqlite3_step loop reading every cell into typed values,
+//    on a connection opened with the flags of Transaction::Connect. Goal <= 1.15.
 // 2. Peak memory of the retrieval (the child process's peak resident set
-//    growth) against the size of the same rows as CSV. Goal <= 1.5.
-// 3. Sort by one column against SQLite's ORDER BY on that column. Goal <= 2.
-// 4. A filter against SQLite's WHERE with the same condition. Goal <= 2.
-// 5. CSV export against the sqlite3 shell writing CSV. Goal <= 1.5.
+//    growth) against the size of our own CSV of the same rows. Goal <= 1.2.
+// 3. Sort by one column against a plain stable sort of the same store (goal
+//    <= 1.2) and against SQLite's ORDER BY on that column.
+// 4. A filter against a direct loop over the same store (goal <= 1.5) and
+//    against SQLite's WHERE with the same condition.
+// 5. Retrieve plus CSV export against the sqlite3 shell reading the table and
+//    writing CSV (goal <= 0.8); the export alone against the Retrieve (<= 0.5).
 // Times are the best of three runs; the ratios are what to compare.
 
 #include <sqlite3.h>
@@ -22,8 +26,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/sqlite_peer.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
@@ -180,29 +188,59 @@ void load(rt::report::Report& r, rt::db::Transaction& tr, long rows) {
     must(r.Retrieve() == rows, "retrieve: " + r.last_error());
 }
 
-void row(const char* what, double ours, double engine, double goal) {
-    std::printf("| %-34s | %9.3f | %9.3f | %5.2f | <= %.1f |\n", what, ours, engine, ours / engine,
-                goal);
+void row(long rows, const char* what, double ours, double engine, const char* goal) {
+    std::printf("| %9ld | %-40s | %9.3f | %9.3f | %5.2f | %s |\n", rows, what, ours, engine,
+                ours / engine, goal);
+    std::fflush(stdout);
 }
 
-}  // namespace
+// The peers over the store: the least a program holding the same rows would do.
+std::vector<uint32_t> plain_text_sort(const rt::report::ColumnStore& st, size_t col,
+                                      const std::vector<uint32_t>& order) {
+    std::vector<std::pair<std::string_view, uint32_t>> keys;
+    keys.reserve(order.size());
+    for (uint32_t idx : order)
+        keys.emplace_back(st.is_null(idx, col) ? std::string_view() : st.get_text(idx, col), idx);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint32_t> out(order.size());
+    for (size_t i = 0; i < keys.size(); ++i) out[i] = keys[i].second;
+    return out;
+}
 
-int main(int argc, char** argv) {
-    long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+std::vector<uint32_t> plain_number_sort_desc(const rt::report::ColumnStore& st, size_t col,
+                                             const std::vector<uint32_t>& order) {
+    std::vector<std::pair<double, uint32_t>> keys;
+    keys.reserve(order.size());
+    for (uint32_t idx : order) keys.emplace_back(st.get_real(idx, col), idx);
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<uint32_t> out(order.size());
+    for (size_t i = 0; i < keys.size(); ++i) out[i] = keys[i].second;
+    return out;
+}
+
+// totboys > 450 and rururb = 'R', split into kept and filtered rows as Filter does.
+long direct_filter(const rt::report::ColumnStore& st, size_t totboys, size_t rururb,
+                   const std::vector<uint32_t>& order) {
+    std::vector<uint32_t> keep, out;
+    for (uint32_t idx : order) {
+        bool pass = !st.is_null(idx, totboys) && st.get_real(idx, totboys) > 450 &&
+                    !st.is_null(idx, rururb) && st.get_text(idx, rururb) == "R";
+        (pass ? keep : out).push_back(idx);
+    }
+    return static_cast<long>(keep.size());
+}
+
+void run(long rows) {
     auto dir = std::filesystem::temp_directory_path() /
                ("telvane_report_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / "big.db").string();
-    std::printf("building %ld rows x 20 columns...\n", rows);
+    std::fprintf(stderr, "building %ld rows x 20 columns...\n", rows);
     build(path, rows);
 
     // 2. Memory, first, in a child process so nothing else inflates its peak.
-    std::string csv_shell = (dir / "shell.csv").string();
-    double shell_csv = best_of_three([&] {
-        std::string cmd = "sqlite3 -csv '" + path + "' 'SELECT * FROM big' > '" + csv_shell + "'";
-        must(std::system(cmd.c_str()) == 0, "sqlite3 shell failed");
-    });
-    const double csv_bytes = static_cast<double>(std::filesystem::file_size(csv_shell));
     int fd[2];
     must(pipe(fd) == 0, "pipe");
     pid_t pid = fork();
@@ -221,11 +259,12 @@ int main(int argc, char** argv) {
     double mem[2] = {0, 0};
     (void)!read(fd[0], mem, sizeof mem);
     waitpid(pid, nullptr, 0);
+    close(fd[0]);
+    close(fd[1]);
 
     rt::db::Transaction tr;
     connect(tr, path);
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = bench::open_peer(path, "report_bench");
 
     // 1. Retrieve against the raw step loop.
     double raw =
@@ -237,8 +276,12 @@ int main(int argc, char** argv) {
 
     rt::report::Report r;
     load(r, tr, rows);
+    const auto& st = r.store();
+    const auto& d = r.definition();
+    std::vector<uint32_t> order(st.row_count());
+    for (uint32_t i = 0; i < st.row_count(); ++i) order[i] = i;
 
-    // 3. Sort by a text column and by a number, against ORDER BY delivering the rows' keys.
+    // 3. Sort by a text column and by a number, against the plain sort and ORDER BY.
     auto restore = [&] {
         r.SetFilter("");
         r.Filter();
@@ -249,50 +292,88 @@ int main(int argc, char** argv) {
         r.SetSort("schname A");
         r.Sort();
     });
+    size_t schname = static_cast<size_t>(d.column_index("schname"));
+    size_t score = static_cast<size_t>(d.column_index("score"));
+    std::vector<uint32_t> plain;
+    double plain_text = best_of_three([&] { plain = plain_text_sort(st, schname, order); });
+    must(r.GetItem(1, static_cast<int>(schname) + 1).to_string() ==
+             std::string(st.get_text(plain[0], schname)),
+         "sort disagrees with the plain sort");
     double order_text = best_of_three(
         [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY schname") == rows, "order"); });
     double sort_num = best_of_three(restore, [&] {
         r.SetSort("score D");
         r.Sort();
     });
+    double plain_num = best_of_three([&] { plain = plain_number_sort_desc(st, score, order); });
     double order_num = best_of_three(
         [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY score DESC") == rows, "order"); });
 
-    // 4. A filter against WHERE.
+    // 4. A filter against the direct loop and WHERE.
     const char* cond = "totboys > 450 and rururb = 'R'";
-    long kept = 0;
+    long kept = 0, direct_kept = 0;
     double filter = best_of_three(restore, [&] {
         r.SetFilter(cond);
         r.Filter();
         kept = r.RowCount();
     });
+    size_t totboys = static_cast<size_t>(d.column_index("totboys"));
+    size_t rururb = static_cast<size_t>(d.column_index("rururb"));
+    double direct = best_of_three([&] { direct_kept = direct_filter(st, totboys, rururb, order); });
+    must(direct_kept == kept, "filter disagrees with the direct loop");
     double where = best_of_three([&] {
         must(raw_loop(db, (std::string("SELECT rowid FROM big WHERE ") + cond).c_str()) == kept,
              "where");
     });
     restore();
 
-    // 5. CSV export against the shell.
+    // 5. CSV export: Retrieve plus save against the shell's read and write.
     std::string csv_ours = (dir / "ours.csv").string();
-    double export_csv = best_of_three([&] {
-        must(rt::report::save_as(r, csv_ours, rt::report::SaveAsType::CSV, false) ==
+    auto save = [&](rt::report::Report& rep) {
+        std::filesystem::remove(csv_ours);
+        must(rt::report::save_as(rep, csv_ours, rt::report::SaveAsType::CSV, false) ==
                  rt::report::SaveResult::Success,
              "csv export");
+    };
+    double export_csv = best_of_three([&] { save(r); });
+    double retrieve_export = best_of_three([&] {
+        rt::report::Report rep;
+        load(rep, tr, rows);
+        save(rep);
+    });
+    const double csv_bytes = static_cast<double>(std::filesystem::file_size(csv_ours));
+    std::string csv_shell = (dir / "shell.csv").string();
+    double shell_csv = best_of_three([&] {
+        std::string cmd = "sqlite3 -csv '" + path + "' 'SELECT * FROM big' > '" + csv_shell + "'";
+        must(std::system(cmd.c_str()) == 0, "sqlite3 shell failed");
     });
 
-    std::printf("\n| %-34s | %9s | %9s | %5s | goal |\n", "measure", "telvane", "engine", "ratio");
-    std::printf("|---|---|---|---|---|\n");
-    row("retrieve vs raw step loop (s)", retrieve, raw, 1.5);
-    std::printf("| %-34s | %9.1f | %9.1f | %5.2f | <= 1.5 |\n", "peak memory vs CSV size (MB)",
-                mem[0] / 1e6, csv_bytes / 1e6, mem[0] / csv_bytes);
-    std::printf("| %-34s | %9.1f | %9.1f | %5.2f |      |\n", "  store alone vs CSV size (MB)",
-                mem[1] / 1e6, csv_bytes / 1e6, mem[1] / csv_bytes);
-    row("sort by text vs ORDER BY (s)", sort_text, order_text, 2);
-    row("sort by number vs ORDER BY (s)", sort_num, order_num, 2);
-    row("filter vs WHERE (s)", filter, where, 2);
-    row("CSV export vs sqlite3 shell (s)", export_csv, shell_csv, 1.5);
+    row(rows, "retrieve vs raw step loop (s)", retrieve, raw, "<= 1.15");
+    std::printf("| %9ld | %-40s | %9.1f | %9.1f | %5.2f | <= 1.2 |\n", rows,
+                "peak memory vs our CSV of the rows (MB)", mem[0] / 1e6, csv_bytes / 1e6,
+                mem[0] / csv_bytes);
+    std::printf("| %9ld | %-40s | %9.1f | %9.1f | %5.2f |  |\n", rows,
+                "  store alone vs our CSV (MB)", mem[1] / 1e6, csv_bytes / 1e6, mem[1] / csv_bytes);
+    row(rows, "sort by text vs plain stable sort (s)", sort_text, plain_text, "<= 1.2");
+    row(rows, "sort by text vs ORDER BY (s)", sort_text, order_text, "");
+    row(rows, "sort by number vs plain stable sort (s)", sort_num, plain_num, "");
+    row(rows, "sort by number vs ORDER BY (s)", sort_num, order_num, "");
+    row(rows, "filter vs direct loop over the store (s)", filter, direct, "<= 1.5");
+    row(rows, "filter vs WHERE (s)", filter, where, "");
+    row(rows, "retrieve + CSV export vs sqlite3 -csv (s)", retrieve_export, shell_csv, "<= 0.8");
+    row(rows, "CSV export alone vs retrieve (s)", export_csv, retrieve, "<= 0.5");
 
     sqlite3_close(db);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty()) sizes = {100000, 1000000};
+    std::printf("| rows | measure | telvane | peer | ratio | goal |\n|---|---|---|---|---|---|\n");
+    for (long rows : sizes) run(rows);
     return 0;
 }

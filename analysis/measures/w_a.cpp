@@ -26,9 +26,9 @@ constexpr rt::WindowDesign kWindow{.title = "Chi Square",
 // clang-format off
 constexpr rt::ControlDesign kControls[] = {
     {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 5},
-    {.name = "st_1", .kind = K::StaticText, .x = 1980, .y = 30, .width = 500, .height = 64, .text = "&Table", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 1980, .y = 30, .width = 500, .height = 64, .text = "&Table", .enabled = false, .text_color = rt::kBlack},
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1980, .y = 100, .width = 650, .height = 500, .tab_order = 10},
-    {.name = "st_2", .kind = K::StaticText, .x = 1980, .y = 250, .width = 500, .height = 64, .text = "&Columns", .enabled = false},
+    {.name = "st_2", .kind = K::StaticText, .x = 1980, .y = 250, .width = 500, .height = 64, .text = "&Columns", .enabled = false, .text_color = rt::kBlack},
     {.name = "lb_1", .kind = K::ListBox, .x = 1980, .y = 320, .width = 650, .height = 700, .tab_order = 20},
     {.name = "lb_2", .kind = K::ListBox, .visible = false, .sorted = false},
     {.name = "cb_chk", .kind = K::CommandButton, .x = 1180, .y = 1250, .width = 330, .height = 100, .text = "&Ok", .tab_order = 30, .enabled = false},

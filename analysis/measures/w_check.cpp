@@ -26,7 +26,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 1990, .y = 100, .width = 650, .height = 500, .tab_order = 20, .sorted = false},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1940, .y = 1250, .width = 330, .height = 100, .text = "&Ok", .tab_order = 30, .enabled = false, .default_button = true},
     {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 10},
-    {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false, .text_color = rt::kBlack},
 };
 // clang-format on
 

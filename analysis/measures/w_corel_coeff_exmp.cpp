@@ -24,8 +24,8 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "st_result", .kind = K::StaticText, .x = 420, .y = 900, .width = 1200, .height = 72, .enabled = false, .text_color = rt::kBlack},
     {.name = "cb_col2", .kind = K::CommandButton, .x = 860, .y = 560, .width = 120, .height = 90, .text = ">>", .tab_order = 50},
     {.name = "cb_col1", .kind = K::CommandButton, .x = 860, .y = 330, .width = 120, .height = 90, .text = ">>", .tab_order = 60},
-    {.name = "st_4", .kind = K::StaticText, .x = 1030, .y = 490, .width = 600, .height = 64, .text = "Second Column", .enabled = false},
-    {.name = "st_3", .kind = K::StaticText, .x = 1030, .y = 260, .width = 600, .height = 64, .text = "First Column", .enabled = false},
+    {.name = "st_4", .kind = K::StaticText, .x = 1030, .y = 490, .width = 600, .height = 64, .text = "Second Column", .enabled = false, .text_color = rt::kBlack},
+    {.name = "st_3", .kind = K::StaticText, .x = 1030, .y = 260, .width = 600, .height = 64, .text = "First Column", .enabled = false, .text_color = rt::kBlack},
     {.name = "sle_col2", .kind = K::SingleLineEdit, .x = 1030, .y = 560, .width = 700, .height = 90, .tab_order = 30},
     {.name = "sle_col1", .kind = K::SingleLineEdit, .x = 1030, .y = 330, .width = 700, .height = 90, .tab_order = 40},
     {.name = "ddlb_yr", .kind = K::DropDownListBox, .x = 1400, .y = 130, .width = 600, .height = 420, .tab_order = 70, .enabled = false},
@@ -34,8 +34,8 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "ddlb_1", .kind = K::DropDownListBox, .x = 60, .y = 110, .width = 750, .height = 420, .tab_order = 10},
     {.name = "cb_cls", .kind = K::CommandButton, .x = 1720, .y = 880, .width = 280, .height = 100, .text = "&Close", .tab_order = 90},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 60, .y = 880, .width = 280, .height = 100, .text = "&Ok", .tab_order = 80, .enabled = false, .default_button = true},
-    {.name = "st_2", .kind = K::StaticText, .x = 60, .y = 260, .width = 400, .height = 64, .text = "&Columns", .enabled = false},
-    {.name = "st_1", .kind = K::StaticText, .x = 60, .y = 40, .width = 400, .height = 64, .text = "&Tables", .enabled = false},
+    {.name = "st_2", .kind = K::StaticText, .x = 60, .y = 260, .width = 400, .height = 64, .text = "&Columns", .enabled = false, .text_color = rt::kBlack},
+    {.name = "st_1", .kind = K::StaticText, .x = 60, .y = 40, .width = 400, .height = 64, .text = "&Tables", .enabled = false, .text_color = rt::kBlack},
 };
 // clang-format on
 

@@ -30,8 +30,8 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "lb_1", .kind = K::ListBox, .tab_order = 20, .visible = false},
     {.name = "cb_ok", .kind = K::CommandButton, .x = 1570, .y = 1250, .width = 330, .height = 100, .text = "&Ok", .tab_order = 40, .enabled = false, .default_button = true},
     {.name = "dw_1", .kind = K::DataWindow, .x = 50, .y = 30, .width = 1880, .height = 1180, .tab_order = 10},
-    {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 330, .width = 500, .height = 64, .text = "&Percentile", .enabled = false},
-    {.name = "st_2", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false},
+    {.name = "st_1", .kind = K::StaticText, .x = 1990, .y = 330, .width = 500, .height = 64, .text = "&Percentile", .enabled = false, .text_color = rt::kBlack},
+    {.name = "st_2", .kind = K::StaticText, .x = 1990, .y = 30, .width = 500, .height = 64, .text = "&Tables", .enabled = false, .text_color = rt::kBlack},
     {.name = "ddlb_tbl", .kind = K::DropDownListBox, .x = 1990, .y = 100, .width = 650, .height = 600, .tab_order = 30},
 };
 // clang-format on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,34 +175,70 @@ std::string quote_text(std::string_view s) {
     return out + "\"";
 }
 
+namespace {
+
+// The old printf form, digit for digit: 15 significant digits counted from
+// floor(log10|v|), written without an exponent and without trailing zeros.
+std::string fixed_text(double v, int exp10) {
+    char buf[400];
+    if (exp10 > 14) {
+        // Past 15 digits the rest of a whole number is zeros, not the binary
+        // value's expansion.
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+        std::string digits;
+        const char* p = buf;
+        for (; p != r.ptr && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9') digits += *p;
+        int e = 0;
+        std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
+        digits.resize(static_cast<size_t>(e) + 1, '0');
+        if (v < 0) digits.insert(digits.begin(), '-');
+        return digits;
+    }
+    int decimals = std::clamp(14 - exp10, 0, 300);
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ptr);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+}  // namespace
+
 std::string number_to_text(double v) {
     if (std::isnan(v)) return "0";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";
-    char buf[512];
-    // 15 significant digits, written without an exponent.
     int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-    if (exp10 > 14) {
-        // Past 15 digits the rest of a whole number is zeros, not the binary
-        // value's expansion.
-        std::snprintf(buf, sizeof buf, "%.14e", v);
-        std::string digits;
-        const char* p = buf;
-        for (; *p && *p != 'e'; ++p)
-            if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
-        int e = std::atoi(p + 1);
-        digits.resize(static_cast<size_t>(e) + 1, '0');
-        return (v < 0 ? "-" : "") + digits;
+    if (exp10 <= 14 && exp10 >= -20) {
+        // The shortest text that reads back as v. When it has at most 15
+        // significant digits from the same leading place, rounding v to 15
+        // digits gives those digits too (v lies within half a unit of the
+        // last place of a double of them, far inside half a unit of the
+        // 15th digit), so it is the old text.
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        if (r.ec != std::errc()) return fixed_text(v, exp10);
+        const char* b = buf + (buf[0] == '-');
+        const char* end = r.ptr;
+        const char* dot = std::find(b, end, '.');
+        int lead;           // the leading digit's place, 10^lead
+        const char* first;  // the leading digit
+        if (dot - b > 1 || *b != '0') {
+            lead = static_cast<int>(dot - b) - 1;
+            first = b;
+        } else {
+            first = dot + 1;
+            while (first < r.ptr && *first == '0') ++first;
+            lead = -static_cast<int>(first - dot);
+        }
+        long sig = (r.ptr - first) - (dot > first && dot < r.ptr ? 1 : 0);
+        if (lead == exp10 && sig <= 15) return std::string(buf, r.ptr);
     }
-    int decimals = std::clamp(14 - exp10, 0, 300);
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string r(buf);
-    if (r.find('.') != std::string::npos) {
-        while (!r.empty() && r.back() == '0') r.pop_back();
-        if (!r.empty() && r.back() == '.') r.pop_back();
-    }
-    if (r == "-0") r = "0";
-    return r;
+    return fixed_text(v, exp10);
 }
 
 namespace {

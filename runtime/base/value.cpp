@@ -7,8 +7,39 @@
 
 namespace rt {
 
+namespace {
+
+// Two digits of a value in 0..99.
+inline char* two_digits(char* p, int v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+}  // namespace
+
 std::string DateTime::to_iso() const {
-    char buf[32];
+    auto in = [](int v, int hi) { return v >= 0 && v <= hi; };
+    if (in(year, 9999) && in(month, 99) && in(day, 99) && in(hour, 99) && in(minute, 99) &&
+        in(second, 99)) {
+        char buf[19];
+        char* p = two_digits(buf, year / 100);
+        p = two_digits(p, year % 100);
+        *p++ = '-';
+        p = two_digits(p, month);
+        *p++ = '-';
+        p = two_digits(p, day);
+        *p++ = ' ';
+        p = two_digits(p, hour);
+        *p++ = ':';
+        p = two_digits(p, minute);
+        *p++ = ':';
+        two_digits(p, second);
+        return std::string(buf, sizeof buf);
+    }
+    // Fields out of their ranges (never a date read from a database) as
+    // printf writes them.
+    char buf[80];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
                   second);
     return buf;

@@ -1,6 +1,6 @@
 #include "runtime/db/dialect.h"
 
-
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -92,11 +92,11 @@ long match_backward(const std::vector<Token>& t, long i) {
 
 // Words that can stand before "(" without naming a function.
 bool is_clause_word(const Token& t) {
-    static const char* words[] = {"AND",     "OR",     "NOT",   "IN",    "WHERE",    "SELECT",
-                                  "ON",      "WHEN",   "THEN",  "ELSE",  "VALUES",   "EXISTS",
-                                  "BY",      "HAVING", "AS",    "FROM",  "LIKE",     "IS",
-                                  "BETWEEN", "SET",    "INTO",  "USING", "DISTINCT", "ALL",
-                                  "UNION",   "EXCEPT", "MINUS", "RETURN"};
+    static const char* words[] = {
+        "AND",     "OR",     "NOT",     "IN",     "WHERE",    "SELECT", "ON",    "WHEN",   "THEN",
+        "ELSE",    "VALUES", "EXISTS",  "BY",     "HAVING",   "AS",     "FROM",  "LIKE",   "IS",
+        "BETWEEN", "SET",    "INTO",    "USING",  "DISTINCT", "ALL",    "UNION", "EXCEPT", "MINUS",
+        "RETURN",  "CASE",   "DEFAULT", "ESCAPE", "LIMIT",    "OFFSET"};
     if (t.kind != TokenKind::Word) return false;
     for (const char* w : words)
         if (rt::same_name(t.text, w)) return true;
@@ -158,9 +158,73 @@ long operand_end(const std::vector<Token>& t, long start) {
     return e;
 }
 
-// a || b || c -> ora_concat(a, b, c), so that a null operand counts as an
-// empty text as in Oracle. SQLite's || binds tighter than any other binary
-// operator, so its operands are exactly the primaries found here.
+bool is_mul(const Token& t) {
+    return is_op(t, "*") || is_op(t, "/");
+}
+bool is_add(const Token& t) {
+    return is_op(t, "+") || is_op(t, "-");
+}
+
+// A token that can end an operand: a name, a literal, a marker, ")" or END.
+bool ends_operand(const Token& t) {
+    switch (t.kind) {
+        case TokenKind::Number:
+        case TokenKind::String:
+        case TokenKind::Bind:
+        case TokenKind::Quoted:
+            return true;
+        case TokenKind::Word:
+            return !is_clause_word(t);
+        case TokenKind::Operator:
+            return t.text == ")";
+        default:
+            return false;
+    }
+}
+
+// Oracle's precedence: * and / bind tightest, then + - and || on one level,
+// read left to right. These find the first (last) token of the expression
+// that ends (starts) at a token, across * and / only (a term) or also across
+// + - || (a sum). -1 when the text is malformed.
+long expr_start(const std::vector<Token>& t, long end, bool sum) {
+    long s = operand_start(t, end);
+    while (s >= 0) {
+        long p = prev_sig(t, s);
+        if (p < 0) return s;
+        long q = prev_sig(t, p);
+        if (is_add(t[p]) && (q < 0 || !ends_operand(t[q]))) {
+            s = p;  // a sign
+            continue;
+        }
+        if (is_mul(t[p]) || (sum && (is_add(t[p]) || is_op(t[p], "||")))) {
+            if (q < 0 || !ends_operand(t[q])) return -1;
+            s = operand_start(t, q);
+            continue;
+        }
+        return s;
+    }
+    return -1;
+}
+long expr_end(const std::vector<Token>& t, long start, bool sum) {
+    long e = operand_end(t, start);
+    while (e >= 0) {
+        long n = next_sig(t, e);
+        if (n < 0) return e;
+        if (is_mul(t[n]) || (sum && (is_add(t[n]) || is_op(t[n], "||")))) {
+            long m = next_sig(t, n);
+            if (m < 0) return -1;
+            e = operand_end(t, m);
+            continue;
+        }
+        return e;
+    }
+    return -1;
+}
+
+// a || b || c -> ora_concat(ora_concat(a, b), c), so that a null operand
+// counts as an empty text as in Oracle. SQLite's || binds tighter than any
+// other operator; the operands are found by Oracle's precedence instead:
+// 2 * 3 || 'x' is '6x', 1 + 2 || 'x' is '3x'.
 void rewrite_concat(std::vector<Token>& t) {
     for (;;) {
         long bar = -1;
@@ -171,8 +235,8 @@ void rewrite_concat(std::vector<Token>& t) {
             }
         if (bar < 0) return;
         long le = prev_sig(t, bar), rs = next_sig(t, bar);
-        long ls = le < 0 ? -1 : operand_start(t, le);
-        long re = rs < 0 ? -1 : operand_end(t, rs);
+        long ls = le < 0 ? -1 : expr_start(t, le, true);
+        long re = rs < 0 ? -1 : expr_end(t, rs, false);
         if (ls < 0 || re < 0) {
             // Leave a malformed use to the engine's own error, under another name
             // so this loop ends.
@@ -190,6 +254,177 @@ void rewrite_concat(std::vector<Token>& t) {
         out.insert(out.end(), t.begin() + re + 1, t.end());
         t.swap(out);
     }
+}
+
+bool is_comparison(const Token& t) {
+    static const char* ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "=="};
+    if (t.kind != TokenKind::Operator) return false;
+    for (const char* op : ops)
+        if (t.text == op) return true;
+    return false;
+}
+
+// What an operand is, as far as Oracle's implicit conversion goes.
+enum class Operand { Other, Number, Text, Arithmetic };
+
+Operand classify(const std::vector<Token>& t, long a, long b) {
+    long k = a;
+    while (k < b && is_add(t[k])) k = next_sig(t, k);
+    if (k == b && t[b].kind == TokenKind::Number) return Operand::Number;
+    if (a == b && t[a].kind == TokenKind::String) return Operand::Text;
+    int depth = 0;
+    for (long i = a; i <= b; ++i) {
+        if (is_op(t[i], "(")) ++depth;
+        if (is_op(t[i], ")")) --depth;
+        if (depth == 0 && (is_mul(t[i]) || is_add(t[i]))) return Operand::Arithmetic;
+    }
+    return Operand::Other;
+}
+
+// Text put around a range of tokens; applied once all ranges are known, so
+// that every range is found in the statement as written.
+struct Wrap {
+    long from, to;
+    std::string before, after;
+};
+
+void apply_wraps(std::vector<Token>& t, std::vector<Wrap> wraps) {
+    if (wraps.empty()) return;
+    // Around one token the wider range goes outside.
+    std::stable_sort(wraps.begin(), wraps.end(),
+                     [](const Wrap& x, const Wrap& y) { return x.to - x.from > y.to - y.from; });
+    std::vector<std::string> pre(t.size()), post(t.size());
+    for (const Wrap& w : wraps) {
+        pre[size_t(w.from)] += w.before;
+        post[size_t(w.to)].insert(0, w.after);
+    }
+    std::vector<Token> out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!pre[i].empty()) out.push_back({TokenKind::Space, pre[i]});
+        out.push_back(std::move(t[i]));
+        if (!post[i].empty()) out.push_back({TokenKind::Space, post[i]});
+    }
+    t.swap(out);
+}
+
+// The "=" of UPDATE's SET list assign, they do not compare.
+std::vector<bool> set_assignments(const std::vector<Token>& t, long first) {
+    std::vector<bool> r(t.size(), false);
+    if (first < 0 || !is_word(t[first], "UPDATE")) return r;
+    int depth = 0;
+    bool in_set = false;
+    for (size_t i = size_t(first); i < t.size(); ++i) {
+        if (is_op(t[i], "(")) ++depth;
+        if (is_op(t[i], ")")) --depth;
+        if (depth != 0) continue;
+        if (is_word(t[i], "SET")) in_set = true;
+        if (is_word(t[i], "WHERE")) break;
+        if (in_set && is_op(t[i], "=")) r[i] = true;
+    }
+    return r;
+}
+
+bool is_numeric(Operand o) {
+    return o == Operand::Number || o == Operand::Arithmetic;
+}
+
+// x [NOT] BETWEEN lo AND hi with a number among the three: the numbers get
+// numeric affinity, so that a text column beside them is read as numbers, and
+// a text literal goes through TO_NUMBER.
+void between_conversions(const std::vector<Token>& t, long at, std::vector<Wrap>& wraps) {
+    long xe = prev_sig(t, at);
+    if (xe >= 0 && is_word(t[xe], "NOT")) xe = prev_sig(t, xe);
+    long xs = xe < 0 ? -1 : expr_start(t, xe, true);
+    long ls = next_sig(t, at);
+    long le = ls < 0 ? -1 : expr_end(t, ls, true);
+    long conj = le < 0 ? -1 : next_sig(t, le);
+    if (xs < 0 || conj < 0 || !is_word(t[conj], "AND")) return;
+    long hs = next_sig(t, conj);
+    long he = hs < 0 ? -1 : expr_end(t, hs, true);
+    if (he < 0) return;
+    const long ranges[3][2] = {{xs, xe}, {ls, le}, {hs, he}};
+    Operand kinds[3];
+    int numeric = 0;
+    for (int k = 0; k < 3; ++k) {
+        kinds[k] = classify(t, ranges[k][0], ranges[k][1]);
+        if (is_numeric(kinds[k])) ++numeric;
+    }
+    if (numeric == 0 || numeric == 3) return;
+    for (int k = 0; k < 3; ++k) {
+        if (is_numeric(kinds[k]))
+            wraps.push_back({ranges[k][0], ranges[k][1], "CAST((", ") AS NUMERIC)"});
+        else if (kinds[k] == Operand::Text)
+            wraps.push_back({ranges[k][0], ranges[k][1], "CAST(TO_NUMBER(", ") AS NUMERIC)"});
+    }
+}
+
+// Oracle's conversion rules, which SQLite's affinities do not follow:
+// - a number compared with a text converts the text: the number's side
+//   gets numeric affinity (CAST ... AS NUMERIC), so a text column is read as
+//   numbers; a text literal beside it goes through TO_NUMBER (ORA-01722
+//   when it is no number);
+// - a text literal in arithmetic goes through TO_NUMBER;
+// - two text literals compare blank-padded;
+// - a division by zero is ORA-01476, and / divides exactly (SQLite would
+//   divide integers as integers).
+void rewrite_conversions(std::vector<Token>& t, long first) {
+    std::vector<Wrap> wraps;
+    const std::vector<bool> assign = set_assignments(t, first);
+    const long n = long(t.size());
+    // The engine's own settings are no Oracle statements.
+    const bool pragma = first >= 0 && is_word(t[first], "PRAGMA");
+    for (long i = 0; i < n && !pragma; ++i) {
+        if (is_word(t[i], "BETWEEN")) {
+            between_conversions(t, i, wraps);
+            continue;
+        }
+        if (!is_comparison(t[i]) || assign[size_t(i)]) continue;
+        long le = prev_sig(t, i), rs = next_sig(t, i);
+        long ls = le < 0 ? -1 : expr_start(t, le, true);
+        long re = rs < 0 ? -1 : expr_end(t, rs, true);
+        if (ls < 0 || re < 0) continue;
+        Operand l = classify(t, ls, le), r = classify(t, rs, re);
+        auto closed = [](const Token& k) { return k.text.size() >= 2 && k.text.back() == '\''; };
+        if (l == Operand::Text && r == Operand::Text) {
+            if (!closed(t[ls]) || !closed(t[rs])) continue;
+            // Blanks added to the shorter text's body pad its value.
+            auto length = [](const Token& k) {
+                size_t quotes = 0;
+                for (size_t c = 1; c + 1 < k.text.size(); ++c)
+                    if (k.text[c] == '\'') ++quotes;
+                return k.text.size() - 2 - quotes / 2;
+            };
+            Token& shorter = length(t[ls]) < length(t[rs]) ? t[ls] : t[rs];
+            const size_t pad = std::max(length(t[ls]), length(t[rs])) - length(shorter);
+            shorter.text.insert(shorter.text.size() - 1, pad, ' ');
+            continue;
+        }
+        const bool ln = is_numeric(l), rn = is_numeric(r);
+        if (ln == rn) continue;
+        auto text = ln ? r : l;
+        long a = ln ? ls : rs, b = ln ? le : re;    // the numeric side
+        long oa = ln ? rs : ls, ob = ln ? re : le;  // the other
+        if (text == Operand::Text)
+            wraps.push_back({oa, ob, "TO_NUMBER(", ")"});
+        else
+            wraps.push_back({a, b, "CAST((", ") AS NUMERIC)"});
+    }
+    for (long i = 0; i < n; ++i) {
+        if (t[i].kind == TokenKind::String) {
+            long p = prev_sig(t, i), q = next_sig(t, i);
+            bool after_op = p >= 0 && (is_mul(t[p]) || is_add(t[p])) && prev_sig(t, p) >= 0 &&
+                            ends_operand(t[prev_sig(t, p)]);
+            bool before_op = q >= 0 && (is_mul(t[q]) || is_add(t[q]));
+            if (after_op || before_op) wraps.push_back({i, i, "TO_NUMBER(", ")"});
+        } else if (is_op(t[i], "/")) {
+            long rs = next_sig(t, i);
+            long re = rs < 0 ? -1 : operand_end(t, rs);
+            // The factor joins the left operand's chain of * and /, keeping order.
+            t[i].text = "* 1.0 /";
+            if (re >= 0) wraps.push_back({rs, re, "ora_divisor(", ")"});
+        }
+    }
+    apply_wraps(t, std::move(wraps));
 }
 
 // A column definition's Oracle type, as far as size rules go.
@@ -457,6 +692,26 @@ std::vector<Token> tokenize(std::string_view s) {
     return out;
 }
 
+// True when the word at i is called with exactly two arguments: "(", one
+// comma at the outermost depth, then the matching ")". Not after a ".".
+namespace {
+bool two_argument_call(const std::vector<Token>& t, long i) {
+    long p = prev_sig(t, i), n = next_sig(t, i);
+    if ((p >= 0 && is_op(t[p], ".")) || n < 0 || !is_op(t[n], "(")) return false;
+    int depth = 0, commas = 0;
+    for (long k = n; k >= 0; k = next_sig(t, k)) {
+        if (is_op(t[k], "(")) {
+            ++depth;
+        } else if (is_op(t[k], ")")) {
+            if (--depth == 0) return commas == 1;
+        } else if (depth == 1 && is_op(t[k], ",")) {
+            ++commas;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 Rewritten rewrite(std::string_view sql) {
     Rewritten r;
     std::vector<Token> t = tokenize(sql);
@@ -496,15 +751,19 @@ Rewritten rewrite(std::string_view sql) {
                 if (rt::same_name(k.text, "MINUS"))
                     k.text = "EXCEPT";
                 else
-                    k = {TokenKind::Operator, "(datetime('now','localtime'))"};
+                    k = {TokenKind::Word, "(datetime('now','localtime'))"};
             }
-        } else if (is_op(k, "/")) {
-            // Oracle divides exactly; SQLite divides integers as integers. The
-            // factor joins the left operand's chain of * and /, keeping order.
-            k.text = "* 1.0 /";
+        } else if (k.kind == TokenKind::Word && rt::same_name(k.text, "NVL") &&
+                   two_argument_call(t, i)) {
+            // The engine's own COALESCE is evaluated inline; a function of
+            // ours costs a call per row, which aggregates over large tables feel.
+            k.text = "COALESCE";
         }
     }
     rewrite_concat(t);
+    rewrite_conversions(t, first);
+    first = next_sig(t, -1);
+    while (first >= 0 && is_op(t[first], "(")) first = next_sig(t, first);
     if (first >= 0 && is_word(t[first], "UPDATE")) unqualify_set_targets(t, first);
 
     // CREATE [GLOBAL TEMPORARY] TABLE [IF NOT EXISTS] name ( columns )

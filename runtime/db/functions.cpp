@@ -5,8 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <QString>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +27,51 @@ namespace {
 
 // ---- helpers ---------------------------------------------------------------
 
+// A number as Oracle turns it into text: no leading zero before the point
+// (.5, -.25).
+std::string oracle_number_text(double v) {
+    std::string s = rt::number_to_text(v);
+    if (s.rfind("0.", 0) == 0)
+        s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+        s.erase(1, 1);
+    return s;
+}
+
+// Oracle's number syntax: blanks, a sign, digits with at most one point, an
+// exponent. strtod alone would also take hex, "inf" and "nan".
+bool parse_number(std::string_view text, double& out) {
+    size_t b = 0, e = text.size();
+    while (b < e && std::isspace((unsigned char)text[b])) ++b;
+    while (e > b && std::isspace((unsigned char)text[e - 1])) --e;
+    std::string s(text.substr(b, e - b));
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit((unsigned char)s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exp_digits = 0;
+        while (i < s.size() && std::isdigit((unsigned char)s[i])) ++i, ++exp_digits;
+        if (exp_digits == 0) return false;
+    }
+    if (i != s.size()) return false;
+    out = std::strtod(s.c_str(), nullptr);
+    return true;
+}
+
 std::string arg_text(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             return std::to_string(sqlite3_value_int64(v));
         case SQLITE_FLOAT:
-            return rt::number_to_text(sqlite3_value_double(v));
+            return oracle_number_text(sqlite3_value_double(v));
         case SQLITE_NULL:
             return {};
         default: {
@@ -79,16 +120,10 @@ bool arg_number(sqlite3_context* ctx, sqlite3_value* v, double& out) {
         case SQLITE_FLOAT:
             out = sqlite3_value_double(v);
             return true;
-        default: {
-            std::string s = rt::Trim(arg_text(v));
-            char* end = nullptr;
-            if (!s.empty()) {
-                out = std::strtod(s.c_str(), &end);
-                if (end && *end == 0) return true;
-            }
+        default:
+            if (parse_number(arg_text(v), out)) return true;
             invalid_number(ctx);
             return false;
-        }
     }
 }
 
@@ -132,21 +167,26 @@ void fn_nvl2(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, sqlite3_value_type(argv[0]) != SQLITE_NULL ? argv[1] : argv[2]);
 }
 
-// Oracle compares a number with a text by the number; texts by their bytes.
-int compare_values(sqlite3_value* a, sqlite3_value* b) {
-    int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
-    bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT,
-         nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
-    if (na || nb) {
-        std::string sa = arg_text(a), sb = arg_text(b);
-        char *ea = nullptr, *eb = nullptr;
-        double x = na ? sqlite3_value_double(a) : std::strtod(sa.c_str(), &ea);
-        double y = nb ? sqlite3_value_double(b) : std::strtod(sb.c_str(), &eb);
-        bool ok =
-            (na || (ea && *ea == 0 && !sa.empty())) && (nb || (eb && *eb == 0 && !sb.empty()));
-        if (ok) return x < y ? -1 : x > y ? 1 : 0;
+bool is_numeric(sqlite3_value* v) {
+    int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+// Compares a with b after converting both to the type of `model`, as Oracle
+// converts DECODE's and GREATEST's arguments: numbers by value (a text that
+// is no number is ORA-01722), otherwise texts by their bytes. False when the
+// conversion failed and the error is set.
+bool compare_as(sqlite3_context* ctx, sqlite3_value* model, sqlite3_value* a, sqlite3_value* b,
+                int& result) {
+    if (is_numeric(model)) {
+        double x, y;
+        if (!arg_number(ctx, a, x) || !arg_number(ctx, b, y)) return false;
+        result = x < y ? -1 : x > y ? 1 : 0;
+        return true;
     }
-    return arg_text(a).compare(arg_text(b));
+    int c = arg_text(a).compare(arg_text(b));
+    result = c < 0 ? -1 : c > 0 ? 1 : 0;
+    return true;
 }
 
 void fn_decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -156,11 +196,17 @@ void fn_decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     sqlite3_value* e = argv[0];
     bool enull = sqlite3_value_type(e) == SQLITE_NULL;
+    // The expression and the search values take the first search value's type.
+    sqlite3_value* model = nullptr;
+    for (int k = 1; k + 1 < argc && !model; k += 2)
+        if (sqlite3_value_type(argv[k]) != SQLITE_NULL) model = argv[k];
     int i = 1;
     for (; i + 1 < argc; i += 2) {
         bool snull = sqlite3_value_type(argv[i]) == SQLITE_NULL;
         // DECODE is the one place where null matches null.
-        if ((enull && snull) || (!enull && !snull && compare_values(e, argv[i]) == 0)) {
+        int c = 1;
+        if (!enull && !snull && !compare_as(ctx, model, e, argv[i], c)) return;
+        if ((enull && snull) || (!enull && !snull && c == 0)) {
             sqlite3_result_value(ctx, argv[i + 1]);
             return;
         }
@@ -171,6 +217,8 @@ void fn_decode(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
 }
 
+// The first argument decides the type: the others are converted to it, and
+// so is the result.
 void fn_greatest_least(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool greatest) {
     if (any_null(argc, argv)) {
         sqlite3_result_null(ctx);
@@ -178,10 +226,18 @@ void fn_greatest_least(sqlite3_context* ctx, int argc, sqlite3_value** argv, boo
     }
     int best = 0;
     for (int i = 1; i < argc; ++i) {
-        int c = compare_values(argv[i], argv[best]);
+        int c = 0;
+        if (!compare_as(ctx, argv[0], argv[i], argv[best], c)) return;
         if (greatest ? c > 0 : c < 0) best = i;
     }
-    sqlite3_result_value(ctx, argv[best]);
+    if (best == 0 || sqlite3_value_type(argv[0]) == sqlite3_value_type(argv[best]))
+        return sqlite3_result_value(ctx, argv[best]);
+    if (is_numeric(argv[0])) {
+        double v;
+        if (arg_number(ctx, argv[best], v)) result_number(ctx, v);
+        return;
+    }
+    result_text(ctx, arg_text(argv[best]));
 }
 void fn_greatest(sqlite3_context* c, int n, sqlite3_value** v) {
     fn_greatest_least(c, n, v, true);
@@ -295,25 +351,44 @@ void fn_rtrim(sqlite3_context* c, int n, sqlite3_value** v) {
     trim_impl(c, n, v, false, true);
 }
 
+bool is_ascii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// Unicode case mapping, as Oracle's with a Unicode character set (the
+// platform's own Upper and name matching stay ASCII, which is also the
+// short way for a text that is all ASCII).
 void fn_upper(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    result_text(ctx, rt::Upper(arg_text(argv[0])));
+    std::string s = arg_text(argv[0]);
+    result_text(ctx,
+                is_ascii(s) ? rt::Upper(s) : QString::fromStdString(s).toUpper().toStdString());
 }
 void fn_lower(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    result_text(ctx, rt::Lower(arg_text(argv[0])));
+    std::string s = arg_text(argv[0]);
+    result_text(ctx,
+                is_ascii(s) ? rt::Lower(s) : QString::fromStdString(s).toLower().toStdString());
 }
 void fn_initcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    std::string s = arg_text(argv[0]);
+    const QString s = QString::fromStdString(arg_text(argv[0]));
+    QString r;
+    r.reserve(s.size());
     bool start = true;
-    for (auto& ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        bool alnum = std::isalnum(c) || c >= 0x80;
-        if (c < 0x80) ch = static_cast<char>(start ? std::toupper(c) : std::tolower(c));
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        // A character outside the basic plane comes as a pair of halves.
+        qsizetype n = s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+        const QString ch = s.mid(i, n);
+        const char32_t code = n == 2 ? QChar::surrogateToUcs4(s[i], s[i + 1]) : s[i].unicode();
+        const bool alnum = QChar::isLetterOrNumber(code);
+        r += alnum ? (start ? ch.toUpper() : ch.toLower()) : ch;
         start = !alnum;
+        i += n - 1;
     }
-    result_text(ctx, s);
+    result_text(ctx, r.toStdString());
 }
 
 void pad_impl(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool left) {
@@ -358,13 +433,75 @@ void fn_replace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // ---- numbers ---------------------------------------------------------------
 
-double round_half_away(double v, int places) {
-    return rt::Round(v, places);
+// The shortest decimal text that reads back as v, without exponent: the
+// decimal value that Oracle's NUMBER would hold.
+std::string decimal_text(double v) {
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : rt::number_to_text(v);
 }
 
-double trunc_places(double v, int places) {
-    double f = std::pow(10.0, places);
-    return std::trunc(v * f) / f;
+// v rounded half away from zero, or truncated, to `places` decimal places
+// (negative: left of the point), worked on its decimal digits so that 4.35
+// stays 4.35 and 2.4999999995 rounds down.
+double decimal_places(double v, int places, bool round) {
+    if (std::isnan(v) || std::isinf(v) || places > 400) return v;
+    if (places < -400) return 0;
+    std::string s = decimal_text(std::fabs(v));
+    size_t point = s.find('.');
+    std::string ip = s.substr(0, point), fp = point == std::string::npos ? "" : s.substr(point + 1);
+    // A leading 0 takes the carry of 9.99 -> 10.0.
+    std::string d = "0" + ip + fp;
+    const long pp = long(ip.size()) + 1;  // digits before the point
+    const long keep = pp + places;
+    if (keep <= 0) return 0;
+    if (long(d.size()) < keep + 1) d.append(size_t(keep + 1 - long(d.size())), '0');
+    const bool up = round && d[size_t(keep)] >= '5';
+    std::string r = d.substr(0, size_t(keep));
+    if (up) {
+        long k = keep - 1;
+        while (k >= 0 && r[size_t(k)] == '9') r[size_t(k--)] = '0';
+        if (k >= 0) ++r[size_t(k)];
+    }
+    std::string text;
+    if (keep <= pp)
+        text = r + std::string(size_t(pp - keep), '0');
+    else
+        text = r.substr(0, size_t(pp)) + "." + r.substr(size_t(pp));
+    double out = std::strtod(text.c_str(), nullptr);
+    if (out == 0) return 0;
+    return v < 0 ? -out : out;
+}
+
+// MOD on the decimal values: MOD(0.3, 0.1) is 0. Values whose digits do not
+// fit a 64-bit integer at a common scale fall back to binary arithmetic.
+double decimal_mod(double a, double b) {
+    auto split = [](double v, std::string& digits, size_t& frac) {
+        std::string s = decimal_text(std::fabs(v));
+        size_t point = s.find('.');
+        frac = point == std::string::npos ? 0 : s.size() - point - 1;
+        digits = point == std::string::npos ? s : s.substr(0, point) + s.substr(point + 1);
+    };
+    std::string da, db;
+    size_t fa, fb;
+    split(a, da, fa);
+    split(b, db, fb);
+    const size_t f = std::max(fa, fb);
+    da.append(f - fa, '0');
+    db.append(f - fb, '0');
+    auto strip = [](std::string& d) {
+        size_t z = d.find_first_not_of('0');
+        d = z == std::string::npos ? "0" : d.substr(z);
+    };
+    strip(da);
+    strip(db);
+    if (da.size() > 18 || db.size() > 18 || f > 300) return a - b * std::trunc(a / b);
+    const long long x = std::stoll(da), y = std::stoll(db);
+    std::string r = std::to_string(x % y);
+    if (r.size() <= f) r.insert(0, f - r.size() + 1, '0');
+    if (f > 0) r.insert(r.size() - f, ".");
+    double out = std::strtod(r.c_str(), nullptr);
+    return a < 0 && out != 0 ? -out : out;
 }
 
 // Dates travel as "YYYY-MM-DD HH:MM:SS" texts.
@@ -418,7 +555,7 @@ void round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool roun
     if (argc > 1 && !arg_number(ctx, argv[1], p)) return;
     if (is_integer_arg(argv[0]) && p >= 0) return sqlite3_result_value(ctx, argv[0]);
     int places = int(std::trunc(p));
-    result_number(ctx, round ? round_half_away(v, places) : trunc_places(v, places));
+    result_number(ctx, decimal_places(v, places, round));
 }
 void fn_round(sqlite3_context* c, int n, sqlite3_value** v) {
     round_trunc(c, n, v, true);
@@ -488,7 +625,19 @@ void fn_mod(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     double a, b;
     if (!arg_number(ctx, argv[0], a) || !arg_number(ctx, argv[1], b)) return;
-    result_number(ctx, b == 0 ? a : a - b * std::trunc(a / b));
+    result_number(ctx, b == 0 ? a : decimal_mod(a, b));
+}
+
+// The right operand of every division: Oracle refuses division by zero
+// where the engine would give null.
+void fn_divisor(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_NULL) return sqlite3_result_null(ctx);
+    double v;
+    if (!arg_number(ctx, argv[0], v)) return;
+    if (v == 0) return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_result_value(ctx, argv[0]);
+    result_number(ctx, v);
 }
 
 // ---- conversions -----------------------------------------------------------
@@ -621,6 +770,7 @@ bool format_date(const rt::DateTime& d, std::string_view fmt, std::string& out, 
 bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, std::string& err) {
     d = rt::DateTime{};
     d.year = 0;
+    d.month = -1;  // what the format leaves out is the current year and month, day 1
     bool pm = false, h12 = false;
     size_t p = 0;
     auto skip_blanks = [&] {
@@ -714,9 +864,11 @@ bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, st
         return false;
     }
     if (h12 && pm) d.hour += 12;
-    if (d.year == 0) {
+    if (d.year == 0 || d.month == -1) {
         std::time_t now = std::time(nullptr);
-        d.year = std::localtime(&now)->tm_year + 1900;
+        const std::tm* lt = std::localtime(&now);
+        if (d.year == 0) d.year = lt->tm_year + 1900;
+        if (d.month == -1) d.month = lt->tm_mon + 1;
     }
     if (d.month < 1 || d.month > 12) {
         err = "ORA-01843: not a valid month";
@@ -725,6 +877,10 @@ bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, st
     static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
     int maxd = d.month == 2 && !leap ? 28 : mdays[d.month - 1];
+    if (d.day >= 1 && d.day <= 31 && d.day > maxd) {
+        err = "ORA-01839: date not valid for month specified";
+        return false;
+    }
     if (d.day < 1 || d.day > maxd) {
         err = "ORA-01847: day of month must be between 1 and last day of month";
         return false;
@@ -740,12 +896,14 @@ bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, st
 // FM (no padding), S / MI signs. A value that does not fit gives '#'s.
 bool format_number(double v, std::string_view fmt_in, std::string& out, std::string& err) {
     std::string fmt = rt::Upper(fmt_in);
-    bool fm = false, dollar = false, lead_s = false, trail_mi = false;
+    bool fm = false, dollar = false, lead_s = false, trail_mi = false, trail_s = false;
     if (fmt.rfind("FM", 0) == 0) fm = true, fmt.erase(0, 2);
     if (!fmt.empty() && fmt[0] == '$') dollar = true, fmt.erase(0, 1);
     if (!fmt.empty() && fmt[0] == 'S') lead_s = true, fmt.erase(0, 1);
     if (fmt.size() >= 2 && fmt.compare(fmt.size() - 2, 2, "MI") == 0)
         trail_mi = true, fmt.resize(fmt.size() - 2);
+    else if (!lead_s && !fmt.empty() && fmt.back() == 'S')
+        trail_s = true, fmt.pop_back();
     size_t dot = fmt.find_first_of(".D");
     std::string ip = fmt.substr(0, dot), fp = dot == std::string::npos ? "" : fmt.substr(dot + 1);
     for (char c : ip + fp)
@@ -754,21 +912,28 @@ bool format_number(double v, std::string_view fmt_in, std::string& out, std::str
             return false;
         }
     int decimals = int(fp.size());
-    double r = rt::Round(std::fabs(v), decimals);
+    double r = decimal_places(std::fabs(v), decimals, true);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
     std::string digits = buf;
     std::string int_digits = digits.substr(0, digits.find('.'));
     std::string frac_digits = decimals > 0 ? digits.substr(digits.find('.') + 1) : "";
-    int slots = 0;
+    int positions = 0;
     for (char c : ip)
-        if (c == '9' || c == '0') ++slots;
-    if (int_digits == "0") {
-        // Oracle writes no leading zero unless the format asks for one.
+        if (c == '9' || c == '0') ++positions;
+    if (int_digits == "0" && decimals > 0) {
+        // Oracle writes no leading zero unless the format asks for one; a
+        // format without decimals still shows the 0 of zero.
         bool zero_slot = ip.find('0') != std::string::npos;
         if (!zero_slot) int_digits.clear();
     }
-    if (int(int_digits.size()) > slots) {
+    if (fm) {
+        // FM drops the trailing zeros that 9 positions would show.
+        size_t keep = frac_digits.size();
+        while (keep > 0 && fp[keep - 1] == '9' && frac_digits[keep - 1] == '0') --keep;
+        frac_digits.resize(keep);
+    }
+    if (int(int_digits.size()) > positions) {
         out = std::string(fmt.size() + 2, '#');
         return true;
     }
@@ -793,12 +958,13 @@ bool format_number(double v, std::string_view fmt_in, std::string& out, std::str
     }
     std::string body = left + (dot != std::string::npos ? "." + frac_digits : "");
     bool neg = v < 0 && r != 0;
-    std::string sign = lead_s ? (neg ? "-" : "+") : trail_mi ? "" : (neg ? "-" : " ");
+    std::string sign = lead_s ? (neg ? "-" : "+") : trail_mi || trail_s ? "" : (neg ? "-" : " ");
     // The sign goes right before the first digit.
     size_t first = body.find_first_not_of(' ');
     if (first == std::string::npos) first = body.size();
     std::string s = body.substr(0, first) + sign + (dollar ? "$" : "") + body.substr(first);
     if (trail_mi) s += neg ? "-" : " ";
+    if (trail_s) s += neg ? "-" : "+";
     if (fm) {
         size_t b = s.find_first_not_of(' ');
         size_t e = s.find_last_not_of(' ');
@@ -820,13 +986,7 @@ void fn_to_char(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
     if (argc == 1) {
         if (t == SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
-        std::string s = arg_text(argv[0]);
-        // Oracle writes 0.5 as .5.
-        if (s.rfind("0.", 0) == 0)
-            s.erase(0, 1);
-        else if (s.rfind("-0.", 0) == 0)
-            s.erase(1, 1);
-        return result_text(ctx, s);
+        return result_text(ctx, arg_text(argv[0]));
     }
     double v;
     if (!arg_number(ctx, argv[0], v)) return;
@@ -847,9 +1007,8 @@ void fn_to_number(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             if (c != ',' && c != '$') k += c;
         s = k;
     }
-    char* end = nullptr;
-    double v = s.empty() ? 0 : std::strtod(s.c_str(), &end);
-    if (s.empty() || !end || *end != 0) return invalid_number(ctx);
+    double v;
+    if (!parse_number(s, v)) return invalid_number(ctx);
     result_number(ctx, v);
 }
 
@@ -1175,6 +1334,7 @@ bool install(sqlite3* db, const std::string* owner, std::string& error) {
         {"to_number", 2, fn_to_number},
         {"to_date", 1, fn_to_date},
         {"to_date", 2, fn_to_date},
+        {"ora_divisor", 1, fn_divisor},
     };
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     for (const Fn& f : fns) {

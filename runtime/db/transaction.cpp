@@ -19,6 +19,17 @@
 namespace rt::db {
 
 // One open database connection and the cursors that use it.
+// One fetched cell converted for its target, held until the whole row has
+// converted.
+struct Staged {
+    long long integer = 0;
+    double real = 0;
+    bool null = false;
+    std::string text;
+    rt::DateTime date;
+    rt::Value value;
+};
+
 struct Connection {
     sqlite3* db = nullptr;
     std::unique_ptr<server::Session> server;  // set instead of db for a server
@@ -50,6 +61,7 @@ struct CursorState {
     server::RowsPtr rows;        // a server cursor's result
     bool done = false;           // stepped past the last row
     std::vector<char> is_date;   // per column: declared DATE
+    std::vector<Staged> staged;  // the row being fetched, converted
     Connection* conn = nullptr;  // connection the statement belongs to
 
     void finish() {
@@ -297,19 +309,103 @@ bool store(const Target& target, sqlite3_stmt* st, int col, bool is_date, bool w
         target);
 }
 
-// Delivers the current row into the targets, all or nothing.
+// The text of a cell into `out`, reusing its buffer.
+void column_text_into(sqlite3_stmt* st, sqlite3_value* v, int type, int col, std::string& out) {
+    if (type == SQLITE_TEXT) {
+        const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+        out.assign(p ? p : "", p ? size_t(sqlite3_value_bytes(v)) : 0);
+    } else {
+        out = column_text(st, col);
+    }
+}
+
+// Converts column `col` once, as `store` does, into `out`. The cell is read
+// through its value object (one lookup of the column, then plain reads: the
+// statement belongs to this thread).
+bool convert(const Target& target, sqlite3_stmt* st, int col, bool is_date, Staged& out,
+             std::string& err) {
+    sqlite3_value* v = sqlite3_column_value(st, col);
+    const int type = sqlite3_value_type(v);
+    return std::visit(
+        [&](auto* p) -> bool {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if (!p) {
+                err = "Null fetch target.";
+                return false;
+            }
+            if constexpr (std::is_same_v<T, std::string>) {
+                column_text_into(st, v, type, col, out.text);
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::NString>) {
+                out.null = type == SQLITE_NULL;
+                if (!out.null) column_text_into(st, v, type, col, out.text);
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::Value> || std::is_same_v<T, rt::DateTime>) {
+                // Rare targets: the general conversion, into the staged copy.
+                if constexpr (std::is_same_v<T, rt::Value>)
+                    return store(&out.value, st, col, is_date, true, err);
+                else
+                    return store(&out.date, st, col, is_date, true, err);
+            } else if constexpr (std::is_floating_point_v<T>) {
+                if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+                    out.real = sqlite3_value_double(v);
+                    return true;
+                }
+                return column_real(st, col, out.real, err);
+            } else {
+                if (type == SQLITE_INTEGER) {
+                    long long i = sqlite3_value_int64(v);
+                    if (i >= std::numeric_limits<T>::min() && i <= std::numeric_limits<T>::max()) {
+                        out.integer = i;
+                        return true;
+                    }
+                }
+                return column_integer(st, col, std::numeric_limits<T>::min(),
+                                      std::numeric_limits<T>::max(), out.integer, err);
+            }
+        },
+        target);
+}
+
+// Writes a converted cell into its target; texts swap buffers, so the staged
+// one is reused by the next row.
+void put(const Target& target, Staged& in) {
+    std::visit(
+        [&](auto* p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                p->swap(in.text);
+            } else if constexpr (std::is_same_v<T, rt::NString>) {
+                if (in.null)
+                    p->reset();
+                else
+                    *p = in.text;
+            } else if constexpr (std::is_same_v<T, rt::Value>) {
+                *p = in.value;
+            } else if constexpr (std::is_same_v<T, rt::DateTime>) {
+                *p = in.date;
+            } else if constexpr (std::is_floating_point_v<T>) {
+                *p = static_cast<T>(in.real);
+            } else {
+                *p = static_cast<T>(in.integer);
+            }
+        },
+        target);
+}
+
+// Delivers the current row into the targets, all or nothing: every cell is
+// converted once, and the targets are written only when all converted.
 bool deliver(sqlite3_stmt* st, std::initializer_list<Target> targets,
-             const std::vector<char>& is_date, std::string& err) {
+             const std::vector<char>& is_date, std::vector<Staged>& staged, std::string& err) {
+    if (staged.size() < targets.size()) staged.resize(targets.size());
     int col = 0;
     for (const Target& t : targets) {
         bool d = size_t(col) < is_date.size() && is_date[size_t(col)];
-        if (!store(t, st, col++, d, false, err)) return false;
+        if (!convert(t, st, col, d, staged[size_t(col)], err)) return false;
+        ++col;
     }
     col = 0;
-    for (const Target& t : targets) {
-        bool d = size_t(col) < is_date.size() && is_date[size_t(col)];
-        store(t, st, col++, d, true, err);
-    }
+    for (const Target& t : targets) put(t, staged[size_t(col++)]);
     return true;
 }
 
@@ -518,9 +614,10 @@ static void end_empty_transaction(Connection* conn, bool began) {
 int RowReader::column_count() const {
     return columns_;
 }
-CellType RowReader::type(int col) const {
-    if (result_) return server::cell_type(result_, row_, col);
-    switch (sqlite3_column_type(stmt_, col)) {
+namespace {
+
+CellType cell_type(int type) {
+    switch (type) {
         case SQLITE_INTEGER:
             return CellType::Integer;
         case SQLITE_FLOAT:
@@ -531,18 +628,64 @@ CellType RowReader::type(int col) const {
             return CellType::Text;
     }
 }
+
+}  // namespace
+
+// The cells are read through their value objects: one lookup of the column,
+// then plain reads (the statement belongs to this thread).
+CellType RowReader::type(int col) const {
+    if (result_) return server::cell_type(result_, row_, col);
+    return cell_type(sqlite3_value_type(sqlite3_column_value(stmt_, col)));
+}
 int64_t RowReader::integer(int col) const {
     if (result_) return server::cell_integer(result_, row_, col);
-    return sqlite3_column_int64(stmt_, col);
+    return sqlite3_value_int64(sqlite3_column_value(stmt_, col));
 }
 double RowReader::real(int col) const {
     if (result_) return server::cell_real(result_, row_, col);
-    return sqlite3_column_double(stmt_, col);
+    return sqlite3_value_double(sqlite3_column_value(stmt_, col));
 }
 std::string_view RowReader::text(int col) const {
     if (result_) return server::cell_text(result_, row_, col);
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, col))) : std::string_view();
+    sqlite3_value* v = sqlite3_column_value(stmt_, col);
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+}
+void RowReader::read(Cell* out) const {
+    if (result_) {
+        for (int col = 0; col < columns_; ++col) {
+            Cell& c = out[col];
+            c.type = server::cell_type(result_, row_, col);
+            if (c.type == CellType::Integer)
+                c.integer = server::cell_integer(result_, row_, col);
+            else if (c.type == CellType::Real)
+                c.real = server::cell_real(result_, row_, col);
+            else if (c.type == CellType::Text)
+                c.text = server::cell_text(result_, row_, col);
+        }
+        return;
+    }
+    for (int col = 0; col < columns_; ++col) {
+        sqlite3_value* v = sqlite3_column_value(stmt_, col);
+        Cell& c = out[col];
+        c.type = cell_type(sqlite3_value_type(v));
+        switch (c.type) {
+            case CellType::Integer:
+                c.integer = sqlite3_value_int64(v);
+                break;
+            case CellType::Real:
+                c.real = sqlite3_value_double(v);
+                break;
+            case CellType::Text: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                c.text =
+                    p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+                break;
+            }
+            default:
+                break;
+        }
+    }
 }
 
 // ---- Transaction -----------------------------------------------------------------
@@ -1129,7 +1272,7 @@ long Cursor::Fetch(std::initializer_list<Target> targets) {
         return set_fail_db(t, sqlite3_db_handle(s.stmt));
     }
     std::string err;
-    if (!deliver(s.stmt, targets, s.is_date, err)) return set_fail(t, err);
+    if (!deliver(s.stmt, targets, s.is_date, s.staged, err)) return set_fail(t, err);
     return set_ok(t, 1);
 }
 

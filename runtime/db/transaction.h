@@ -57,6 +57,14 @@ struct ColumnInfo {
 // The value kind of one cell on the bulk path.
 enum class CellType { Null, Integer, Real, Text };
 
+// One cell of the current row, read by RowReader::read.
+struct Cell {
+    CellType type = CellType::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+
 // The current row of a bulk retrieval. Valid only inside the row callback;
 // text views point into the engine's buffers and die with the row.
 class RowReader {
@@ -66,6 +74,8 @@ class RowReader {
     int64_t integer(int col) const;
     double real(int col) const;
     std::string_view text(int col) const;
+    // Every cell of the row into out[0 .. column_count() - 1], in one call.
+    void read(Cell* out) const;
 
   private:
     friend class Transaction;

@@ -7,30 +7,6 @@ namespace rt::report {
 
 namespace {
 
-class ReaderCells : public RowCells {
-  public:
-    explicit ReaderCells(const rt::db::RowReader& r) : r_(r) {}
-    ValueKind kind(int col) const override {
-        if (col >= r_.column_count()) return ValueKind::Null;
-        switch (r_.type(col)) {
-            case rt::db::CellType::Integer:
-                return ValueKind::Integer;
-            case rt::db::CellType::Real:
-                return ValueKind::Real;
-            case rt::db::CellType::Text:
-                return ValueKind::Text;
-            default:
-                return ValueKind::Null;
-        }
-    }
-    int64_t integer(int col) const override { return r_.integer(col); }
-    double real(int col) const override { return r_.real(col); }
-    std::string_view text(int col) const override { return r_.text(col); }
-
-  private:
-    const rt::db::RowReader& r_;
-};
-
 class TransactionSource : public RowSource {
   public:
     explicit TransactionSource(rt::db::Transaction& tr) : tr_(tr) {}
@@ -46,8 +22,35 @@ class TransactionSource : public RowSource {
 
     bool fetch(const std::string& select, const std::vector<Value>& args,
                const std::function<bool(const RowCells&)>& on_row, std::string& error) override {
+        RowCells cells;
+        std::vector<rt::db::Cell> read;
         long rc = tr_.retrieve(select, args, [&](const rt::db::RowReader& r) {
-            ReaderCells cells(r);
+            const size_t n = size_t(r.column_count());
+            if (read.size() != n) {
+                read.resize(n);
+                cells.cells().resize(n);
+            }
+            r.read(read.data());
+            RowCells::Cell* out = cells.cells().data();
+            for (size_t c = 0; c < n; ++c) {
+                const rt::db::Cell& in = read[c];
+                switch (in.type) {
+                    case rt::db::CellType::Integer:
+                        out[c].kind = ValueKind::Integer;
+                        out[c].integer = in.integer;
+                        break;
+                    case rt::db::CellType::Real:
+                        out[c].kind = ValueKind::Real;
+                        out[c].real = in.real;
+                        break;
+                    case rt::db::CellType::Text:
+                        out[c].kind = ValueKind::Text;
+                        out[c].text = in.text;
+                        break;
+                    default:
+                        out[c].kind = ValueKind::Null;
+                }
+            }
             return on_row(cells);
         });
         if (rc < 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
@@ -629,6 +630,90 @@ std::vector<std::string> split_criteria(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// A row's place in a text sort: 8 bytes of its text from the current depth
+// on, big-endian so that integer order is byte order, and how many text bytes
+// they hold (9: the text goes on). Descending order inverts both.
+struct PrefixItem {
+    uint64_t key;
+    uint32_t len;
+    uint32_t seq;  // the row's place before the sort, which keeps it stable
+};
+
+void load_prefix(PrefixItem& it, std::string_view t, size_t depth, bool asc) {
+    size_t rem = t.size() > depth ? t.size() - depth : 0;
+    uint64_t k = 0;
+    if (rem >= 8) {
+        std::memcpy(&k, t.data() + depth, 8);
+        k = __builtin_bswap64(k);
+    } else {
+        for (size_t i = 0; i < rem; ++i)
+            k |= uint64_t(static_cast<unsigned char>(t[depth + i])) << (56 - 8 * i);
+    }
+    uint32_t len = rem > 8 ? 9 : static_cast<uint32_t>(rem);
+    it.key = asc ? k : ~k;
+    it.len = asc ? len : 9 - len;
+    (void)0;
+}
+
+// The rows of `order` stably sorted by one text column: the keys are sorted
+// as flat 16-byte items, and only rows whose first 8n bytes tie are read
+// again, 8 bytes further on, so the comparisons stay in one array instead of
+// chasing texts through the store. Nulls come first ascending, last
+// descending, as compare_for_sort orders them.
+void sort_by_text(std::vector<uint32_t>& order, const ColumnStore& store, int col, bool asc) {
+    const size_t n = order.size();
+    std::vector<std::string_view> text(n);
+    std::vector<uint32_t> nulls;
+    std::vector<PrefixItem> items;
+    items.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t idx = order[i];
+        if (store.is_null(idx, col)) {
+            nulls.push_back(idx);
+            continue;
+        }
+        text[i] = store.get_text(idx, col);
+        PrefixItem it;
+        it.seq = static_cast<uint32_t>(i);
+        load_prefix(it, text[i], 0, asc);
+        items.push_back(it);
+    }
+    auto less = [](const PrefixItem& a, const PrefixItem& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.len != b.len) return a.len < b.len;
+        return a.seq < b.seq;
+    };
+    const uint32_t goes_on = asc ? 9 : 0;
+    struct Range {
+        size_t b, e, depth;
+    };
+    std::vector<Range> todo{{0, items.size(), 0}};
+    while (!todo.empty()) {
+        Range r = todo.back();
+        todo.pop_back();
+        if (r.depth > 0)
+            for (size_t i = r.b; i < r.e; ++i)
+                load_prefix(items[i], text[items[i].seq], r.depth, asc);
+        std::sort(items.begin() + r.b, items.begin() + r.e, less);
+        for (size_t i = r.b; i < r.e;) {
+            size_t j = i + 1;
+            while (j < r.e && items[j].key == items[i].key && items[j].len == items[i].len) ++j;
+            if (j - i > 1 && items[i].len == goes_on) todo.push_back({i, j, r.depth + 8});
+            i = j;
+        }
+    }
+    std::vector<uint32_t> out;
+    out.reserve(n);
+    if (asc) out = nulls;
+    for (const PrefixItem& it : items) out.push_back(order[it.seq]);
+    if (!asc) out.insert(out.end(), nulls.begin(), nulls.end());
+    order = std::move(out);
+}
+
+}  // namespace
+
 int Report::SetSort(const std::optional<std::string>& criteria) {
     succeed();
     std::optional<std::string> text = criteria;
@@ -667,6 +752,23 @@ int Report::SetSort(const std::optional<std::string>& criteria) {
 int Report::Sort() {
     if (!has_definition_) return -1;
     if (sort_keys_.empty() || primary_.size() < 2) return 1;
+    uint32_t current = current_row_ > 0 ? primary_[current_row_ - 1] : 0;
+    if (sort_keys_.size() == 1 && sort_keys_[0].first.single_column() >= 0 &&
+        store_.kind(sort_keys_[0].first.single_column()) == ColumnKind::Text) {
+        sort_by_text(primary_, store_, sort_keys_[0].first.single_column(), sort_keys_[0].second);
+    } else {
+        sort_by_keys();
+    }
+    if (current_row_ > 0)
+        current_row_ = static_cast<long>(std::find(primary_.begin(), primary_.end(), current) -
+                                         primary_.begin()) +
+                       1;
+    ++generation_;
+    notify(Change::Rows);
+    return 1;
+}
+
+void Report::sort_by_keys() {
     // Each key is read once per row into a flat vector (by storage index), so
     // the comparisons touch no segment lookups: texts as views into the
     // store, numbers and dates as numbers, other expressions as values.
@@ -740,15 +842,7 @@ int Report::Sort() {
         }
         return false;
     };
-    uint32_t current = current_row_ > 0 ? primary_[current_row_ - 1] : 0;
     std::stable_sort(primary_.begin(), primary_.end(), cmp);
-    if (current_row_ > 0)
-        current_row_ = static_cast<long>(std::find(primary_.begin(), primary_.end(), current) -
-                                         primary_.begin()) +
-                       1;
-    ++generation_;
-    notify(Change::Rows);
-    return 1;
 }
 
 int Report::SetFilter(const std::optional<std::string>& criteria) {

@@ -199,6 +199,7 @@ class Report {
     const ColumnStore* crosstab_source_rows() const;
 
   private:
+    void sort_by_keys();  // Sort for any keys but one text column
     friend struct PropertyAccess;
     friend struct detail::ReportAccess;
     // Loads a complete state (definition and rows), for the report-file

@@ -25,16 +25,28 @@ struct SourceColumn {
 };
 
 // The current row of a retrieval, valid only inside the row callback. The
-// typed reads map straight onto the database's own column reads, so a
-// retrieval copies each cell once: from the database into the column store.
+// source fills every cell of the row at once, so reading a cell is a plain
+// array read; a retrieval copies each cell once more: from the database into
+// the column store.
 class RowCells {
   public:
-    virtual ~RowCells() = default;
-    // Kind of the cell: Null, Integer, Real or Text (dates arrive as text).
-    virtual ValueKind kind(int col) const = 0;  // 0-based
-    virtual int64_t integer(int col) const = 0;
-    virtual double real(int col) const = 0;
-    virtual std::string_view text(int col) const = 0;
+    struct Cell {
+        ValueKind kind = ValueKind::Null;  // Null, Integer, Real or Text (dates arrive as text)
+        int64_t integer = 0;
+        double real = 0;
+        std::string_view text;
+    };
+    ValueKind kind(int col) const {  // 0-based
+        return col >= 0 && size_t(col) < cells_.size() ? cells_[size_t(col)].kind : ValueKind::Null;
+    }
+    int64_t integer(int col) const { return cells_[size_t(col)].integer; }
+    double real(int col) const { return cells_[size_t(col)].real; }
+    std::string_view text(int col) const { return cells_[size_t(col)].text; }
+    // For the source: the cells of the row it delivers.
+    std::vector<Cell>& cells() { return cells_; }
+
+  private:
+    std::vector<Cell> cells_;
 };
 
 class RowSource {

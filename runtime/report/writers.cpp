@@ -239,18 +239,43 @@ class PartFile {
     std::string target_, dir_, path_;
 };
 
+// What one scan of a field finds in its bytes.
+enum : uint8_t { kQuote = 1, kUnclean = 2 };
+
+struct ByteClasses {
+    uint8_t of[256] = {};
+    explicit ByteClasses(char sep) {
+        for (int c = 0x80; c < 256; ++c) of[c] = kUnclean;
+        of[0] = kUnclean;
+        for (unsigned char c : {static_cast<unsigned char>(sep), static_cast<unsigned char>('"'),
+                                static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
+            of[c] |= kQuote;
+    }
+};
+
+uint8_t scan_field(const ByteClasses& classes, std::string_view v) {
+    uint8_t found = 0;
+    for (unsigned char c : v) found |= classes.of[c];
+    return found;
+}
+
+void csv_quoted(std::string& out, std::string_view v) {
+    out += '"';
+    for (size_t b = 0;;) {
+        size_t q = v.find('"', b);
+        out.append(v.data() + b, (q == std::string_view::npos ? v.size() : q + 1) - b);
+        if (q == std::string_view::npos) break;
+        out += '"';
+        b = q + 1;
+    }
+    out += '"';
+}
+
 void csv_field(std::string& out, std::string_view v, char sep) {
-    bool quote = v.find_first_of(std::string{sep, '"', '\r', '\n'}) != std::string_view::npos;
-    if (!quote) {
+    if (scan_field(ByteClasses(sep), v) & kQuote)
+        csv_quoted(out, v);
+    else
         out.append(v.data(), v.size());
-        return;
-    }
-    out += '"';
-    for (char c : v) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 // The heading of column c: its name, or for a crosstab the text shown over it
@@ -293,21 +318,42 @@ bool looks_like_formula(std::string_view v) {
 // text with tabs and line breaks inside a value written as blanks.
 void delimited_row(std::string& out, const ColumnStore& st, uint32_t idx, size_t n, char sep,
                    std::string& cell, std::string& text) {
+    static const ByteClasses csv_classes(','), tab_classes('\t');
+    const ByteClasses& classes = sep == ',' ? csv_classes : tab_classes;
     for (size_t c = 0; c < n; ++c) {
         if (c) out += sep;
-        cell.clear();
-        append_cell(cell, st, idx, c);
+        if (st.kind(c) != ColumnKind::Text) {
+            // Numbers and dates are plain ASCII with no separator, quote or
+            // line break in them.
+            append_cell(out, st, idx, c);
+            continue;
+        }
+        if (st.is_null(idx, c)) continue;
+        std::string_view v = st.get_text(idx, c);
+        uint8_t found = scan_field(classes, v);
+        bool formula = sep == ',' && looks_like_formula(v);
+        if (!formula && !found) {
+            out.append(v.data(), v.size());
+            continue;
+        }
         text.clear();
-        if (sep == ',' && st.kind(c) == ColumnKind::Text && looks_like_formula(cell)) text += '\'';
-        append_clean(text, cell);
+        if (formula) text += '\'';
+        if (found & kUnclean)
+            append_clean(text, v);
+        else
+            text.append(v.data(), v.size());
         if (sep == ',') {
-            csv_field(out, text, sep);
+            if (scan_field(classes, text) & kQuote)
+                csv_quoted(out, text);
+            else
+                out += text;
         } else {
             for (char& ch : text)
                 if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
             out += text;
         }
     }
+    (void)cell;
     out += sep == ',' ? "\r\n" : "\n";
 }
 

@@ -642,7 +642,7 @@ int ListControl::AddItem(const std::string& item) {
     int pos = sorted_ ? sorted_position(item) : TotalItems() + 1;
     items_.insert(items_.begin() + (pos - 1), item);
     if (selected_ >= pos) ++selected_;
-    sync_widget();
+    sync_added(pos);
     return pos;
 }
 
@@ -767,6 +767,22 @@ void ListBox::sync_widget() {
     if (multi_) states_.assign(items_.size(), false);
     syncing_ = false;
     sync_selection();
+}
+
+void ListBox::sync_added(int pos) {
+    // A multi-select list forgets its states on every change, as a rebuild does.
+    if (multi_) {
+        sync_widget();
+        return;
+    }
+    // The widget moves its current and selected row along with the rows
+    // before it; setting them again would lay the whole list out anew.
+    syncing_ = true;
+    {
+        QSignalBlocker b(list());
+        list()->insertItem(pos - 1, qs(items_[pos - 1]));
+    }
+    syncing_ = false;
 }
 
 void ListBox::sync_selection() {

@@ -317,7 +317,13 @@ class ListControl : public Control {
     virtual void user_double_click_item(int index);
 
   protected:
-    virtual void sync_widget() = 0;     // items and selection to the widget
+    virtual void sync_widget() = 0;  // items and selection to the widget
+    // Entry pos (1-based) was just added: the widget takes it. Rebuilding
+    // the whole widget instead makes filling a long list quadratic.
+    virtual void sync_added(int pos) {
+        (void)pos;
+        sync_widget();
+    }
     virtual void sync_selection() = 0;  // selection only
     std::vector<std::string> items_;
     int selected_ = 0;  // 1-based, 0 none
@@ -343,6 +349,7 @@ class ListBox : public ListControl {
 
   protected:
     void sync_widget() override;
+    void sync_added(int pos) override;
     void sync_selection() override;
     void attached() override;
 

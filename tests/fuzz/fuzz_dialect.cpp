@@ -39,6 +39,11 @@ struct Fixture {
             sqlite3_open_v2(path.c_str(), &watcher, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK,
             "watcher");
     }
+    ~Fixture() {
+        sqlite3_close(watcher);
+        tran.Disconnect();
+        for (const char* end : {"", "-wal", "-shm"}) ::unlink((path + end).c_str());
+    }
     // PRAGMA data_version moves when another connection commits a change.
     long long version() {
         sqlite3_stmt* st = nullptr;

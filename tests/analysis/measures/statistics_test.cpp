@@ -12,6 +12,7 @@
 #include "runtime/base/error.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 #include "tests/common/sql_fixture.h"
 
 namespace m = telvane::measures;
@@ -243,4 +244,66 @@ TEST(Zx, MeanOfTheElements) {
     EXPECT_EQ(m::mean_text({1, 2, 4}), "2.33333333333333");
     EXPECT_EQ(m::mean_text({30000, 30000}), "30000");
     EXPECT_THROW(m::mean_text({}), rt::RuntimeError);
+}
+
+TEST_F(MeasuresDb, OneRowGivesZeroWithoutAMessage) {
+    ASSERT_EQ(db.tr.ExecuteImmediate("INSERT INTO EMPTY_T VALUES ('one', 42)"), 0);
+    EXPECT_EQ(m::mean_deviation(db.tr, "X EMPTY_T"), 0);
+    EXPECT_EQ(m::correlation(db.tr, "X X  EMPTY_T"), 0);
+    EXPECT_EQ(m::correlation(db.tr, "X X  EMPTY_T   one"), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    // One class, one row category.
+    EXPECT_EQ(m::percentile({"40-50 1"}, 50), 25.5);
+    EXPECT_EQ(m::chi_square({"  5  3  8", "  5  3  8"}), 0);
+}
+
+TEST_F(MeasuresDb, AHundredThousandRows) {
+    // Values with nulls every seventh row; AC_YEAR splits the rows in two.
+    ASSERT_EQ(db.tr.ExecuteImmediate(
+                  "CREATE TABLE BIG (AC_YEAR VARCHAR2(7), X NUMBER, Y NUMBER, K NUMBER)"),
+              0);
+    ASSERT_EQ(db.tr.ExecuteImmediate(
+                  "INSERT INTO BIG WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                  "WHERE i < 100000) SELECT CASE WHEN i % 2 = 0 THEN 'even' ELSE 'odd' END, "
+                  "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 1000 END, (i * 37) % 101, 5 FROM n"),
+              0)
+        << db.tr.SQLErrText;
+    db.tr.Commit();
+    // The textbook values from the rows themselves.
+    std::vector<double> xs, ys;
+    rt::db::Cursor cur = db.tr.Declare("SELECT X, Y FROM BIG");
+    cur.Open();
+    rt::Value x, y;
+    while (cur.Fetch({&x, &y}) == 0) xs.push_back(x.to_double()), ys.push_back(y.to_double());
+    cur.Close();
+    ASSERT_EQ(xs.size(), 100000u);
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) mx += xs[i], my += ys[i];
+    mx /= xs.size(), my /= ys.size();
+    double dev = 0, sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        dev += std::fabs(xs[i] - mx);
+        sxy += (xs[i] - mx) * (ys[i] - my), sxx += (xs[i] - mx) * (xs[i] - mx),
+            syy += (ys[i] - my) * (ys[i] - my);
+    }
+    EXPECT_DOUBLE_EQ(m::mean_deviation(db.tr, "X BIG"), std::round(dev / xs.size() * 100) / 100);
+    EXPECT_DOUBLE_EQ(m::correlation(db.tr, "X Y  BIG"),
+                     std::round(sxy / std::sqrt(sxx * syy) * 100) / 100);
+    EXPECT_GT(m::mean_deviation(db.tr, "X BIG  even"), 0);
+    // A constant column over all of them.
+    EXPECT_EQ(m::mean_deviation(db.tr, "K BIG"), 0);
+    EXPECT_EQ(m::correlation(db.tr, "K X  BIG"), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(Zx, ShowsTheMeanByName) {
+    rt::testing::ScriptedDialogs boxes;
+    rt::set_dialogs(&boxes);
+    m::register_statistics();
+    std::vector<std::string> arr{"1", "2", "4"};
+    rt::call_function("zx", {rt::Arg::ref(arr)});
+    rt::set_dialogs(nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, "Length...");
+    EXPECT_EQ(boxes.boxes()[0].text, "2.33333333333333");
 }

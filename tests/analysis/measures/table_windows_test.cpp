@@ -264,3 +264,35 @@ TEST_F(DemoFixture, PercentileRefusesColumnsThatAreNotClasses) {
     EXPECT_TRUE(driver->control("w_per.cb_ok")->Enabled());
     EXPECT_TRUE(driver->errors().empty());
 }
+
+TEST_F(DemoFixture, PercentileOfAHundredThousandClasses) {
+    // One class of width 10 per row, highest values first in no row order.
+    sql("CREATE TABLE KPBIG (CLASS VARCHAR2(30) NOT NULL, FRE NUMBER(10))");
+    sql("INSERT INTO KPBIG WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i "
+        "< 99999) SELECT TO_CHAR(((i * 7919) % 100000) * 10 + 1) || '-' || TO_CHAR(((i * 7919) % "
+        "100000) * 10 + 10), 1 + i % 3 FROM n");
+    sql("INSERT INTO TBL VALUES (' KPBIG', SYSDATE)");
+    std::vector<GroupedClass> classes;
+    rt::db::Cursor c = tran->Declare(
+        "SELECT ((i * 7919) % 100000) * 10 + 1, 1 + i % 3 FROM (WITH "
+        "RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 99999) SELECT i FROM n)");
+    c.Open();
+    double lower = 0, f = 0;
+    while (c.Fetch({&lower, &f}) == 0) classes.push_back({lower, lower + 9, f});
+    c.Close();
+    ASSERT_EQ(classes.size(), 100000u);
+
+    ASSERT_TRUE(driver->open("w_per"));
+    EXPECT_TRUE(driver->pick("w_per.ddlb_tbl", " KPBIG"));
+    EXPECT_TRUE(driver->pick("w_per.ddlb_1", "25th"));
+    auto* dw = driver->control_as<rt::DataWindow>("w_per.dw_1");
+    ASSERT_EQ(dw->RowCount(), 100000);
+    ASSERT_TRUE(dw->user_click_cell(1, "CLASS"));
+    EXPECT_TRUE(driver->click("w_per.cb_ok"));
+    ASSERT_TRUE(dw->user_click_cell(1, "FRE"));
+    EXPECT_TRUE(driver->click("w_per.cb_ok"));
+    EXPECT_EQ(last_box(),
+              "Percentile...|" + rt::number_to_text(rt::Round(grouped_percentile(classes, 25), 3)));
+    EXPECT_TRUE(driver->errors().empty());
+}

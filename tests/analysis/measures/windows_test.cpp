@@ -3,6 +3,7 @@
 // from the rows (plain SQL for the rows, the textbook formula in the test).
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -293,5 +294,47 @@ TEST_F(DemoFixture, ChiSquareOfARegisteredTableAndOfOneBeyondTheLimit) {
     }
     EXPECT_TRUE(driver->click("w_a.cb_inf"));
     EXPECT_EQ(last_box(), "Alert...|Chi square is computed for at most 8 rows and 8 columns.");
+    EXPECT_TRUE(driver->errors().empty());
+}
+
+TEST_F(DemoFixture, ChiSquareOfOneRowAndOfAHundredThousandRows) {
+    sql("CREATE TABLE KONE (A VARCHAR2(30) NOT NULL, B VARCHAR2(30) NOT NULL, Value NUMBER(10))");
+    sql("INSERT INTO KONE VALUES ('x', 'y', 7)");
+    sql("CREATE TABLE KBIG (A VARCHAR2(30), B VARCHAR2(30), Value NUMBER(10))");
+    sql("INSERT INTO KBIG WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+        "100000) SELECT 'a' || (i % 3), CASE WHEN i % 11 = 0 THEN NULL ELSE 'b' || ((i % 3 + i % "
+        "7) % 4) "
+        "END, 1 + i % 5 FROM n");
+    sql("INSERT INTO TBL VALUES (' KONE', SYSDATE)");
+    sql("INSERT INTO TBL VALUES (' KBIG', SYSDATE)");
+    ASSERT_TRUE(driver->open("w_a"));
+    auto run = [&](const char* table) {
+        EXPECT_TRUE(driver->pick("w_a.ddlb_1", table));
+        for (const char* col : {"A", "B", "VALUE"}) {
+            EXPECT_TRUE(driver->dblclick("w_a.lb_1", col));
+            EXPECT_TRUE(driver->click("w_a.cb_chk"));
+        }
+        const std::size_t seen = driver->boxes().size();
+        EXPECT_TRUE(driver->click("w_a.cb_inf"));
+        EXPECT_TRUE(driver->click("w_a.cb_rst"));
+        return boxes_since(seen);
+    };
+    EXPECT_EQ(run(" KONE"),
+              (std::vector<std::string>{"Degree of Freedom...|0", "CHI SQUARE VALUE...|0"}));
+    // The rows without a row category form a row of their own, as the
+    // crosstab shows them.
+    std::map<std::pair<std::string, std::string>, double> cells;
+    rt::db::Cursor c = tran->Declare("SELECT NVL(B, ' '), A, SUM(VALUE) FROM KBIG GROUP BY B, A");
+    c.Open();
+    std::string b, a;
+    double sum = 0;
+    while (c.Fetch({&b, &a, &sum}) == 0) cells[{b, a}] = sum;
+    c.Close();
+    std::set<std::string> rows, columns;
+    for (const auto& [key, unused] : cells) rows.insert(key.first), columns.insert(key.second);
+    EXPECT_EQ(run(" KBIG"), (std::vector<std::string>{
+                                "Degree of Freedom...|" +
+                                    std::to_string((rows.size() - 1) * (columns.size() - 1)),
+                                "CHI SQUARE VALUE...|" + shown(chi_square(cells), 3)}));
     EXPECT_TRUE(driver->errors().empty());
 }

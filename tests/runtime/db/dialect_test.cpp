@@ -110,7 +110,22 @@ TEST_F(OracleDialect, FunctionErrorsUseOracleTexts) {
         {"SQRT(-1)", "ORA-01428"},
         {"TO_NUMBER('12a')", "ORA-01722"},
         {"ABS('abc')", "ORA-01722"},
-        {"TO_DATE('31-02-2001', 'DD-MM-YYYY')", "ORA-01847"},
+        {"TO_DATE('31-02-2001', 'DD-MM-YYYY')", "ORA-01839"},
+        {"TO_DATE('32-01-2001', 'DD-MM-YYYY')", "ORA-01847"},
+        {"TO_DATE('30-02-2024', 'DD-MM-YYYY')", "ORA-01839"},
+        {"TO_DATE('00-01-2001', 'DD-MM-YYYY')", "ORA-01847"},
+        {"TO_DATE('2001-00-01', 'YYYY-MM-DD')", "ORA-01843"},
+        {"10 / 0", "ORA-01476"},
+        {"1 / (2 - 2)", "ORA-01476"},
+        {"MOD(7, 2) / 0.0", "ORA-01476"},
+        {"'x' + 1", "ORA-01722"},
+        {"2 * 'x'", "ORA-01722"},
+        {"TO_NUMBER('0x1A')", "ORA-01722"},
+        {"TO_NUMBER('inf')", "ORA-01722"},
+        {"TO_NUMBER('1e')", "ORA-01722"},
+        {"CASE WHEN 'x' = 5 THEN 1 END", "ORA-01722"},
+        {"DECODE('x', 1, 'y', 'n')", "ORA-01722"},
+        {"GREATEST(1, 'x')", "ORA-01722"},
         {"TO_DATE('2001/13/01', 'YYYY/MM/DD')", "ORA-01843"},
         {"TO_CHAR(5, 'XYZ')", "ORA-01481"},
     };
@@ -323,6 +338,137 @@ TEST_F(OracleDialect, UpdateAcceptsQualifiedTargetColumns) {
     EXPECT_EQ(scalar("SELECT Dv3 || '/' || Dv4 FROM Kavo2k_BlkVar WHERE BlkCd = '02'"), "1/1");
 }
 
+// Where SQLite's own rules would give another result than Oracle's: text
+// compared with or added to numbers, decimal numbers, the precedence of ||,
+// number formats, date defaults, Unicode case and literal comparison.
+TEST_F(OracleDialect, ExpressionsGiveOraclesResults) {
+    const Case cases[] = {
+        // A text compared with a number is converted to a number.
+        {"CASE WHEN '5' = 5 THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN '5' < 10 THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN 10 > '9' THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN ' 7 ' = 7 THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN '5' = 2 + 3 THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN '10' > '9' THEN 'y' ELSE 'n' END", "n"},  // two texts stay texts
+        {"'5' + 1", "6"},
+        {"'2.5' * 2", "5"},
+        {"GREATEST('10', 9)", "9"},  // the first argument's type
+        {"GREATEST(9, '10')", "10"},
+        {"LEAST('10', 9)", "10"},
+        {"LEAST(10, '9', 11)", "9"},
+        {"DECODE(2, '02', 'y', 'n')", "n"},  // the first search value's type
+        {"DECODE('02', 2, 'y', 'n')", "y"},
+        {"DECODE(2, 2, 'y', 'n')", "y"},
+        {"TO_NUMBER('-1.5e2')", "-150"},
+        {"TO_NUMBER('.5')", "0.5"},
+        // Decimal numbers.
+        {"TRUNC(4.35, 2)", "4.35"},
+        {"TRUNC(0.57, 2)", "0.57"},
+        {"TRUNC(-4.35, 2)", "-4.35"},
+        {"TRUNC(1234.5678, -2)", "1200"},
+        {"TRUNC(0.0000001, 3)", "0"},
+        {"MOD(0.3, 0.1)", "0"},
+        {"MOD(-0.7, 0.2)", "-0.1"},
+        {"MOD(5.5, 2)", "1.5"},
+        {"ROUND(2.4999999995)", "2"},
+        {"ROUND(2.675, 2)", "2.68"},
+        {"ROUND(-2.675, 2)", "-2.68"},
+        {"ROUND(9.995, 2)", "10"},
+        {"ROUND(0.5)", "1"},
+        {"ROUND(1234.5, -4)", "0"},
+        {"ROUND(5555, -4)", "10000"},
+        {"ROUND(1e20, 2)", "100000000000000000000"},
+        // * and / before + - ||, which share one level, left to right.
+        {"2 * 3 || 'x'", "6x"},
+        {"'v' || 3 / 2", "v1.5"},
+        {"1 + 2 || 'x'", "3x"},
+        {"-1 || 'x'", "-1x"},
+        {"'x' || 2 * 3 || 'y'", "x6y"},
+        {"'a' || -2", "a-2"},
+        {"10 - 2 || '%'", "8%"},
+        {"0.5 || '%'", ".5%"},
+        {"-0.25 || ''", "-.25"},
+        {"LENGTH(0.5)", "2"},
+        {"'n=' || NVL(NULL, 0.5)", "n=.5"},
+        // Number formats.
+        {"TO_CHAR(1234.5, 'FM9999.99')", "1234.5"},
+        {"TO_CHAR(0.5, 'FM990.99')", "0.5"},
+        {"TO_CHAR(123.45, 'FM999.009')", "123.45"},
+        {"TO_CHAR(123.0, 'FM999.009')", "123.00"},
+        {"TO_CHAR(1234.5, '9999.99')", " 1234.50"},  // without FM the zeros stay
+        {"TO_CHAR(0, '9999')", "    0"},
+        {"TO_CHAR(0.5, '99.99')", "   .50"},
+        {"TO_CHAR(1234567890, '9999999999S')", "1234567890+"},
+        {"TO_CHAR(-12, '9999S')", "  12-"},
+        {"TO_CHAR(-12, 'S9999')", "  -12"},
+        {"TO_CHAR(1.005, '9.99')", " 1.01"},
+        // Unicode case mapping.
+        {"UPPER('\u00e4\u00f6\u00fc')", "\u00c4\u00d6\u00dc"},
+        {"LOWER('\u00c4\u00d6\u00dc \u0394')", "\u00e4\u00f6\u00fc \u03b4"},
+        {"INITCAP('\u00e9COLE \u00e4rzte-\u00fcber')", "\u00c9cole \u00c4rzte-\u00dcber"},
+        {"UPPER('stra\u00dfe')", "STRASSE"},
+        // Two text literals compare blank-padded.
+        {"CASE WHEN 'a ' = 'a' THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN 'a' = 'a  ' THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN 'a' <> 'a ' THEN 'y' ELSE 'n' END", "n"},
+        {"CASE WHEN 'it''s' = 'it''s ' THEN 'y' ELSE 'n' END", "y"},
+        {"CASE WHEN 'a' < 'a ' THEN 'y' ELSE 'n' END", "n"},
+        {"CASE WHEN 'a ' = 'b' THEN 'y' ELSE 'n' END", "n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
+    }
+}
+
+TEST_F(OracleDialect, TextColumnsCompareAsNumbersBesideANumber) {
+    exec("CREATE TABLE v (v VARCHAR2(10), n NUMBER, pad VARCHAR2(5))");
+    exec("INSERT INTO v VALUES ('10', 10, 'a ')");
+    exec("INSERT INTO v VALUES ('9', 9, 'a')");
+    const Case cases[] = {
+        // clang-format off
+        {"v > 9", "1"},
+        {"v < 10", "1"},
+        {"v = 10", "1"},
+        {"v = 9.0", "1"},
+        {"v >= 5 + 4", "2"},
+        {"v + 0 > 9", "1"},
+        {"9 < v", "1"},
+        {"v <> -1", "2"},
+        {"v BETWEEN 9 AND 10", "2"},
+        {"v NOT BETWEEN 9.5 AND 20", "1"},
+        {"v BETWEEN '8' AND 9", "1"},
+        {"10 BETWEEN v AND 11", "2"},
+        {"v > '9'", "0"},    // two texts compare as texts: '10' sorts before '9'
+        {"n = '10'", "1"},   // a number column reads a text as a number
+        {"n = v", "2"},
+        {"pad = 'a'", "1"},  // a column keeps its blanks, as a VARCHAR2 does
+        {"pad = 'a '", "1"},
+        // clang-format on
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM v WHERE ") + c.expr), c.expected)
+            << c.expr;
+    // An assignment is no comparison: the number is stored as written.
+    exec("UPDATE v SET v = 5, n = n / 2 WHERE v = 10");
+    EXPECT_EQ(scalar("SELECT v || '/' || n FROM v WHERE n = 5"), "5/5");
+    EXPECT_EQ(tran.ExecuteImmediate("UPDATE v SET n = n / 0"), -1);
+    EXPECT_EQ(tran.SQLDBCode, 1476);
+}
+
+TEST_F(OracleDialect, DateWithoutMonthTakesTheCurrentMonth) {
+    std::time_t now = std::time(nullptr);
+    std::tm* lt = std::localtime(&now);
+    char month[16];
+    std::snprintf(month, sizeof month, "%02d", lt->tm_mon + 1);
+    const std::string year = std::to_string(lt->tm_year + 1900);
+    EXPECT_EQ(scalar("SELECT TO_DATE('2024', 'YYYY') FROM DUAL"),
+              std::string("2024-") + month + "-01 00:00:00");
+    EXPECT_EQ(scalar("SELECT TO_DATE('10:30', 'HH24:MI') FROM DUAL"),
+              year + "-" + month + "-01 10:30:00");
+    EXPECT_EQ(scalar("SELECT TO_DATE('15', 'DD') FROM DUAL"), year + "-" + month + "-15 00:00:00");
+    EXPECT_EQ(scalar("SELECT TO_DATE('2024-03', 'YYYY-MM') FROM DUAL"), "2024-03-01 00:00:00");
+}
+
 TEST(DialectRewrite, LeavesQuotedTextAlone) {
     const struct {
         const char* in;
@@ -330,11 +476,15 @@ TEST(DialectRewrite, LeavesQuotedTextAlone) {
     } cases[] = {
         {"SELECT 'a/b', \"x/y\" FROM t", "SELECT 'a/b', \"x/y\" FROM t"},
         {"SELECT 'it''s ''''' FROM t -- a/b ''", "SELECT 'it''s ''''' FROM t -- a/b ''"},
-        {"SELECT a/b FROM t", "SELECT a* 1.0 /b FROM t"},
+        {"SELECT a/b FROM t", "SELECT a* 1.0 /ora_divisor(b) FROM t"},
         {"SELECT x FROM t WHERE y = ''", "SELECT x FROM t WHERE y = NULL"},
         {"SELECT t.sysdate, SYSDATE FROM t",
          "SELECT t.sysdate, (datetime('now','localtime')) FROM t"},
         {"SELECT f(a, b) || t.c FROM t", "SELECT ora_concat(f(a, b),t.c) FROM t"},
+        {"SELECT NVL(a, 0), nvl(f(b, c), d) FROM t",
+         "SELECT COALESCE(a, 0), COALESCE(f(b, c), d) FROM t"},
+        {"SELECT NVL(a), NVL(a, b, c), t.nvl FROM t", "SELECT NVL(a), NVL(a, b, c), t.nvl FROM t"},
+        {"PRAGMA busy_timeout = 5000", "PRAGMA busy_timeout = 5000"},
     };
     for (const auto& c : cases) EXPECT_EQ(dialect::rewrite(c.in).sql, c.out) << c.in;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixture.h"
 
 using namespace rt::report;
@@ -142,4 +144,53 @@ TEST_F(ReportSortFilter, CriteriaSurviveARetrieve) {
     ASSERT_EQ(r.Retrieve(), 3);
     EXPECT_EQ(ids(), "5,1,4");
     EXPECT_EQ(r.FilteredCount(), 2);
+}
+
+// A text sort reads keys 8 bytes at a time; ties in the first bytes, texts
+// that begin others, bytes past 0x7f, NUL bytes and nulls must still come
+// out in the order (and with the stability) of a plain comparison.
+TEST(ReportTextSort, AgreesWithAPlainStableSort) {
+    const char* pieces[] = {"GOVT PRIMARY SCHOOL ",
+                            "GOVT PRIMARY SCHOOL",
+                            "GOVT PRIMARY ",
+                            "G",
+                            "",
+                            "\xc3\xa9t\xc3\xa9",
+                            "zz",
+                            "GOVT PRIMARY SCHOOL 1",
+                            "a"};
+    std::vector<std::string> sql = {"CREATE TABLE t (id NUMBER(6), name VARCHAR2(60))"};
+    uint32_t seed = 7;
+    for (int i = 1; i <= 400; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        int a = (seed >> 8) % 9, b = (seed >> 16) % 9, k = (seed >> 24) % 12;
+        std::string v = k == 0   ? "NULL"
+                        : k == 1 ? "'" + std::string(pieces[a]) + "' || char(0) || 'x'"
+                                 : "'" + std::string(pieces[a]) + pieces[b] + "'";
+        sql.push_back("INSERT INTO t VALUES (" + std::to_string(i) + ", " + v + ")");
+    }
+    Db db(sql);
+    Report r;
+    db.load(r, "SELECT id, name FROM t ORDER BY id");
+    ASSERT_EQ(r.RowCount(), 400);
+    struct Row {
+        bool null;
+        std::string name;
+        std::string id;
+    };
+    std::vector<Row> rows;
+    for (long i = 1; i <= r.RowCount(); ++i)
+        rows.push_back(
+            {r.GetItem(i, 2).is_null(), r.GetItemString(i, "name"), r.GetItemString(i, "id")});
+    for (bool asc : {true, false}) {
+        std::vector<Row> want = rows;
+        std::stable_sort(want.begin(), want.end(), [&](const Row& x, const Row& y) {
+            if (x.null || y.null) return asc ? x.null && !y.null : y.null && !x.null;
+            return asc ? x.name < y.name : x.name > y.name;
+        });
+        ASSERT_EQ(r.SetSort(asc ? "name A" : "name D"), 1);
+        r.Sort();
+        for (long i = 1; i <= r.RowCount(); ++i)
+            ASSERT_EQ(r.GetItemString(i, "id"), want[size_t(i - 1)].id) << (asc ? "A " : "D ") << i;
+    }
 }

@@ -404,6 +404,9 @@ TEST_F(DataWindowTest, SaveAsToAnUnwritablePathSaysSoAndKeepsTheReport) {
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Save As");
     EXPECT_NE(dialogs.boxes()[0].text.find(path), std::string::npos);
+    // The message says why, in the system's words, and ends with one full stop.
+    EXPECT_EQ(dialogs.boxes()[0].text,
+              "The report could not be saved to " + path + ": Not a directory.");
     EXPECT_EQ(dw->RowCount(), 3);
     EXPECT_EQ(read_file(blocker), "x");
 

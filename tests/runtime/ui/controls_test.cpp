@@ -6,6 +6,7 @@
 
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QListWidget>
 
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
@@ -115,6 +116,22 @@ TEST_F(ControlsTest, SortedListKeepsTextualOrderWithoutRegardToCase) {
     EXPECT_EQ(w->lb_plain->AddItem("a"), 2);
     EXPECT_EQ(w->lb_plain->InsertItem("c", 1), 1);
     EXPECT_EQ(w->lb_plain->items(), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST_F(ControlsTest, AddedEntriesReachTheListOnScreenInTheirPlace) {
+    rt::ListBox* lb = w->lb_sorted;
+    for (const char* s : {"m", "c", "x"}) lb->AddItem(s);
+    lb->SelectItem(2);  // "m"
+    for (int i = 0; i < 20000; ++i) lb->AddItem(std::to_string(i * 7919 % 20000));
+    lb->AddItem("a");
+    auto* list = static_cast<QListWidget*>(lb->widget());
+    ASSERT_EQ(list->count(), lb->TotalItems());
+    for (int i = 1; i <= lb->TotalItems(); i += 997)
+        EXPECT_EQ(list->item(i - 1)->text().toStdString(), lb->Text(i));
+    EXPECT_EQ(list->item(lb->TotalItems() - 1)->text().toStdString(), "x");
+    EXPECT_EQ(lb->SelectedItem(), "m");
+    EXPECT_EQ(list->currentRow(), lb->SelectedIndex() - 1);
+    EXPECT_TRUE(list->item(lb->SelectedIndex() - 1)->isSelected());
 }
 
 TEST_F(ControlsTest, ListSearchFindsTheFirstEntryThatBeginsWithTheText) {
