@@ -7,7 +7,7 @@ set -euo pipefail
 pkgs=(build-essential cmake qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev
       libsqlite3-dev sqlite3 zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
       poppler-utils xvfb xauth python3 fonts-dejavu-core fonts-liberation2
-      libxlsxwriter-dev)
+      libxlsxwriter-dev postgresql libpq-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

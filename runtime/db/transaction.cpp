@@ -14,6 +14,7 @@
 
 #include "runtime/base/names.h"
 #include "runtime/db/dialect.h"
+#include "runtime/db/server.h"
 
 namespace rt::db {
 
@@ -31,6 +32,7 @@ struct Staged {
 
 struct Connection {
     sqlite3* db = nullptr;
+    std::unique_ptr<server::Session> server;  // set instead of db for a server
     std::string path;
     std::string owner;  // shown as OWNER in ALL_TAB_COLUMNS; address must stay put
     std::vector<CursorState*> cursors;
@@ -56,6 +58,7 @@ struct CursorState {
     StagingArea* area = nullptr;
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
+    server::RowsPtr rows;        // a server cursor's result
     bool done = false;           // stepped past the last row
     std::vector<char> is_date;   // per column: declared DATE
     std::vector<Staged> staged;  // the row being fetched, converted
@@ -64,6 +67,7 @@ struct CursorState {
     void finish() {
         if (stmt) sqlite3_finalize(stmt);
         stmt = nullptr;
+        rows.reset();
         if (conn) {
             auto& v = conn->cursors;
             v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -630,20 +634,37 @@ CellType cell_type(int type) {
 // The cells are read through their value objects: one lookup of the column,
 // then plain reads (the statement belongs to this thread).
 CellType RowReader::type(int col) const {
+    if (result_) return server::cell_type(result_, row_, col);
     return cell_type(sqlite3_value_type(sqlite3_column_value(stmt_, col)));
 }
 int64_t RowReader::integer(int col) const {
+    if (result_) return server::cell_integer(result_, row_, col);
     return sqlite3_value_int64(sqlite3_column_value(stmt_, col));
 }
 double RowReader::real(int col) const {
+    if (result_) return server::cell_real(result_, row_, col);
     return sqlite3_value_double(sqlite3_column_value(stmt_, col));
 }
 std::string_view RowReader::text(int col) const {
+    if (result_) return server::cell_text(result_, row_, col);
     sqlite3_value* v = sqlite3_column_value(stmt_, col);
     const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
     return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
 }
 void RowReader::read(Cell* out) const {
+    if (result_) {
+        for (int col = 0; col < columns_; ++col) {
+            Cell& c = out[col];
+            c.type = server::cell_type(result_, row_, col);
+            if (c.type == CellType::Integer)
+                c.integer = server::cell_integer(result_, row_, col);
+            else if (c.type == CellType::Real)
+                c.real = server::cell_real(result_, row_, col);
+            else if (c.type == CellType::Text)
+                c.text = server::cell_text(result_, row_, col);
+        }
+        return;
+    }
     for (int col = 0; col < columns_; ++col) {
         sqlite3_value* v = sqlite3_column_value(stmt_, col);
         Cell& c = out[col];
@@ -678,12 +699,14 @@ Transaction::~Transaction() {
         c->tran = nullptr;
     }
     conn_->clear_cache();
-    // Closing without Disconnect is an abnormal end: the engine rolls back.
+    // Closing without Disconnect is an abnormal end: the engine rolls back
+    // (a server does so when the session ends).
     if (conn_->db) sqlite3_close_v2(conn_->db);
+    conn_->server.reset();
 }
 
 bool Transaction::IsConnected() const {
-    return conn_ && conn_->db;
+    return conn_ && (conn_->db || conn_->server);
 }
 
 std::string Transaction::database_path() const {
@@ -742,6 +765,16 @@ long Transaction::Connect() {
     std::string path = database_path();
     if (path.empty())
         return set_fail(*this, "No database named: the DSN in DBParm and ServerName are empty.");
+    if (server::is_server_text(path)) {
+        std::string err;
+        auto session = server::Session::open(path, LogID.empty() ? UserID : LogID, LogPass,
+                                             busy_timeout_ms, err);
+        if (!session) return set_fail(*this, err);
+        conn_ = std::make_unique<Connection>();
+        conn_->path = path;
+        conn_->server = std::move(session);
+        return set_ok(*this);
+    }
     bool is_dir = false;
     if (!file_exists(path, &is_dir))
         return set_fail(*this, "Database file not found: " + path, SQLITE_CANTOPEN);
@@ -835,6 +868,11 @@ long Transaction::Disconnect() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
     for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) c->finish();
     conn_->clear_cache();
+    if (conn_->server) {
+        long rc = conn_->server->disconnect(*this);
+        conn_.reset();
+        return rc;
+    }
     long result = 0;
     if (!sqlite3_get_autocommit(conn_->db) &&
         sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -848,6 +886,7 @@ long Transaction::Disconnect() {
 
 long Transaction::Commit() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (conn_->server) return conn_->server->commit(*this);
     if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
     if (sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return set_fail_db(*this, conn_->db);
@@ -856,6 +895,7 @@ long Transaction::Commit() {
 
 long Transaction::Rollback() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (conn_->server) return conn_->server->rollback(*this);
     if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
     if (sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
         return set_fail_db(*this, conn_->db);
@@ -865,6 +905,7 @@ long Transaction::Rollback() {
 long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     dialect::Rewritten rw;
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (conn_->server) return conn_->server->execute(*this, sql, binds);
     if (!conn_->cache.count(std::string(sql))) {
         dialect::Rewritten peek = dialect::rewrite(sql);
         if (peek.kind == dialect::StatementKind::Commit ||
@@ -934,6 +975,7 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
 
 long Transaction::SelectInto(std::string_view sql, const Binds& binds,
                              std::initializer_list<Target> targets) {
+    if (conn_ && conn_->server) return conn_->server->select_into(*this, sql, binds, targets);
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw, true);
     if (!st) return SQLCode;
@@ -1070,6 +1112,7 @@ Cursor Transaction::Declare(std::string sql) {
 bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>& columns,
                                   std::string& error) {
     columns.clear();
+    if (conn_ && conn_->server) return conn_->server->describe(*this, sql, columns, error);
     dialect::Rewritten rw;
     // Unbound markers read as null, so a statement with markers describes too.
     sqlite3_stmt* st = nullptr;
@@ -1118,6 +1161,7 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
 long Transaction::retrieve(std::string_view sql, const Binds& binds,
                            const std::function<bool(const RowReader&)>& on_row,
                            std::vector<ColumnInfo>* columns) {
+    if (conn_ && conn_->server) return conn_->server->retrieve(*this, sql, binds, on_row, columns);
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
     if (!st) return SQLCode;
@@ -1169,7 +1213,7 @@ Cursor& Cursor::operator=(Cursor&&) noexcept = default;
 Cursor::~Cursor() = default;
 
 bool Cursor::IsOpen() const {
-    return state_ && state_->stmt;
+    return state_ && (state_->stmt || state_->rows);
 }
 
 long Cursor::Open(const Binds& binds) {
@@ -1183,6 +1227,13 @@ long Cursor::Open(const Binds& binds) {
     if (!s.tran) return -1;
     Transaction& t = *s.tran;
     s.finish();  // opening an open cursor starts it again
+    if (t.conn_ && t.conn_->server) {
+        s.rows = t.conn_->server->open_cursor(t, s.sql, binds);
+        if (!s.rows) return t.SQLCode;
+        s.conn = t.conn_.get();
+        s.conn->cursors.push_back(&s);
+        return t.SQLCode;
+    }
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(t, t.conn_.get(), s.sql, binds, rw);
     if (!st) return t.SQLCode;
@@ -1205,6 +1256,7 @@ long Cursor::Fetch(std::initializer_list<Target> targets) {
     if (!state_ || !state_->tran) return -1;
     CursorState& s = *state_;
     Transaction& t = *s.tran;
+    if (s.rows) return s.conn->server->fetch(t, *s.rows, targets);
     if (!s.stmt) return set_fail(t, "ORA-01001: invalid cursor");
     if (s.done) return set_no_row(t);
     if (long(targets.size()) > sqlite3_column_count(s.stmt))
@@ -1227,7 +1279,7 @@ long Cursor::Fetch(std::initializer_list<Target> targets) {
 long Cursor::Close() {
     if (!state_ || !state_->tran) return -1;
     Transaction& t = *state_->tran;
-    if (!state_->stmt) return set_fail(t, "ORA-01001: invalid cursor");
+    if (!state_->stmt && !state_->rows) return set_fail(t, "ORA-01001: invalid cursor");
     state_->finish();
     return set_ok(t);
 }
@@ -1238,6 +1290,7 @@ long StagingArea::Prepare(Transaction& tran, std::string sql) {
     tran_ = &tran;
     sql_ = std::move(sql);
     if (!tran.IsConnected()) return set_fail(tran, kNotConnected);
+    if (tran.conn_->server) return tran.conn_->server->prepare(tran, sql_);
     dialect::Rewritten rw = dialect::rewrite(sql_);
     sqlite3_stmt* st = nullptr;
     sqlite3* db = tran.conn_->db;

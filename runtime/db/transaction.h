@@ -30,6 +30,9 @@ class Transaction;
 class StagingArea;
 struct CursorState;
 struct Connection;
+namespace server {
+class Session;
+}
 
 // Where one fetched column goes. A null fetched into a plain target gives 0
 // or an empty text; into Value or NString it stays null. Text fetched into a
@@ -76,9 +79,15 @@ class RowReader {
 
   private:
     friend class Transaction;
+    friend class server::Session;
     explicit RowReader(sqlite3_stmt* stmt, int columns) : stmt_(stmt), columns_(columns) {}
+    // A row of a server's result.
+    RowReader(const void* result, int row, int columns)
+        : stmt_(nullptr), columns_(columns), result_(result), row_(row) {}
     sqlite3_stmt* stmt_;
     int columns_;
+    const void* result_ = nullptr;
+    int row_ = 0;
 };
 
 // A declared cursor: `Cursor c = tran.Declare(sql); c.Open({...});
@@ -141,7 +150,10 @@ class Transaction {
     std::string UserID;
     std::string LogID;
     std::string LogPass;  // used only to connect; never logged, shown or stored
-    std::string DBParm;   // "Connectstring='DSN=<database file>'"
+    // "Connectstring='DSN=<database file>'"; a DSN (or ServerName) that is a
+    // server's connection text (postgresql://host/db, host=... dbname=...)
+    // connects to that server with LogID/LogPass as the login.
+    std::string DBParm;
     bool AutoCommit = false;
 
     // Status of the last call.
@@ -160,7 +172,8 @@ class Transaction {
     Transaction& operator=(const Transaction&) = delete;
 
     // Opens the database file named by the DSN in DBParm (ServerName when the
-    // DSN is empty). A file that does not exist is not created: Connect fails.
+    // DSN is empty), or the server it names. A file that does not exist is not
+    // created: Connect fails. A refused login gives the server's own text.
     long Connect();
     // Commits what is pending, as an Oracle session does when it logs off,
     // and closes. Destroying a connected Transaction rolls back instead.

@@ -11,12 +11,17 @@
 #include <functional>
 #include <sstream>
 
+#include "runtime/base/text.h"
 #include "tests/runtime/db/db_fixture.h"
+#include "tests/runtime/db/server_fixture.h"
 
 namespace rt::db::testing {
 namespace {
 
 using TransactionTest = DbTest;
+// What holds on the embedded file and on a server alike.
+using OnBothDrivers = DriverTest;
+TELVANE_BOTH_DRIVERS(OnBothDrivers);
 
 // ---- connecting ----------------------------------------------------------------
 
@@ -180,7 +185,7 @@ TEST_F(TransactionTest, LockedDatabaseFailsAfterTheBusyTimeout) {
 
 // ---- statuses and embedded SQL ---------------------------------------------------
 
-TEST_F(TransactionTest, StatusesAfterEachKindOfStatement) {
+TEST_P(OnBothDrivers, StatusesAfterEachKindOfStatement) {
     exec("CREATE TABLE t (a NUMBER, b VARCHAR2(10))");
     EXPECT_EQ(tran.ExecuteImmediate(
                   "INSERT INTO t SELECT 1, 'x' FROM DUAL UNION ALL SELECT 2, 'y' FROM DUAL"),
@@ -193,7 +198,7 @@ TEST_F(TransactionTest, StatusesAfterEachKindOfStatement) {
     EXPECT_NE(tran.SQLErrText.find("syntax error"), std::string::npos) << tran.SQLErrText;
     EXPECT_NE(tran.SQLDBCode, 0);
     EXPECT_EQ(tran.ExecuteImmediate("SELECT a FROM no_such_table"), -1);
-    EXPECT_NE(tran.SQLErrText.find("no such table"), std::string::npos);
+    EXPECT_TRUE(no_such(tran.SQLErrText, "table")) << tran.SQLErrText;
     EXPECT_EQ(tran.ExecuteImmediate("DELETE FROM t; DROP TABLE t"), -1);
     EXPECT_EQ(tran.SQLErrText,
               "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
@@ -204,7 +209,7 @@ TEST_F(TransactionTest, StatusesAfterEachKindOfStatement) {
     EXPECT_EQ(tran.SQLErrText, "");
 }
 
-TEST_F(TransactionTest, SelectIntoNeedsExactlyOneRow) {
+TEST_P(OnBothDrivers, SelectIntoNeedsExactlyOneRow) {
     exec("CREATE TABLE q (id NUMBER(4), txt VARCHAR2(20))");
     exec("INSERT INTO q VALUES (1, 'one')");
     exec("INSERT INTO q VALUES (2, 'two')");
@@ -229,7 +234,7 @@ TEST_F(TransactionTest, SelectIntoNeedsExactlyOneRow) {
     EXPECT_EQ(tran.SQLErrText, "ORA-01422: exact fetch returns more than requested number of rows");
 }
 
-TEST_F(TransactionTest, FetchIntoEveryTargetType) {
+TEST_P(OnBothDrivers, FetchIntoEveryTargetType) {
     exec("CREATE TABLE v (i NUMBER, r NUMBER, s VARCHAR2(10), d DATE, n VARCHAR2(5))");
     exec("INSERT INTO v VALUES (42, 2.75, '17', TO_DATE('2001-03-09', 'YYYY-MM-DD'), NULL)");
     std::string s;
@@ -275,7 +280,7 @@ TEST_F(TransactionTest, FetchIntoEveryTargetType) {
     EXPECT_EQ(d, 0);
 }
 
-TEST_F(TransactionTest, FailedFetchLeavesTargetsUnchanged) {
+TEST_P(OnBothDrivers, FailedFetchLeavesTargetsUnchanged) {
     exec("CREATE TABLE f (a NUMBER, b VARCHAR2(10))");
     exec("INSERT INTO f VALUES (1, 'ok')");
     exec("INSERT INTO f VALUES (2, 'not a num')");
@@ -311,7 +316,7 @@ TEST_F(TransactionTest, FailedFetchLeavesTargetsUnchanged) {
     EXPECT_EQ(tran.SQLErrText, "ORA-01001: invalid cursor");
 }
 
-TEST_F(TransactionTest, ValuesAreBoundNeverPasted) {
+TEST_P(OnBothDrivers, ValuesAreBoundNeverPasted) {
     exec("CREATE TABLE b (txt VARCHAR2(40))");
     const std::string tricky[] = {
         "O'Brien",
@@ -319,12 +324,22 @@ TEST_F(TransactionTest, ValuesAreBoundNeverPasted) {
         std::string("nul\0byte", 8),
         "\"quoted\" and ? marker",
     };
-    for (const auto& s : tricky) exec("INSERT INTO b VALUES (?)", {s});
     for (const auto& s : tricky) {
+        // The server keeps no NUL character in a text: refused, never cut short.
+        if (on_server() && s.find('\0') != std::string::npos) {
+            EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO b VALUES (?)", {s}), -1);
+            EXPECT_NE(tran.SQLErrText.find("NUL"), std::string::npos) << tran.SQLErrText;
+            continue;
+        }
+        exec("INSERT INTO b VALUES (?)", {s});
+    }
+    for (const auto& s : tricky) {
+        if (on_server() && s.find('\0') != std::string::npos) continue;
         long n = 0;
         ASSERT_EQ(tran.SelectInto("SELECT COUNT(*) FROM b WHERE txt = ?", {s}, {&n}), 0);
         EXPECT_EQ(n, 1) << s;
     }
+    if (on_server()) return;
     Cursor c = tran.Declare("SELECT txt FROM b WHERE txt LIKE :pat");
     ASSERT_EQ(c.Open({std::string("nul%")}), 0);
     std::string got;
@@ -332,7 +347,7 @@ TEST_F(TransactionTest, ValuesAreBoundNeverPasted) {
     EXPECT_EQ(got, std::string("nul\0byte", 8));
 }
 
-TEST_F(TransactionTest, RepeatedStatementRunsWithFreshValuesAcrossSchemaChanges) {
+TEST_P(OnBothDrivers, RepeatedStatementRunsWithFreshValuesAcrossSchemaChanges) {
     const std::string ins = "INSERT INTO r VALUES (?, ?)";
     exec("CREATE TABLE r (a NUMBER(2), b VARCHAR2(3))");
     exec(ins, {1, "x"});
@@ -348,12 +363,12 @@ TEST_F(TransactionTest, RepeatedStatementRunsWithFreshValuesAcrossSchemaChanges)
     EXPECT_EQ(scalar("SELECT a FROM r WHERE b = 'z'"), "4");
     exec("DROP TABLE r");
     EXPECT_EQ(tran.ExecuteImmediate(ins, {1, "x"}), -1);
-    EXPECT_NE(tran.SQLErrText.find("no such table"), std::string::npos) << tran.SQLErrText;
+    EXPECT_TRUE(no_such(tran.SQLErrText, "table")) << tran.SQLErrText;
 }
 
 // ---- transaction rules -------------------------------------------------------------
 
-TEST_F(TransactionTest, DdlCommitsPendingWork) {
+TEST_P(OnBothDrivers, DdlCommitsPendingWork) {
     exec("CREATE TABLE p (a NUMBER)");
     exec("INSERT INTO p VALUES (1)");
     exec("CREATE TABLE other (b NUMBER)");  // commits the insert
@@ -367,7 +382,7 @@ TEST_F(TransactionTest, DdlCommitsPendingWork) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM p"), "2");
 }
 
-TEST_F(TransactionTest, FailedStatementUndoesOnlyItself) {
+TEST_P(OnBothDrivers, FailedStatementUndoesOnlyItself) {
     exec("CREATE TABLE s (id NUMBER(2) PRIMARY KEY, v VARCHAR2(3))");
     exec("INSERT INTO s VALUES (1, 'a')");
     // The second row of this statement fails; its first row goes too.
@@ -381,10 +396,10 @@ TEST_F(TransactionTest, FailedStatementUndoesOnlyItself) {
     EXPECT_EQ(scalar("SELECT COUNT(*) || ':' || SUM(id) FROM s"), "2:5");
 }
 
-TEST_F(TransactionTest, WorkStaysPendingUntilCommit) {
+TEST_P(OnBothDrivers, WorkStaysPendingUntilCommit) {
     exec("CREATE TABLE w (a NUMBER)");
     Transaction reader;
-    reader.DBParm = tran.DBParm;
+    same_login(reader);
     ASSERT_EQ(reader.Connect(), 0);
     exec("INSERT INTO w VALUES (1)");
     long n = -1;
@@ -411,7 +426,7 @@ TEST_F(TransactionTest, WorkStaysPendingUntilCommit) {
 
 // ---- cursors and dynamic SQL --------------------------------------------------------
 
-TEST_F(TransactionTest, CursorLoopWithBoundValuesAndWritesInside) {
+TEST_P(OnBothDrivers, CursorLoopWithBoundValuesAndWritesInside) {
     exec("CREATE TABLE src (code VARCHAR2(4), year VARCHAR2(7), n NUMBER)");
     exec("CREATE TABLE dst (code VARCHAR2(4), n NUMBER)");
     for (int i = 1; i <= 5; ++i)
@@ -436,7 +451,7 @@ TEST_F(TransactionTest, CursorLoopWithBoundValuesAndWritesInside) {
     EXPECT_EQ(code, "C2");
 }
 
-TEST_F(TransactionTest, DynamicCursorOverTheStagingArea) {
+TEST_P(OnBothDrivers, DynamicCursorOverTheStagingArea) {
     exec("CREATE TABLE QRYCOL (PBC_LABL VARCHAR2(30), PBC_CNAM VARCHAR2(30))");
     exec("INSERT INTO QRYCOL VALUES ('Boys', 'BOYS_ENR')");
     StagingArea sqlsa;
@@ -464,7 +479,7 @@ TEST_F(TransactionTest, DynamicCursorOverTheStagingArea) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM QRYCOL"), "2");
 }
 
-TEST_F(TransactionTest, DisconnectEndsOpenCursors) {
+TEST_P(OnBothDrivers, DisconnectEndsOpenCursors) {
     exec("CREATE TABLE t (a NUMBER)");
     exec("INSERT INTO t VALUES (1)");
     Cursor c = tran.Declare("SELECT a FROM t");
@@ -476,7 +491,7 @@ TEST_F(TransactionTest, DisconnectEndsOpenCursors) {
     {
         // A cursor that outlives its transaction is harmless.
         auto t2 = std::make_unique<Transaction>();
-        t2->DBParm = tran.DBParm;
+        same_login(*t2);
         ASSERT_EQ(t2->Connect(), 0);
         Cursor c2 = t2->Declare("SELECT a FROM t");
         ASSERT_EQ(c2.Open(), 0);
@@ -485,9 +500,49 @@ TEST_F(TransactionTest, DisconnectEndsOpenCursors) {
     }
 }
 
+// ---- the server's login ----------------------------------------------------------
+
+TEST(ServerLogin, ARefusedLoginGivesTheServersTextAndNeverThePassword) {
+    const TestServer& server = test_server();
+    if (!server.skip.empty()) GTEST_SKIP() << "database server: " << server.skip;
+    const struct {
+        std::string dsn, user, password, says;
+    } cases[] = {
+        {server.conninfo, server.user, "wrong-" + server.password,
+         "password authentication failed"},
+        {server.conninfo, "nobody_here", server.password, "password authentication failed"},
+        // A password inside the server text would be shown and kept with it.
+        {server.conninfo + " password=" + server.password, server.user, "",
+         "must not hold a password"},
+        {"postgresql://" + server.user + ":" + server.password +
+             "@/postgres?host=" + server.conninfo.substr(5, server.conninfo.find(' ') - 5),
+         server.user, "", "must not hold a password"},
+    };
+    for (const auto& c : cases) {
+        Transaction t;
+        t.DBParm = "Connectstring='DSN=" + c.dsn + "'";
+        t.LogID = c.user;
+        t.LogPass = c.password;
+        EXPECT_EQ(t.Connect(), -1) << c.dsn;
+        EXPECT_FALSE(t.IsConnected());
+        EXPECT_NE(t.SQLErrText.find(c.says), std::string::npos) << t.SQLErrText;
+        EXPECT_EQ(t.SQLErrText.find(server.password), std::string::npos) << t.SQLErrText;
+    }
+    // The right login connects; ServerName serves when the DSN is empty.
+    Transaction t;
+    t.ServerName = server.conninfo;
+    t.LogID = server.user;
+    t.LogPass = server.password;
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
+    long one = 0;
+    EXPECT_EQ(t.SelectInto("SELECT 1", {}, {&one}), 0) << t.SQLErrText;
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(t.Disconnect(), 0);
+}
+
 // ---- describe and bulk retrieval ------------------------------------------------------
 
-TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
+TEST_P(OnBothDrivers, DescribeSelectGivesNamesAndTypes) {
     exec(
         "CREATE TABLE m (SchCode VARCHAR2(11), Boys NUMBER(6), Ratio NUMBER(5,2), N NUMBER, Reg "
         "DATE)");
@@ -496,20 +551,27 @@ TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
     std::string err;
     ASSERT_TRUE(
         tran.describe_select("SELECT SchCode, Boys AS b, Ratio, N, Reg, substr(SchCode,1,4) "
-                             "District_Code, COUNT(*) FROM m GROUP BY SchCode",
+                             "District_Code, COUNT(*) FROM m GROUP BY SchCode, Boys, Ratio, N, Reg",
                              cols, err))
         << err;
     std::vector<std::string> got;
     for (const auto& c : cols) got.push_back(c.name + ":" + c.type);
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "SchCode:char(11)",        "b:decimal(0)",   "Ratio:decimal(2)", "N:number", "Reg:date",
         "District_Code:char(255)", "COUNT(*):number"};
+    if (on_server()) {
+        // The server folds unquoted names to lower case and names a call by
+        // its function.
+        expected.back() = "count:decimal(0)";
+        for (auto& e : expected) e = rt::Lower(e);
+        for (auto& g : got) g = rt::Lower(g);
+    }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(cols[1].size, 6);
     EXPECT_EQ(cols[2].scale, 2);
 
     EXPECT_FALSE(tran.describe_select("SELECT nope FROM m", cols, err));
-    EXPECT_NE(err.find("no such column"), std::string::npos) << err;
+    EXPECT_TRUE(no_such(err, "column")) << err;
     EXPECT_FALSE(tran.describe_select("DELETE FROM m", cols, err));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM m"), "1");  // describing ran nothing
     EXPECT_FALSE(tran.describe_select("3dw_pivot", cols, err));
@@ -518,13 +580,13 @@ TEST_F(TransactionTest, DescribeSelectGivesNamesAndTypes) {
     EXPECT_NE(err.find("ORA-00911"), std::string::npos) << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m; -- done", cols, err)) << err;
     // Only a SELECT: the engine's PRAGMA reads rows too, but is none.
-    EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    if (!on_server()) EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
     EXPECT_TRUE(tran.describe_select("WITH x AS (SELECT N FROM m) SELECT N FROM x", cols, err))
         << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m UNION SELECT N FROM m", cols, err)) << err;
 }
 
-TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
+TEST_P(OnBothDrivers, RetrieveHandsOverTypedCells) {
     exec("CREATE TABLE r (i NUMBER, d NUMBER, s VARCHAR2(10))");
     exec("INSERT INTO r VALUES (1, 0.5, 'a')");
     exec("INSERT INTO r VALUES (2, NULL, 'b')");
@@ -561,7 +623,7 @@ TEST_F(TransactionTest, RetrieveHandsOverTypedCells) {
 
 // ---- statements that write on a read path, stacked statements ----------------
 
-TEST_F(TransactionTest, ACursorDoesNotRunAStatementThatWrites) {
+TEST_P(OnBothDrivers, ACursorDoesNotRunAStatementThatWrites) {
     exec("CREATE TABLE t (a NUMBER)");
     exec("INSERT INTO t VALUES (1)");
     exec("INSERT INTO t VALUES (2)");
@@ -586,7 +648,7 @@ TEST_F(TransactionTest, ACursorDoesNotRunAStatementThatWrites) {
     EXPECT_EQ(scalar("SELECT count(*) FROM t"), "2");
 }
 
-TEST_F(TransactionTest, CommitOrRollbackWithMoreStatementsIsRefusedWhole) {
+TEST_P(OnBothDrivers, CommitOrRollbackWithMoreStatementsIsRefusedWhole) {
     exec("CREATE TABLE t (a NUMBER)");
     exec("INSERT INTO t VALUES (1)");
     for (const char* text : {"COMMIT; DELETE FROM t", "ROLLBACK; DELETE FROM t",

@@ -1,0 +1,801 @@
+#include "runtime/db/server.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "runtime/base/names.h"
+#include "runtime/base/text.h"
+#include "runtime/db/dialect.h"
+
+#ifdef TELVANE_HAVE_LIBPQ
+#include <libpq-fe.h>
+#endif
+
+namespace rt::db::server {
+
+bool is_server_text(std::string_view text) {
+    std::string t = rt::Trim(text);
+    if (rt::starts_with_name(t, "postgresql://") || rt::starts_with_name(t, "postgres://"))
+        return true;
+    // key=value parameters: a word, then "=".
+    size_t i = 0;
+    while (i < t.size() && (std::isalpha(static_cast<unsigned char>(t[i])) || t[i] == '_')) ++i;
+    if (i == 0) return false;
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i < t.size() && t[i] == '=';
+}
+
+#ifndef TELVANE_HAVE_LIBPQ
+
+bool available() {
+    return false;
+}
+class Rows {};
+void RowsDeleter::operator()(Rows* rows) const {
+    delete rows;
+}
+struct Session::Impl {};
+Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Session::~Session() = default;
+std::unique_ptr<Session> Session::open(const std::string&, const std::string&, const std::string&,
+                                       int, std::string& error) {
+    error = "This build of Telvane has no database-server driver (libpq was missing).";
+    return nullptr;
+}
+long Session::execute(Transaction&, std::string_view, const Binds&) {
+    return -1;
+}
+long Session::select_into(Transaction&, std::string_view, const Binds&,
+                          std::initializer_list<Target>) {
+    return -1;
+}
+RowsPtr Session::open_cursor(Transaction&, std::string_view, const Binds&) {
+    return nullptr;
+}
+long Session::fetch(Transaction&, Rows&, std::initializer_list<Target>) {
+    return -1;
+}
+long Session::prepare(Transaction&, std::string_view) {
+    return -1;
+}
+bool Session::describe(Transaction&, std::string_view, std::vector<ColumnInfo>&, std::string&) {
+    return false;
+}
+long Session::retrieve(Transaction&, std::string_view, const Binds&,
+                       const std::function<bool(const RowReader&)>&, std::vector<ColumnInfo>*) {
+    return -1;
+}
+long Session::commit(Transaction&) {
+    return -1;
+}
+long Session::rollback(Transaction&) {
+    return -1;
+}
+long Session::disconnect(Transaction&) {
+    return -1;
+}
+CellType cell_type(const void*, int, int) {
+    return CellType::Null;
+}
+int64_t cell_integer(const void*, int, int) {
+    return 0;
+}
+double cell_real(const void*, int, int) {
+    return 0;
+}
+std::string_view cell_text(const void*, int, int) {
+    return {};
+}
+
+#else
+
+bool available() {
+    return true;
+}
+
+namespace {
+
+// Type numbers of the server's built-in types.
+enum : Oid {
+    kBool = 16,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestamptz = 1184,
+    kNumeric = 1700,
+};
+
+bool is_integer_type(Oid t) {
+    return t == kInt8 || t == kInt2 || t == kInt4 || t == kOid || t == kBool;
+}
+bool is_date_type(Oid t) {
+    return t == kDate || t == kTimestamp || t == kTimestamptz;
+}
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+long set_ok(Transaction& t, long rows = 0) {
+    t.SQLCode = 0;
+    t.SQLDBCode = 0;
+    t.SQLErrText.clear();
+    t.SQLNRows = rows;
+    return 0;
+}
+
+long set_no_row(Transaction& t) {
+    t.SQLCode = 100;
+    t.SQLDBCode = 0;
+    t.SQLErrText.clear();
+    t.SQLNRows = 0;
+    return 100;
+}
+
+long set_fail(Transaction& t, std::string text, long dbcode = -1) {
+    if (rt::starts_with_name(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
+    t.SQLCode = -1;
+    t.SQLDBCode = dbcode;
+    t.SQLErrText = std::move(text);
+    t.SQLNRows = 0;
+    return -1;
+}
+
+const char* const kStacked =
+    "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
+    "run one statement at a time";
+
+// The statement in the server's dialect: markers numbered, '' as null,
+// SYSDATE and MINUS in the server's words, Oracle's column types as the
+// server's sized types.
+struct Statement {
+    std::string sql;
+    dialect::StatementKind kind = dialect::StatementKind::Other;
+    int markers = 0;
+    std::string error;
+};
+
+Statement translate(std::string_view text) {
+    Statement s;
+    s.kind = dialect::rewrite(text).kind;
+    std::vector<dialect::Token> toks = dialect::tokenize(text);
+    bool ended = false;
+    auto next_sig = [&](size_t i) -> const dialect::Token* {
+        for (size_t k = i + 1; k < toks.size(); ++k)
+            if (toks[k].kind != dialect::TokenKind::Space) return &toks[k];
+        return nullptr;
+    };
+    auto prev_sig = [&](size_t i) -> const dialect::Token* {
+        for (size_t k = i; k-- > 0;)
+            if (toks[k].kind != dialect::TokenKind::Space) return &toks[k];
+        return nullptr;
+    };
+    bool ddl = s.kind == dialect::StatementKind::Ddl;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        const dialect::Token& k = toks[i];
+        if (k.kind == dialect::TokenKind::Space) {
+            s.sql += k.text;
+            continue;
+        }
+        if (ended) {
+            if (k.text != ";") {
+                s.error = kStacked;
+                return s;
+            }
+            continue;
+        }
+        if (k.kind == dialect::TokenKind::Operator && k.text == ";") {
+            ended = true;
+            continue;
+        }
+        const dialect::Token* prev = prev_sig(i);
+        const dialect::Token* next = next_sig(i);
+        bool qualified = prev && prev->text == ".";
+        bool call = next && next->text == "(";
+        if (k.kind == dialect::TokenKind::String && k.text == "''") {
+            s.sql += "NULL";
+        } else if (k.kind == dialect::TokenKind::Bind) {
+            s.sql += "$" + std::to_string(++s.markers);
+        } else if (k.kind == dialect::TokenKind::Word && !qualified &&
+                   rt::same_name(k.text, "SYSDATE") && !call) {
+            s.sql += "LOCALTIMESTAMP(0)";
+        } else if (k.kind == dialect::TokenKind::Word && rt::same_name(k.text, "MINUS")) {
+            s.sql += "EXCEPT";
+        } else if (ddl && k.kind == dialect::TokenKind::Word && !qualified) {
+            std::string w = rt::Upper(k.text);
+            if (w == "VARCHAR2" || w == "NVARCHAR2")
+                s.sql += "VARCHAR";
+            else if (w == "NUMBER")
+                s.sql += "NUMERIC";
+            else if (w == "DATE")
+                s.sql += "TIMESTAMP(0)";
+            else if (w == "LONG" && !(next && next->kind == dialect::TokenKind::Word))
+                s.sql += "TEXT";
+            else if ((w == "BYTE" || w == "CHAR") && prev &&
+                     prev->kind == dialect::TokenKind::Number)
+                ;  // VARCHAR2(15 BYTE): the server counts characters
+            else
+                s.sql += k.text;
+        } else {
+            s.sql += k.text;
+        }
+    }
+    return s;
+}
+
+// The failure of a statement in Oracle's words where the system knows them
+// (declared sizes, numbers), else the server's own message.
+long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
+    if (!r) return set_fail(t, rt::Trim(PQerrorMessage(conn)));
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    std::string sqlstate = state ? state : "";
+    std::string text = primary ? primary : rt::Trim(PQresultErrorMessage(r));
+    if (sqlstate == "22001") return set_fail(t, "ORA-12899: value too large for column");
+    if (sqlstate == "22003")
+        return set_fail(t,
+                        "ORA-01438: value larger than specified precision allowed for this column");
+    if (sqlstate == "22P02" && text.find("numeric") != std::string::npos)
+        return set_fail(t, "ORA-01722: invalid number");
+    if (sqlstate == "42P01") return set_fail(t, "ORA-00942: table or view does not exist: " + text);
+    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + text);
+    if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
+    if (sqlstate == "55P03")
+        return set_fail(t, "ORA-00054: resource busy: another user holds the lock (" + text + ")");
+    return set_fail(t, text);
+}
+
+// Bound values as texts; integers, reals and dates typed, texts left for the
+// server to fit to where they go.
+struct Params {
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    std::vector<Oid> types;
+    explicit Params(const Binds& binds) {
+        texts.resize(binds.size());
+        values.resize(binds.size());
+        types.resize(binds.size());
+        for (size_t i = 0; i < binds.size(); ++i) {
+            const rt::Value& v = binds[i];
+            switch (v.kind()) {
+                case rt::ValueKind::Null:
+                    types[i] = 0;
+                    values[i] = nullptr;
+                    continue;
+                case rt::ValueKind::Integer:
+                    types[i] = kInt8;
+                    texts[i] = std::to_string(v.to_int());
+                    break;
+                case rt::ValueKind::Real:
+                    types[i] = kNumeric;
+                    texts[i] = rt::number_to_text(v.to_double());
+                    break;
+                case rt::ValueKind::Text:
+                    types[i] = 0;
+                    texts[i] = *v.text_ptr();
+                    if (texts[i].empty()) {  // Oracle keeps no empty texts
+                        values[i] = nullptr;
+                        continue;
+                    }
+                    break;
+                case rt::ValueKind::Date:
+                    types[i] = kTimestamp;
+                    texts[i] = v.to_string();
+                    break;
+            }
+            values[i] = texts[i].c_str();
+        }
+    }
+};
+
+// One cell as a Value: numbers as numbers, dates as dates (DATE columns),
+// everything else as text.
+rt::Value cell_value(const PGresult* r, int row, int col) {
+    if (PQgetisnull(r, row, col)) return {};
+    const char* p = PQgetvalue(r, row, col);
+    Oid t = PQftype(r, col);
+    if (t == kBool) return rt::Value(static_cast<long long>(p[0] == 't'));
+    if (is_integer_type(t)) return rt::Value(static_cast<long long>(std::strtoll(p, nullptr, 10)));
+    if (t == kFloat4 || t == kFloat8) return rt::Value(std::strtod(p, nullptr));
+    if (t == kNumeric) {
+        if (!std::strpbrk(p, ".eEN")) {
+            errno = 0;
+            long long v = std::strtoll(p, nullptr, 10);
+            if (errno == 0) return rt::Value(v);
+        }
+        return rt::Value(std::strtod(p, nullptr));
+    }
+    if (is_date_type(t)) {
+        std::string s(p, std::min<size_t>(19, std::strlen(p)));
+        if (s.size() == 10) s += " 00:00:00";
+        rt::DateTime d;
+        if (rt::DateTime::from_iso(s, d)) return rt::Value(d);
+        return rt::Value(std::string(p));
+    }
+    return rt::Value(std::string(p, size_t(PQgetlength(r, row, col))));
+}
+
+bool text_to_number(const std::string& s, double& out) {
+    std::string t = rt::Trim(s);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return end && *end == 0;
+}
+
+// Converts a cell for a target; writes only when `write` is set, so that all
+// columns can be proved first.
+bool store(const Target& target, const rt::Value& v, bool write, std::string& err) {
+    return std::visit(
+        [&](auto* p) -> bool {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if (!p) {
+                err = "Null fetch target.";
+                return false;
+            }
+            if constexpr (std::is_same_v<T, std::string>) {
+                if (write) *p = v.is_null() ? std::string() : v.to_string();
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::NString>) {
+                if (write) {
+                    if (v.is_null())
+                        p->reset();
+                    else
+                        *p = v.to_string();
+                }
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::Value>) {
+                if (write) *p = v;
+                return true;
+            } else if constexpr (std::is_same_v<T, rt::DateTime>) {
+                rt::DateTime d;
+                if (v.kind() == rt::ValueKind::Date)
+                    d = v.to_date();
+                else if (!v.is_null() && !(v.kind() == rt::ValueKind::Text &&
+                                           rt::DateTime::from_iso(v.to_string(), d))) {
+                    err =
+                        "ORA-01858: a non-numeric character was found where a numeric was expected";
+                    return false;
+                }
+                if (write) *p = d;
+                return true;
+            } else {
+                double d = 0;
+                if (v.is_number())
+                    d = v.to_double();
+                else if (!v.is_null() && !text_to_number(v.to_string(), d)) {
+                    err = "ORA-01722: invalid number";
+                    return false;
+                }
+                if constexpr (std::is_floating_point_v<T>) {
+                    if (write) *p = static_cast<T>(d);
+                } else {
+                    long long n;
+                    if (v.kind() == rt::ValueKind::Integer) {
+                        n = v.to_int();
+                    } else {
+                        d = std::round(d);
+                        if (!(d >= -9.2e18 && d <= 9.2e18)) {
+                            err = "ORA-01455: converting column overflows integer datatype";
+                            return false;
+                        }
+                        n = static_cast<long long>(d);
+                    }
+                    if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) {
+                        err = "ORA-01455: converting column overflows integer datatype";
+                        return false;
+                    }
+                    if (write) *p = static_cast<T>(n);
+                }
+                return true;
+            }
+        },
+        target);
+}
+
+bool deliver(const PGresult* r, int row, std::initializer_list<Target> targets, std::string& err) {
+    std::vector<rt::Value> cells;
+    int col = 0;
+    for (const Target& t : targets) {
+        cells.push_back(cell_value(r, row, col++));
+        if (!store(t, cells.back(), false, err)) return false;
+    }
+    col = 0;
+    for (const Target& t : targets) store(t, cells[size_t(col++)], true, err);
+    return true;
+}
+
+ColumnInfo column_info(const PGresult* r, int col) {
+    ColumnInfo c;
+    c.name = PQfname(r, col);
+    Oid t = PQftype(r, col);
+    int mod = PQfmod(r, col);
+    if (t == kVarchar || t == kBpchar) {
+        c.size = mod > 4 ? mod - 4 : 255;
+        c.type = "char(" + std::to_string(c.size) + ")";
+        if (mod > 4)
+            c.decl_type = (t == kBpchar ? "CHAR(" : "VARCHAR2(") + std::to_string(c.size) + ")";
+    } else if (t == kNumeric && mod >= 4) {
+        c.size = ((mod - 4) >> 16) & 0xffff;
+        c.scale = (mod - 4) & 0xffff;
+        c.type = "decimal(" + std::to_string(c.scale) + ")";
+        c.decl_type = "NUMBER(" + std::to_string(c.size) + "," + std::to_string(c.scale) + ")";
+    } else if (is_integer_type(t)) {
+        c.type = "decimal(0)";
+    } else if (t == kNumeric || t == kFloat4 || t == kFloat8) {
+        c.type = "number";
+    } else if (is_date_type(t)) {
+        c.type = "date";
+    } else {
+        c.size = 255;
+        c.type = "char(255)";
+    }
+    return c;
+}
+
+}  // namespace
+
+class Rows {
+  public:
+    Result result;
+    int next = 0;
+};
+
+void RowsDeleter::operator()(Rows* rows) const {
+    delete rows;
+}
+
+struct Session::Impl {
+    PGconn* conn = nullptr;
+    ~Impl() {
+        if (conn) PQfinish(conn);
+    }
+
+    bool pending() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
+
+    Result exec(const char* sql) { return Result(PQexec(conn, sql)); }
+
+    // Runs one command that must succeed (transaction control).
+    bool control(Transaction& t, const char* sql) {
+        Result r = exec(sql);
+        if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) return true;
+        set_fail_result(t, r.get(), conn);
+        return false;
+    }
+
+    // Runs a statement under Oracle's rules: the first writing statement
+    // opens the transaction; within one, a failed statement undoes only
+    // itself (a savepoint), so no error leaves the transaction aborted; DDL
+    // commits what is pending and then itself. `run` sends the statement.
+    // Returns null after setting the failure on `t`.
+    Result guarded(Transaction& t, dialect::StatementKind kind,
+                   const std::function<PGresult*()>& run) {
+        if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+        if (PQstatus(conn) != CONNECTION_OK) {
+            set_fail(t, "The connection to the database server is lost: " +
+                            rt::Trim(PQerrorMessage(conn)));
+            return nullptr;
+        }
+        bool ddl = kind == dialect::StatementKind::Ddl;
+        if (ddl && pending() && !control(t, "COMMIT")) return nullptr;
+        bool bare = t.AutoCommit || ddl || (!pending() && kind == dialect::StatementKind::Query);
+        bool began = false, saved = false;
+        if (!bare && !pending()) {
+            if (!control(t, "BEGIN")) return nullptr;
+            began = true;
+        } else if (!bare) {
+            if (!control(t, "SAVEPOINT telvane_statement")) return nullptr;
+            saved = true;
+        }
+        Result r(run());
+        ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (!ok) {
+            set_fail_result(t, r.get(), conn);
+            std::string text = t.SQLErrText;
+            long code = t.SQLDBCode;
+            if (began)
+                exec("ROLLBACK");
+            else if (saved)
+                exec(
+                    "ROLLBACK TO SAVEPOINT telvane_statement; RELEASE SAVEPOINT telvane_statement");
+            if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+                exec("ROLLBACK");
+                text += " (the uncommitted changes were rolled back)";
+            }
+            set_fail(t, text, code);
+            return nullptr;
+        }
+        if (saved) {
+            Result rel = exec("RELEASE SAVEPOINT telvane_statement");
+            if (!rel || PQresultStatus(rel.get()) != PGRES_COMMAND_OK) {
+                set_fail_result(t, rel.get(), conn);
+                return nullptr;
+            }
+        }
+        return r;
+    }
+
+    // Translates and runs a statement with its values.
+    Result run(Transaction& t, std::string_view text, const Binds& binds, Statement& s) {
+        s = translate(text);
+        if (!s.error.empty()) {
+            set_fail(t, s.error);
+            return nullptr;
+        }
+        if (rt::Trim(s.sql).empty()) {
+            set_fail(t, "ORA-00900: invalid SQL statement");
+            return nullptr;
+        }
+        if (int(binds.size()) != s.markers) {
+            set_fail(t, int(binds.size()) < s.markers ? "ORA-01008: not all variables bound"
+                                                      : "ORA-01006: bind variable does not exist");
+            return nullptr;
+        }
+        for (const rt::Value& v : binds)
+            if (const std::string* text = v.text_ptr();
+                text && text->find('\0') != std::string::npos) {
+                set_fail(t, "A text with a NUL character cannot be stored on the database server.");
+                return nullptr;
+            }
+        Params p(binds);
+        return guarded(t, s.kind, [&] {
+            return PQexecParams(conn, s.sql.c_str(), int(p.values.size()), p.types.data(),
+                                p.values.data(), nullptr, nullptr, 0);
+        });
+    }
+};
+
+Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::open(const std::string& server, const std::string& user,
+                                       const std::string& password, int lock_timeout_ms,
+                                       std::string& error) {
+    // The password comes from the start window only: a server text carrying
+    // one would put it where texts are shown and kept.
+    char* perr = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(server.c_str(), &perr);
+    if (!opts) {
+        error = "The database server text is not valid: " + rt::Trim(perr ? perr : "out of memory");
+        PQfreemem(perr);
+        return nullptr;
+    }
+    bool has_password = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) has_password = true;
+    PQconninfoFree(opts);
+    if (has_password) {
+        error = "The database server text must not hold a password: give it in the Password box.";
+        return nullptr;
+    }
+    // Later entries override what the server text says; the start window's
+    // user is the login.
+    std::vector<const char*> keys = {"dbname", "client_encoding", "fallback_application_name"};
+    std::vector<const char*> values = {server.c_str(), "UTF8", "telvane"};
+    if (!user.empty()) {
+        keys.push_back("user");
+        values.push_back(user.c_str());
+    }
+    if (!password.empty()) {
+        keys.push_back("password");
+        values.push_back(password.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    auto impl = std::make_unique<Impl>();
+    impl->conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!impl->conn) {
+        error = "Cannot connect to the database server: out of memory";
+        return nullptr;
+    }
+    if (PQstatus(impl->conn) != CONNECTION_OK) {
+        error = rt::Trim(PQerrorMessage(impl->conn));
+        return nullptr;
+    }
+    // Dates as "YYYY-MM-DD HH:MM:SS", as the embedded file keeps them; a lock
+    // that cannot be had fails within the timeout instead of waiting forever.
+    std::string setup = "SET DateStyle = 'ISO, YMD'; SET lock_timeout = " +
+                        std::to_string(std::max(0, lock_timeout_ms));
+    Result r(PQexec(impl->conn, setup.c_str()));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        error = "Cannot prepare the database connection: " +
+                rt::Trim(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(impl->conn));
+        return nullptr;
+    }
+    return std::unique_ptr<Session>(new Session(std::move(impl)));
+}
+
+long Session::execute(Transaction& t, std::string_view sql, const Binds& binds) {
+    Statement s = translate(sql);
+    if (s.error.empty() &&
+        (s.kind == dialect::StatementKind::Commit || s.kind == dialect::StatementKind::Rollback)) {
+        // ROLLBACK TO SAVEPOINT is a statement of its own.
+        std::string w = rt::Upper(rt::Trim(sql));
+        if (w.find(" TO ") == std::string::npos)
+            return s.kind == dialect::StatementKind::Commit ? commit(t) : rollback(t);
+    }
+    Result r = impl_->run(t, sql, binds, s);
+    if (!r) return t.SQLCode;
+    long rows = 0;
+    if (s.kind == dialect::StatementKind::Dml) rows = std::atol(PQcmdTuples(r.get()));
+    return set_ok(t, rows);
+}
+
+long Session::select_into(Transaction& t, std::string_view sql, const Binds& binds,
+                          std::initializer_list<Target> targets) {
+    Statement s;
+    Result r = impl_->run(t, sql, binds, s);
+    if (!r) return t.SQLCode;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || long(targets.size()) > PQnfields(r.get()))
+        return set_fail(t, "ORA-01007: variable not in select list");
+    int n = PQntuples(r.get());
+    if (n == 0) return set_no_row(t);
+    if (n > 1)
+        return set_fail(t, "ORA-01422: exact fetch returns more than requested number of rows");
+    std::string err;
+    if (!deliver(r.get(), 0, targets, err)) return set_fail(t, err);
+    return set_ok(t, 1);
+}
+
+RowsPtr Session::open_cursor(Transaction& t, std::string_view sql, const Binds& binds) {
+    // A cursor reads: a statement that writes and returns rows is refused
+    // before it runs.
+    Statement s = translate(sql);
+    if (s.error.empty() && s.kind != dialect::StatementKind::Query) {
+        set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
+        return nullptr;
+    }
+    Result r = impl_->run(t, sql, binds, s);
+    if (!r) return nullptr;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+        set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
+        return nullptr;
+    }
+    RowsPtr rows(new Rows);
+    rows->result = std::move(r);
+    set_ok(t);
+    return rows;
+}
+
+long Session::fetch(Transaction& t, Rows& rows, std::initializer_list<Target> targets) {
+    const PGresult* r = rows.result.get();
+    if (long(targets.size()) > PQnfields(r))
+        return set_fail(t, "ORA-01007: variable not in select list");
+    if (rows.next >= PQntuples(r)) return set_no_row(t);
+    std::string err;
+    // A row that fails to convert is passed, as the engine's cursor passes it.
+    if (!deliver(r, rows.next++, targets, err)) return set_fail(t, err);
+    return set_ok(t, 1);
+}
+
+long Session::prepare(Transaction& t, std::string_view sql) {
+    Statement s = translate(sql);
+    if (!s.error.empty()) return set_fail(t, s.error);
+    // Compiling on the server checks names and syntax without running.
+    Result r = impl_->guarded(t, dialect::StatementKind::Query, [&] {
+        return PQprepare(impl_->conn, "", s.sql.c_str(), 0, nullptr);
+    });
+    return r ? set_ok(t) : t.SQLCode;
+}
+
+bool Session::describe(Transaction& t, std::string_view sql, std::vector<ColumnInfo>& columns,
+                       std::string& error) {
+    columns.clear();
+    Statement s = translate(sql);
+    if (!s.error.empty() || s.kind != dialect::StatementKind::Query) {
+        set_fail(t, s.error.empty() ? "ORA-00900: invalid SQL statement: not a SELECT" : s.error);
+        error = t.SQLErrText;
+        return false;
+    }
+    Result r = impl_->guarded(t, dialect::StatementKind::Query, [&] {
+        PGresult* p = PQprepare(impl_->conn, "", s.sql.c_str(), 0, nullptr);
+        if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) return p;
+        PQclear(p);
+        return PQdescribePrepared(impl_->conn, "");
+    });
+    if (!r) {
+        error = t.SQLErrText;
+        return false;
+    }
+    if (PQnfields(r.get()) == 0) {
+        set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
+        error = t.SQLErrText;
+        return false;
+    }
+    for (int i = 0; i < PQnfields(r.get()); ++i) columns.push_back(column_info(r.get(), i));
+    set_ok(t);
+    error.clear();
+    return true;
+}
+
+long Session::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
+                       const std::function<bool(const RowReader&)>& on_row,
+                       std::vector<ColumnInfo>* columns) {
+    Statement s = translate(sql);
+    if (s.error.empty() && s.kind != dialect::StatementKind::Query)
+        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
+    Result r = impl_->run(t, sql, binds, s);
+    if (!r) return t.SQLCode;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
+    int n = PQnfields(r.get());
+    if (columns) {
+        columns->clear();
+        for (int i = 0; i < n; ++i) columns->push_back(column_info(r.get(), i));
+    }
+    long count = 0;
+    int rows = PQntuples(r.get());
+    for (int i = 0; i < rows; ++i) {
+        ++count;
+        if (!on_row(RowReader(r.get(), i, n))) break;
+    }
+    return set_ok(t, count);
+}
+
+long Session::commit(Transaction& t) {
+    if (!impl_->pending()) return set_ok(t);
+    return impl_->control(t, "COMMIT") ? set_ok(t) : -1;
+}
+
+long Session::rollback(Transaction& t) {
+    if (!impl_->pending()) return set_ok(t);
+    return impl_->control(t, "ROLLBACK") ? set_ok(t) : -1;
+}
+
+long Session::disconnect(Transaction& t) {
+    long rc = commit(t);
+    PQfinish(impl_->conn);
+    impl_->conn = nullptr;
+    return rc == 0 ? set_ok(t) : rc;
+}
+
+CellType cell_type(const void* result, int row, int col) {
+    auto* r = static_cast<const PGresult*>(result);
+    if (PQgetisnull(r, row, col)) return CellType::Null;
+    Oid t = PQftype(r, col);
+    if (is_integer_type(t)) return CellType::Integer;
+    if (t == kFloat4 || t == kFloat8) return CellType::Real;
+    if (t == kNumeric)
+        return std::strpbrk(PQgetvalue(r, row, col), ".eEN") ? CellType::Real : CellType::Integer;
+    return CellType::Text;
+}
+
+int64_t cell_integer(const void* result, int row, int col) {
+    auto* r = static_cast<const PGresult*>(result);
+    const char* p = PQgetvalue(r, row, col);
+    if (PQftype(r, col) == kBool) return p[0] == 't';
+    return std::strtoll(p, nullptr, 10);
+}
+
+double cell_real(const void* result, int row, int col) {
+    return std::strtod(PQgetvalue(static_cast<const PGresult*>(result), row, col), nullptr);
+}
+
+std::string_view cell_text(const void* result, int row, int col) {
+    auto* r = static_cast<const PGresult*>(result);
+    if (PQgetisnull(r, row, col)) return {};
+    const char* p = PQgetvalue(r, row, col);
+    std::string_view v(p, size_t(PQgetlength(r, row, col)));
+    // Dates as the embedded file keeps them: "YYYY-MM-DD HH:MM:SS".
+    if (is_date_type(PQftype(r, col)) && v.size() > 19) v = v.substr(0, 19);
+    return v;
+}
+
+#endif
+
+}  // namespace rt::db::server
