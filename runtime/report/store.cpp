@@ -1,5 +1,6 @@
 #include "runtime/report/store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,11 +66,14 @@ bool parse_date(std::string_view v, DateTime& d) {
 
 }  // namespace
 
-// One column's cells for kSegmentRows rows.
+// One column's cells for up to kSegmentRows rows. Its arrays hold `cap` rows,
+// grown as rows are appended, so a small table or the last, part-filled
+// segment of a large one holds no room for rows it never gets.
 struct ColumnStore::Segment {
     enum Mode : uint8_t { I32, I64, F64, Txt };
     Mode mode;
-    uint64_t nulls[kSegmentRows / 64];  // bit set: the cell is null
+    uint32_t cap;                       // rows the arrays hold, a multiple of 64
+    std::unique_ptr<uint64_t[]> nulls;  // bit set: the cell is null
     std::unique_ptr<int32_t[]> i32;
     std::unique_ptr<int64_t[]> i64;
     std::unique_ptr<double[]> f64;
@@ -84,18 +88,44 @@ struct ColumnStore::Segment {
     uint32_t width = kNoWidth;  // the one length while `off` is unset
     std::unordered_map<uint32_t, std::string> rewritten;
 
-    explicit Segment(ColumnKind kind, size_t arena_hint) {
-        std::memset(nulls, 0xff, sizeof nulls);
+    Segment(ColumnKind kind, uint32_t rows, size_t arena_hint) : cap(rows) {
+        nulls.reset(new uint64_t[cap / 64]);
+        std::memset(nulls.get(), 0xff, cap / 8);
         if (kind == ColumnKind::Text) {
             mode = Txt;
             arena.reserve(arena_hint);
         } else if (kind == ColumnKind::Date) {
             mode = I64;
-            i64.reset(new int64_t[kSegmentRows]());
+            i64.reset(new int64_t[cap]());
         } else {
             mode = I32;
-            i32.reset(new int32_t[kSegmentRows]());
+            i32.reset(new int32_t[cap]());
         }
+    }
+    template <class T>
+    static void regrow(std::unique_ptr<T[]>& a, uint32_t from, uint32_t to) {
+        if (!a) return;
+        std::unique_ptr<T[]> b(new T[to]);
+        std::memcpy(b.get(), a.get(), from * sizeof(T));
+        std::memset(static_cast<void*>(b.get() + from), 0, (to - from) * sizeof(T));
+        a = std::move(b);
+    }
+    void grow(uint32_t to) {
+        std::unique_ptr<uint64_t[]> n(new uint64_t[to / 64]);
+        std::memcpy(n.get(), nulls.get(), cap / 8);
+        std::memset(n.get() + cap / 64, 0xff, (to - cap) / 8);
+        nulls = std::move(n);
+        regrow(i32, cap, to);
+        regrow(i64, cap, to);
+        regrow(f64, cap, to);
+        if (off) {
+            std::unique_ptr<uint32_t[]> o(new uint32_t[to + 1]);
+            std::memcpy(o.get(), off.get(), (size_t(filled) + 1) * sizeof(uint32_t));
+            off = std::move(o);
+        }
+        // The texts so far are a good guess of what the new rows take.
+        if (mode == Txt && filled) arena.reserve(arena.size() * to / filled + 64);
+        cap = to;
     }
     bool null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
     void set_null_bit(uint32_t r, bool n) {
@@ -105,17 +135,17 @@ struct ColumnStore::Segment {
             nulls[r >> 6] &= ~(uint64_t(1) << (r & 63));
     }
     void widen_to_i64() {
-        i64.reset(new int64_t[kSegmentRows]);
-        for (uint32_t i = 0; i < kSegmentRows; ++i) i64[i] = i32[i];
+        i64.reset(new int64_t[cap]);
+        for (uint32_t i = 0; i < cap; ++i) i64[i] = i32[i];
         i32.reset();
         mode = I64;
     }
     void widen_to_f64() {
-        f64.reset(new double[kSegmentRows]);
+        f64.reset(new double[cap]);
         if (mode == I32)
-            for (uint32_t i = 0; i < kSegmentRows; ++i) f64[i] = i32[i];
+            for (uint32_t i = 0; i < cap; ++i) f64[i] = i32[i];
         else
-            for (uint32_t i = 0; i < kSegmentRows; ++i) f64[i] = static_cast<double>(i64[i]);
+            for (uint32_t i = 0; i < cap; ++i) f64[i] = static_cast<double>(i64[i]);
         i32.reset();
         i64.reset();
         mode = F64;
@@ -193,7 +223,7 @@ struct ColumnStore::Segment {
                 return;
             }
             // A text of another length: from here on each row has its offset.
-            off.reset(new uint32_t[kSegmentRows + 1]);
+            off.reset(new uint32_t[cap + 1]);
             for (uint32_t i = 0; i <= filled; ++i) off[i] = i * (width == kNoWidth ? 0 : width);
         }
         while (filled < r) {  // rows skipped so far stay empty
@@ -206,10 +236,11 @@ struct ColumnStore::Segment {
     }
     size_t bytes() const {
         size_t b = sizeof(*this);
-        if (i32) b += kSegmentRows * 4;
-        if (i64) b += kSegmentRows * 8;
-        if (f64) b += kSegmentRows * 8;
-        if (off) b += (kSegmentRows + 1) * 4;
+        b += cap / 8;
+        if (i32) b += size_t(cap) * 4;
+        if (i64) b += size_t(cap) * 8;
+        if (f64) b += size_t(cap) * 8;
+        if (off) b += (size_t(cap) + 1) * 4;
         if (mode == Txt) b += arena.capacity();
         for (const auto& [k, v] : rewritten) b += 32 + v.capacity();
         return b;
@@ -227,19 +258,44 @@ ColumnStore::~ColumnStore() = default;
 void ColumnStore::clear() {
     for (auto& c : segments_) c.clear();
     rows_ = 0;
+    room_ = 0;
 }
+
+namespace {
+// A new segment starts with room for this many rows and doubles from there.
+constexpr uint32_t kFirstRows = 1024;
+uint32_t rows_for(uint64_t need, uint32_t have) {
+    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : kFirstRows, need);
+    to = (to + 63) / 64 * 64;
+    return static_cast<uint32_t>(std::min<uint64_t>(to, kSegmentRows));
+}
+}  // namespace
 
 uint32_t ColumnStore::append_rows(uint32_t n) {
     uint32_t first = rows_;
     uint64_t total = uint64_t(rows_) + n;
-    size_t need = static_cast<size_t>((total + kSegmentRows - 1) / kSegmentRows);
-    for (size_t c = 0; c < kinds_.size(); ++c) {
-        auto& segs = segments_[c];
-        while (segs.size() < need) {
-            // The previous segment's arena size is a good guess for the next.
-            size_t hint = segs.empty() ? 0 : segs.back()->arena.size() + 64;
-            segs.push_back(std::make_unique<Segment>(kinds_[c], hint));
+    if (total > room_) {
+        size_t need = static_cast<size_t>((total + kSegmentRows - 1) / kSegmentRows);
+        for (size_t c = 0; c < kinds_.size(); ++c) {
+            auto& segs = segments_[c];
+            // Every segment but the last is full.
+            for (size_t i = 0; i < segs.size(); ++i) {
+                uint64_t in = std::min<uint64_t>(total - i * uint64_t(kSegmentRows), kSegmentRows);
+                if (segs[i]->cap < in) segs[i]->grow(rows_for(in, segs[i]->cap));
+            }
+            while (segs.size() < need) {
+                uint64_t in =
+                    std::min<uint64_t>(total - segs.size() * uint64_t(kSegmentRows), kSegmentRows);
+                uint32_t rows = rows_for(in, 0);
+                // The previous segment's texts are a good guess for the next.
+                size_t hint =
+                    segs.empty() ? 0 : segs.back()->arena.size() * rows / kSegmentRows + 64;
+                segs.push_back(std::make_unique<Segment>(kinds_[c], rows, hint));
+            }
         }
+        room_ = segments_.empty() || segments_[0].empty()
+                    ? total
+                    : (need - 1) * uint64_t(kSegmentRows) + segments_[0].back()->cap;
     }
     rows_ = static_cast<uint32_t>(total);
     return first;
@@ -441,6 +497,35 @@ void ColumnStore::Appender::put_text(size_t col, std::string_view v) {
         }
     }
     s.set_null_bit(at_, false);
+}
+
+ColumnStore::RowReader::RowReader(const ColumnStore& store)
+    : s_(store), segs_(store.kinds_.size()), cells_(store.kinds_.size()) {}
+
+const ColumnStore::CellView* ColumnStore::RowReader::read(uint32_t row) {
+    const uint32_t si = row / kSegmentRows, r = row % kSegmentRows;
+    if (si != seg_) {
+        for (size_t c = 0; c < segs_.size(); ++c) segs_[c] = s_.segments_[c][si].get();
+        seg_ = si;
+    }
+    for (size_t c = 0; c < segs_.size(); ++c) {
+        const Segment& s = *segs_[c];
+        CellView& v = cells_[c];
+        v.null = s.null(r);
+        if (v.null) continue;
+        switch (s_.kinds_[c]) {
+            case ColumnKind::Text:
+                v.t = s.text_at(r);
+                break;
+            case ColumnKind::Real:
+                v.r = s.real_at(r);
+                break;
+            default:
+                v.i = s.int_at(r);
+                break;
+        }
+    }
+    return cells_.data();
 }
 
 size_t ColumnStore::memory_bytes() const {

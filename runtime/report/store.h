@@ -83,12 +83,37 @@ class ColumnStore {
         bool started_ = false;
     };
 
+    // One cell as a scan reads it: `i` for Integer and Date (packed) columns,
+    // `r` for Real, `t` for Text; nothing else is set when `null`.
+    struct CellView {
+        bool null = true;
+        int64_t i = 0;
+        double r = 0;
+        std::string_view t;
+    };
+
+    // Reads whole rows in any order, keeping each column's current segment so
+    // rows of one segment (the usual run of a scan) cost no lookup per cell.
+    class RowReader {
+      public:
+        explicit RowReader(const ColumnStore& store);
+        // Every cell of `row`; valid until the next read or a change of the store.
+        const CellView* read(uint32_t row);
+
+      private:
+        const ColumnStore& s_;
+        std::vector<const Segment*> segs_;
+        std::vector<CellView> cells_;
+        uint32_t seg_ = UINT32_MAX;
+    };
+
   private:
     Segment& seg(uint32_t row, size_t col) const;
     std::vector<ColumnKind> kinds_;
     // segments_[col][row / kSegmentRows]
     std::vector<std::vector<std::unique_ptr<Segment>>> segments_;
     uint32_t rows_ = 0;
+    uint64_t room_ = 0;  // rows the segments hold before one must grow or be added
 };
 
 }  // namespace rt::report

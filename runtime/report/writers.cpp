@@ -33,22 +33,21 @@ using Access = detail::ReportAccess;
 // Cell texts
 
 // The plain text of one cell, as every text format writes it.
-void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t col) {
-    if (st.is_null(row, col)) return;
-    switch (st.kind(col)) {
+void append_value(std::string& out, ColumnKind kind, const ColumnStore::CellView& cv) {
+    if (cv.null) return;
+    switch (kind) {
         case ColumnKind::Text: {
-            auto t = st.get_text(row, col);
-            out.append(t.data(), t.size());
+            out.append(cv.t.data(), cv.t.size());
             return;
         }
         case ColumnKind::Integer: {
             char buf[24];
-            auto r = std::to_chars(buf, buf + sizeof buf, st.get_int(row, col));
+            auto r = std::to_chars(buf, buf + sizeof buf, cv.i);
             out.append(buf, r.ptr);
             return;
         }
         case ColumnKind::Real: {
-            double v = st.get_real(row, col);
+            double v = cv.r;
             // The range first: converting a value beyond 64 bits is undefined.
             if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v))) {
                 char buf[24];
@@ -60,7 +59,7 @@ void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t c
             return;
         }
         case ColumnKind::Date: {
-            DateTime d = unpack_date(st.get_int(row, col));
+            DateTime d = unpack_date(cv.i);
             const bool date_only = d.hour == 0 && d.minute == 0 && d.second == 0;
             if (d.year >= 0 && d.year <= 9999) {
                 // Straight into the row: a packed date's other fields are in range.
@@ -90,6 +89,23 @@ void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t c
             return;
         }
     }
+}
+
+void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t col) {
+    ColumnStore::CellView cv;
+    cv.null = st.is_null(row, col);
+    if (!cv.null) switch (st.kind(col)) {
+            case ColumnKind::Text:
+                cv.t = st.get_text(row, col);
+                break;
+            case ColumnKind::Real:
+                cv.r = st.get_real(row, col);
+                break;
+            default:
+                cv.i = st.get_int(row, col);
+                break;
+        }
+    append_value(out, st.kind(col), cv);
 }
 
 std::string cell_text(const ColumnStore& st, uint32_t row, size_t col) {
@@ -339,20 +355,24 @@ bool looks_like_formula(std::string_view v) {
 
 // One row of delimited text: CSV quoted as RFC 4180 has it, tab-separated
 // text with tabs and line breaks inside a value written as blanks.
-void delimited_row(std::string& out, const ColumnStore& st, uint32_t idx, size_t n, char sep,
-                   std::string& cell, std::string& text) {
+// The whole row is read in one call, its cells from the current segments.
+void delimited_row(std::string& out, const ColumnStore& st, ColumnStore::RowReader& reader,
+                   uint32_t idx, size_t n, char sep, std::string& text) {
     static const ByteClasses csv_classes(','), tab_classes('\t');
     const ByteClasses& classes = sep == ',' ? csv_classes : tab_classes;
+    const ColumnStore::CellView* cells = reader.read(idx);
     for (size_t c = 0; c < n; ++c) {
         if (c) out += sep;
-        if (st.kind(c) != ColumnKind::Text) {
+        const ColumnStore::CellView& cv = cells[c];
+        const ColumnKind kind = st.kind(c);
+        if (kind != ColumnKind::Text) {
             // Numbers and dates are plain ASCII with no separator, quote or
             // line break in them.
-            append_cell(out, st, idx, c);
+            append_value(out, kind, cv);
             continue;
         }
-        if (st.is_null(idx, c)) continue;
-        std::string_view v = st.get_text(idx, c);
+        if (cv.null) continue;
+        std::string_view v = cv.t;
         uint8_t found = scan_field(classes, v);
         bool formula = sep == ',' && looks_like_formula(v);
         if (!formula && !found) {
@@ -376,7 +396,6 @@ void delimited_row(std::string& out, const ColumnStore& st, uint32_t idx, size_t
             out += text;
         }
     }
-    (void)cell;
     out += sep == ',' ? "\r\n" : "\n";
 }
 
@@ -403,10 +422,11 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
     const auto& d = r.definition();
     const ColumnStore& st = r.store();
     const size_t n = d.columns.size();
-    std::string cell, text;
+    std::string text;
+    ColumnStore::RowReader reader(st);
     bool ok = write_rows(
         f, r, headings, headings ? delimited_head(r, sep) : std::string(),
-        [&](std::string& out, uint32_t idx) { delimited_row(out, st, idx, n, sep, cell, text); },
+        [&](std::string& out, uint32_t idx) { delimited_row(out, st, reader, idx, n, sep, text); },
         "");
     if (!ok) {
         if (detail) *detail = f.error();
@@ -852,9 +872,10 @@ std::string csv_text(const Report& report, bool headings, char sep) {
     const auto& d = report.definition();
     const ColumnStore& st = report.store();
     std::string out = headings ? delimited_head(report, sep) : std::string();
-    std::string cell, text;
+    std::string text;
+    ColumnStore::RowReader reader(st);
     for (uint32_t idx : Access::primary_rows(report))
-        delimited_row(out, st, idx, d.columns.size(), sep, cell, text);
+        delimited_row(out, st, reader, idx, d.columns.size(), sep, text);
     return out;
 }
 
