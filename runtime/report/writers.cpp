@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -353,22 +354,130 @@ bool looks_like_formula(std::string_view v) {
            !IsNumber(v);
 }
 
+// The text of v when it is a decimal of at most six places below 1e9 (money,
+// measures): m / 10^k == v for the fewest places k means those digits are the
+// shortest that read back as v, and at these sizes no other text of k places
+// does, so they are number_to_text's digits. Writes at most 18 bytes; returns
+// nullptr for any other value, and near a power of ten, where number_to_text
+// counts the leading place another way.
+char* put_short_decimal(char* p, double v) {
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double mag = std::fabs(v);
+    if (!(mag >= 1e-6 && mag < 1e9)) return nullptr;
+    for (int k = 1; k <= 6; ++k) {
+        const double m = std::nearbyint(mag * kScale[k]);
+        if (m / kScale[k] != mag) continue;
+        char digits[24];
+        char* e = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(m)).ptr;
+        const int nd = static_cast<int>(e - digits);
+        char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
+        const std::string_view h(head, 7);
+        if (h == "1000000" || h == "9999999") return nullptr;
+        if (v < 0) *p++ = '-';
+        if (nd <= k) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int z = nd; z < k; ++z) *p++ = '0';
+            std::memcpy(p, digits, static_cast<size_t>(nd));
+            return p + nd;
+        }
+        std::memcpy(p, digits, static_cast<size_t>(nd - k));
+        p += nd - k;
+        *p++ = '.';
+        std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
+        return p + k;
+    }
+    return nullptr;
+}
+
+// Writes a number or date cell at p, which has room for kCellRoom bytes;
+// returns the end, or nullptr for a number whose text is longer.
+constexpr size_t kCellRoom = 24;
+char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
+    if (cv.null) return p;
+    switch (kind) {
+        case ColumnKind::Integer:
+            return std::to_chars(p, p + kCellRoom, cv.i).ptr;
+        case ColumnKind::Real: {
+            double v = cv.r;
+            // The range first: converting a value beyond 64 bits is undefined.
+            if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v)))
+                return std::to_chars(p, p + kCellRoom, static_cast<int64_t>(v)).ptr;
+            if (char* e = put_short_decimal(p, v)) return e;
+            std::string t = number_to_text(v);
+            if (t.size() > kCellRoom) return nullptr;
+            std::memcpy(p, t.data(), t.size());
+            return p + t.size();
+        }
+        case ColumnKind::Date: {
+            DateTime d = unpack_date(cv.i);
+            if (d.year < 0 || d.year > 9999) return nullptr;
+            auto two = [](char* q, int v) {
+                q[0] = static_cast<char>('0' + v / 10);
+                q[1] = static_cast<char>('0' + v % 10);
+            };
+            two(p, d.year / 100);
+            two(p + 2, d.year % 100);
+            p[4] = '-';
+            two(p + 5, d.month);
+            p[7] = '-';
+            two(p + 8, d.day);
+            if (d.hour == 0 && d.minute == 0 && d.second == 0) return p + 10;
+            p[10] = ' ';
+            two(p + 11, d.hour);
+            p[13] = ':';
+            two(p + 14, d.minute);
+            p[16] = ':';
+            two(p + 17, d.second);
+            return p + 19;
+        }
+        case ColumnKind::Text:
+            break;
+    }
+    return nullptr;
+}
+
 // One row of delimited text: CSV quoted as RFC 4180 has it, tab-separated
 // text with tabs and line breaks inside a value written as blanks.
-// The whole row is read in one call, its cells from the current segments.
+// The whole row is read in one call, its cells from the current segments,
+// and written through a pointer into room made once for the row; a cell
+// that needs quoting or cleaning takes the slower path through strings.
 void delimited_row(std::string& out, const ColumnStore& st, ColumnStore::RowReader& reader,
                    uint32_t idx, size_t n, char sep, std::string& text) {
     static const ByteClasses csv_classes(','), tab_classes('\t');
     const ByteClasses& classes = sep == ',' ? csv_classes : tab_classes;
     const ColumnStore::CellView* cells = reader.read(idx);
+    auto room_of = [&](size_t c) {
+        const ColumnStore::CellView& cv = cells[c];
+        return 1 + (st.kind(c) != ColumnKind::Text ? kCellRoom : cv.null ? 0 : cv.t.size());
+    };
+    size_t rem = 2;  // the line end
+    for (size_t c = 0; c < n; ++c) rem += room_of(c);
+    size_t at = out.size();
+    out.resize(at + rem);
+    char* p = out.data() + at;
+    // Ends the fast path at p, lets `write` append to the string, then makes
+    // room for the rest of the row again.
+    auto spill = [&](auto&& write) {
+        out.resize(static_cast<size_t>(p - out.data()));
+        write();
+        size_t to = out.size();
+        out.resize(to + rem);
+        p = out.data() + to;
+    };
     for (size_t c = 0; c < n; ++c) {
-        if (c) out += sep;
+        rem -= room_of(c);
+        if (c) *p++ = sep;
         const ColumnStore::CellView& cv = cells[c];
         const ColumnKind kind = st.kind(c);
         if (kind != ColumnKind::Text) {
             // Numbers and dates are plain ASCII with no separator, quote or
             // line break in them.
-            append_value(out, kind, cv);
+            if (char* e = put_value(p, kind, cv))
+                p = e;
+            else
+                spill([&] { append_value(out, kind, cv); });
             continue;
         }
         if (cv.null) continue;
@@ -376,27 +485,32 @@ void delimited_row(std::string& out, const ColumnStore& st, ColumnStore::RowRead
         uint8_t found = scan_field(classes, v);
         bool formula = sep == ',' && looks_like_formula(v);
         if (!formula && !found) {
-            out.append(v.data(), v.size());
+            std::memcpy(p, v.data(), v.size());
+            p += v.size();
             continue;
         }
-        text.clear();
-        if (formula) text += '\'';
-        if (found & kUnclean)
-            append_clean(text, v);
-        else
-            text.append(v.data(), v.size());
-        if (sep == ',') {
-            if (scan_field(classes, text) & kQuote)
-                csv_quoted(out, text);
+        spill([&] {
+            text.clear();
+            if (formula) text += '\'';
+            if (found & kUnclean)
+                append_clean(text, v);
             else
+                text.append(v.data(), v.size());
+            if (sep == ',') {
+                if (scan_field(classes, text) & kQuote)
+                    csv_quoted(out, text);
+                else
+                    out += text;
+            } else {
+                for (char& ch : text)
+                    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
                 out += text;
-        } else {
-            for (char& ch : text)
-                if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-            out += text;
-        }
+            }
+        });
     }
-    out += sep == ',' ? "\r\n" : "\n";
+    if (sep == ',') *p++ = '\r';
+    *p++ = '\n';
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 std::string delimited_head(const Report& r, char sep) {

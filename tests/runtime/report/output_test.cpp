@@ -7,8 +7,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <climits>
+#include <cmath>
+#include <cstring>
+#include <random>
 
 #include "fixture.h"
+#include "runtime/base/text.h"
 #include "runtime/report/detail/report_access.h"
 #include "runtime/report/layout.h"
 #include "runtime/report/print_job.h"
@@ -472,5 +476,53 @@ TEST(ReportRender, GridCellsShareLinesAndTextKeepsClearOfTheEdges) {
         EXPECT_EQ(lines, 3) << dpi;  // left edge, the shared line, right edge
         ASSERT_GE(first_text, 0) << dpi;
         EXPECT_GE(first_text - first_line, int(2 * px)) << dpi;
+    }
+}
+
+// Reals in delimited text that are no whole numbers are exactly
+// number_to_text's texts, including the
+// decimals of a few places the writer formats itself, their neighbours one
+// step away, values near powers of ten and values outside its range.
+TEST(ReportSaveAs, RealCellsAreTheNumberTexts) {
+    std::vector<double> values = {
+        0.5,       -0.5,      0.05,  1e-6,        -1e-6,         0.1,       0.3,  1.1,
+        99.99,     9.95,      1e9,   999999999.5, 123456.789012, 0.1 + 0.2, 1e-7, 9999999.5,
+        1000000.5, 0.9999995, 2.675, 1e300,       -1e-300,       5e-324};
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        int k = 1 + int(rng() % 6);
+        double scale = std::pow(10.0, k);
+        double v = double(int64_t(rng() % 2000000000000ull) - 1000000000000ll) / scale;
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e300));
+        values.push_back(std::nextafter(v, -1e300));
+        uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    ColumnStore st({ColumnKind::Real});
+    std::vector<uint32_t> order;
+    std::string want;
+    for (double v : values) {
+        uint32_t k = st.append_row();
+        st.set_real(k, 0, v);
+        order.push_back(k);
+        // Whole numbers below 9e15 go out with all their digits.
+        const double x = st.get_real(k, 0);
+        const bool whole = x > -9e15 && x < 9e15 && x == double(int64_t(x));
+        want += (whole ? std::to_string(int64_t(x)) : rt::number_to_text(x)) + "\r\n";
+    }
+    Definition d;
+    d.columns = {{"r", "decimal(6)"}};
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string got = csv_text(r, false);
+    ASSERT_EQ(got.size(), want.size());
+    size_t at = 0;
+    for (double v : values) {
+        size_t end = want.find('\n', at);
+        ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << v;
+        at = end + 1;
     }
 }
