@@ -70,7 +70,10 @@ bool parse_date(std::string_view v, DateTime& d) {
 // grown as rows are appended, so a small table or the last, part-filled
 // segment of a large one holds no room for rows it never gets.
 struct ColumnStore::Segment {
-    enum Mode : uint8_t { I32, I64, F64, Txt };
+    // Day: a date column whose values so far are all whole days, kept as
+    // packed / kDay in 32 bits (most dates have no time of day).
+    enum Mode : uint8_t { I32, I64, F64, Txt, Day };
+    static constexpr int64_t kDay = 24 * 60 * 60;
     Mode mode;
     uint32_t cap;                       // rows the arrays hold, a multiple of 64
     std::unique_ptr<uint64_t[]> nulls;  // bit set: the cell is null
@@ -95,8 +98,8 @@ struct ColumnStore::Segment {
             mode = Txt;
             arena.reserve(arena_hint);
         } else if (kind == ColumnKind::Date) {
-            mode = I64;
-            i64.reset(new int64_t[cap]());
+            mode = Day;
+            i32.reset(new int32_t[cap]());
         } else {
             mode = I32;
             i32.reset(new int32_t[cap]());
@@ -164,6 +167,21 @@ struct ColumnStore::Segment {
         else
             f64[r] = static_cast<double>(v);
     }
+    void put_date(uint32_t r, int64_t v) {
+        if (mode == Day) {
+            const int64_t d = v / kDay;
+            if (v % kDay == 0 && d >= std::numeric_limits<int32_t>::min() &&
+                d <= std::numeric_limits<int32_t>::max()) {
+                i32[r] = static_cast<int32_t>(d);
+                return;
+            }
+            i64.reset(new int64_t[cap]);
+            for (uint32_t i = 0; i < cap; ++i) i64[i] = int64_t(i32[i]) * kDay;
+            i32.reset();
+            mode = I64;
+        }
+        i64[r] = v;
+    }
     void put_real(uint32_t r, double v) {
         if (mode != F64) {
             double t = std::trunc(v);
@@ -181,6 +199,8 @@ struct ColumnStore::Segment {
                 return i32[r];
             case I64:
                 return i64[r];
+            case Day:
+                return int64_t(i32[r]) * kDay;
             case F64:
                 return to_int64(f64[r]);  // held to 64 bits: 1e300 or infinity is no int
             default:
@@ -193,6 +213,8 @@ struct ColumnStore::Segment {
                 return i32[r];
             case I64:
                 return static_cast<double>(i64[r]);
+            case Day:
+                return static_cast<double>(int64_t(i32[r]) * kDay);
             case F64:
                 return f64[r];
             default:
@@ -352,7 +374,7 @@ void ColumnStore::set_int(uint32_t row, size_t col, int64_t v) {
     if (kinds_[col] == ColumnKind::Text) {
         s.put_text(r, std::to_string(v));
     } else if (kinds_[col] == ColumnKind::Date) {
-        s.i64[r] = v;
+        s.put_date(r, v);
     } else {
         s.put_int(r, v);
     }
@@ -373,7 +395,7 @@ void ColumnStore::set_real(uint32_t row, size_t col, double v) {
             s.put_real(r, v);
             break;
         case ColumnKind::Date:
-            s.i64[r] = to_int64(v);
+            s.put_date(r, to_int64(v));
             break;
     }
     s.set_null_bit(r, false);
@@ -398,7 +420,7 @@ void ColumnStore::set_text(uint32_t row, size_t col, std::string_view v) {
                 s.set_null_bit(r, true);
                 return;
             }
-            s.i64[r] = pack_date(d);
+            s.put_date(r, pack_date(d));
             break;
         }
     }
@@ -422,7 +444,7 @@ void ColumnStore::set(uint32_t row, size_t col, const Value& v) {
         case ValueKind::Date:
             if (kinds_[col] == ColumnKind::Date) {
                 Segment& s = seg(row, col);
-                s.i64[row % kSegmentRows] = pack_date(v.to_date());
+                s.put_date(row % kSegmentRows, pack_date(v.to_date()));
                 s.set_null_bit(row % kSegmentRows, false);
             } else {
                 set_text(row, col, v.to_string());
@@ -449,7 +471,7 @@ void ColumnStore::Appender::put_int(size_t col, int64_t v) {
             s.put_text(at_, std::to_string(v));
             break;
         case ColumnKind::Date:
-            s.i64[at_] = v;
+            s.put_date(at_, v);
             break;
         default:
             s.put_int(at_, v);
@@ -471,7 +493,7 @@ void ColumnStore::Appender::put_real(size_t col, double v) {
             s.put_text(at_, number_to_text(v));
             break;
         case ColumnKind::Date:
-            s.i64[at_] = static_cast<int64_t>(v);
+            s.put_date(at_, static_cast<int64_t>(v));
             break;
     }
     s.set_null_bit(at_, false);
@@ -492,7 +514,7 @@ void ColumnStore::Appender::put_text(size_t col, std::string_view v) {
         case ColumnKind::Date: {
             DateTime d;
             if (!parse_date(v, d)) return;  // not a date: the cell stays null
-            s.i64[at_] = pack_date(d);
+            s.put_date(at_, pack_date(d));
             break;
         }
     }

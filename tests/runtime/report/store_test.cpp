@@ -49,7 +49,10 @@ TEST(ColumnStoreGrowth, CellsSurviveGrowingAndWidening) {
             st.set_text(k, 2, t);
             want[2][k] = t;
         }
-        int64_t d = rt::report::pack_date(rt::DateTime{2000 + int(k % 30), 1 + int(k % 12), 1});
+        // Whole days first, then (past 6,000 rows) times of day as well.
+        int64_t d = rt::report::pack_date(rt::DateTime{2000 + int(k % 30), 1 + int(k % 12), 1,
+                                                       k < 6000 ? 0 : int(k % 24), 0,
+                                                       k < 6000 ? 0 : int(k % 60)});
         st.set_int(k, 3, d);
         want[3][k] = d;
     };
