@@ -33,63 +33,111 @@ using Access = detail::ReportAccess;
 // ---------------------------------------------------------------------------
 // Cell texts
 
-// The plain text of one cell, as every text format writes it.
-void append_value(std::string& out, ColumnKind kind, const ColumnStore::CellView& cv) {
-    if (cv.null) return;
+// The text of v when it is a decimal of at most six places below 1e9 (money,
+// measures): m / 10^k == v for the fewest places k means those digits are the
+// shortest that read back as v, and at these sizes no other text of k places
+// does, so they are number_to_text's digits. Writes at most 18 bytes; returns
+// nullptr for any other value, and near a power of ten, where number_to_text
+// counts the leading place another way.
+char* put_short_decimal(char* p, double v) {
+    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double mag = std::fabs(v);
+    if (!(mag >= 1e-6 && mag < 1e9)) return nullptr;
+    for (int k = 1; k <= 6; ++k) {
+        const double m = std::nearbyint(mag * kScale[k]);
+        if (m / kScale[k] != mag) continue;
+        char digits[24];
+        char* e = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(m)).ptr;
+        const int nd = static_cast<int>(e - digits);
+        char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
+        const std::string_view h(head, 7);
+        if (h == "1000000" || h == "9999999") return nullptr;
+        if (v < 0) *p++ = '-';
+        if (nd <= k) {
+            *p++ = '0';
+            *p++ = '.';
+            for (int z = nd; z < k; ++z) *p++ = '0';
+            std::memcpy(p, digits, static_cast<size_t>(nd));
+            return p + nd;
+        }
+        std::memcpy(p, digits, static_cast<size_t>(nd - k));
+        p += nd - k;
+        *p++ = '.';
+        std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
+        return p + k;
+    }
+    return nullptr;
+}
+
+// Writes a number or date cell at p, which has room for kCellRoom bytes;
+// returns the end, or nullptr for a number whose text is longer.
+constexpr size_t kCellRoom = 24;
+char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
+    if (cv.null) return p;
     switch (kind) {
-        case ColumnKind::Text: {
-            out.append(cv.t.data(), cv.t.size());
-            return;
-        }
-        case ColumnKind::Integer: {
-            char buf[24];
-            auto r = std::to_chars(buf, buf + sizeof buf, cv.i);
-            out.append(buf, r.ptr);
-            return;
-        }
+        case ColumnKind::Integer:
+            return std::to_chars(p, p + kCellRoom, cv.i).ptr;
         case ColumnKind::Real: {
             double v = cv.r;
             // The range first: converting a value beyond 64 bits is undefined.
-            if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v))) {
-                char buf[24];
-                auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v));
-                out.append(buf, r.ptr);
-            } else {
-                out += number_to_text(v);
-            }
-            return;
+            if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v)))
+                return std::to_chars(p, p + kCellRoom, static_cast<int64_t>(v)).ptr;
+            if (char* e = put_short_decimal(p, v)) return e;
+            std::string t = number_to_text(v);
+            if (t.size() > kCellRoom) return nullptr;
+            std::memcpy(p, t.data(), t.size());
+            return p + t.size();
         }
         case ColumnKind::Date: {
             DateTime d = unpack_date(cv.i);
-            const bool date_only = d.hour == 0 && d.minute == 0 && d.second == 0;
-            if (d.year >= 0 && d.year <= 9999) {
-                // Straight into the row: a packed date's other fields are in range.
-                char buf[19];
-                auto two = [](char* p, int v) {
-                    p[0] = static_cast<char>('0' + v / 10);
-                    p[1] = static_cast<char>('0' + v % 10);
-                };
-                two(buf, d.year / 100);
-                two(buf + 2, d.year % 100);
-                buf[4] = '-';
-                two(buf + 5, d.month);
-                buf[7] = '-';
-                two(buf + 8, d.day);
-                buf[10] = ' ';
-                two(buf + 11, d.hour);
-                buf[13] = ':';
-                two(buf + 14, d.minute);
-                buf[16] = ':';
-                two(buf + 17, d.second);
-                out.append(buf, date_only ? 10 : 19);
-                return;
-            }
-            std::string iso = d.to_iso();
-            if (date_only) iso.resize(10);
-            out += iso;
-            return;
+            if (d.year < 0 || d.year > 9999) return nullptr;
+            auto two = [](char* q, int v) {
+                q[0] = static_cast<char>('0' + v / 10);
+                q[1] = static_cast<char>('0' + v % 10);
+            };
+            two(p, d.year / 100);
+            two(p + 2, d.year % 100);
+            p[4] = '-';
+            two(p + 5, d.month);
+            p[7] = '-';
+            two(p + 8, d.day);
+            if (d.hour == 0 && d.minute == 0 && d.second == 0) return p + 10;
+            p[10] = ' ';
+            two(p + 11, d.hour);
+            p[13] = ':';
+            two(p + 14, d.minute);
+            p[16] = ':';
+            two(p + 17, d.second);
+            return p + 19;
         }
+        case ColumnKind::Text:
+            break;
     }
+    return nullptr;
+}
+
+// The plain text of one cell, as every text format writes it.
+void append_value(std::string& out, ColumnKind kind, const ColumnStore::CellView& cv) {
+    if (cv.null) return;
+    if (kind == ColumnKind::Text) {
+        out.append(cv.t.data(), cv.t.size());
+        return;
+    }
+    char buf[kCellRoom];
+    if (char* e = put_value(buf, kind, cv)) {
+        out.append(buf, e);
+        return;
+    }
+    if (kind == ColumnKind::Real) {
+        out += number_to_text(cv.r);
+        return;
+    }
+    // A date outside the years 0 to 9999.
+    DateTime d = unpack_date(cv.i);
+    std::string iso = d.to_iso();
+    if (d.hour == 0 && d.minute == 0 && d.second == 0) iso.resize(10);
+    out += iso;
 }
 
 void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t col) {
@@ -352,90 +400,6 @@ bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& h
 bool looks_like_formula(std::string_view v) {
     return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos &&
            !IsNumber(v);
-}
-
-// The text of v when it is a decimal of at most six places below 1e9 (money,
-// measures): m / 10^k == v for the fewest places k means those digits are the
-// shortest that read back as v, and at these sizes no other text of k places
-// does, so they are number_to_text's digits. Writes at most 18 bytes; returns
-// nullptr for any other value, and near a power of ten, where number_to_text
-// counts the leading place another way.
-char* put_short_decimal(char* p, double v) {
-    static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    const double mag = std::fabs(v);
-    if (!(mag >= 1e-6 && mag < 1e9)) return nullptr;
-    for (int k = 1; k <= 6; ++k) {
-        const double m = std::nearbyint(mag * kScale[k]);
-        if (m / kScale[k] != mag) continue;
-        char digits[24];
-        char* e = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(m)).ptr;
-        const int nd = static_cast<int>(e - digits);
-        char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
-        std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
-        const std::string_view h(head, 7);
-        if (h == "1000000" || h == "9999999") return nullptr;
-        if (v < 0) *p++ = '-';
-        if (nd <= k) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int z = nd; z < k; ++z) *p++ = '0';
-            std::memcpy(p, digits, static_cast<size_t>(nd));
-            return p + nd;
-        }
-        std::memcpy(p, digits, static_cast<size_t>(nd - k));
-        p += nd - k;
-        *p++ = '.';
-        std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
-        return p + k;
-    }
-    return nullptr;
-}
-
-// Writes a number or date cell at p, which has room for kCellRoom bytes;
-// returns the end, or nullptr for a number whose text is longer.
-constexpr size_t kCellRoom = 24;
-char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
-    if (cv.null) return p;
-    switch (kind) {
-        case ColumnKind::Integer:
-            return std::to_chars(p, p + kCellRoom, cv.i).ptr;
-        case ColumnKind::Real: {
-            double v = cv.r;
-            // The range first: converting a value beyond 64 bits is undefined.
-            if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v)))
-                return std::to_chars(p, p + kCellRoom, static_cast<int64_t>(v)).ptr;
-            if (char* e = put_short_decimal(p, v)) return e;
-            std::string t = number_to_text(v);
-            if (t.size() > kCellRoom) return nullptr;
-            std::memcpy(p, t.data(), t.size());
-            return p + t.size();
-        }
-        case ColumnKind::Date: {
-            DateTime d = unpack_date(cv.i);
-            if (d.year < 0 || d.year > 9999) return nullptr;
-            auto two = [](char* q, int v) {
-                q[0] = static_cast<char>('0' + v / 10);
-                q[1] = static_cast<char>('0' + v % 10);
-            };
-            two(p, d.year / 100);
-            two(p + 2, d.year % 100);
-            p[4] = '-';
-            two(p + 5, d.month);
-            p[7] = '-';
-            two(p + 8, d.day);
-            if (d.hour == 0 && d.minute == 0 && d.second == 0) return p + 10;
-            p[10] = ' ';
-            two(p + 11, d.hour);
-            p[13] = ':';
-            two(p + 14, d.minute);
-            p[16] = ':';
-            two(p + 17, d.second);
-            return p + 19;
-        }
-        case ColumnKind::Text:
-            break;
-    }
-    return nullptr;
 }
 
 // One row of delimited text: CSV quoted as RFC 4180 has it, tab-separated
