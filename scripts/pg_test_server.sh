@@ -66,7 +66,7 @@ password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 (umask 077; printf '%s\n' "$password" > "$folder/pwfile"; printf '%s' "$password" > "$state/password")
 [ ${#run[@]} -gt 0 ] && chown "$user" "$folder/pwfile"
 if ! "${run[@]}" "$bin/initdb" -D "$folder/data" -U telvane_test --pwfile="$folder/pwfile" \
-     -A scram-sha-256 -E UTF8 --locale=C --no-sync >"$folder/initdb.log" 2>&1; then
+     -A scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >"$folder/initdb.log" 2>&1; then
   skip "initdb failed: $(tail -3 "$folder/initdb.log" | tr '\n' ' ')"
 fi
 rm -f "$folder/pwfile"
