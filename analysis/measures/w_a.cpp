@@ -176,6 +176,13 @@ void w_a::compute() {
     lb_2->Reset();
     const long rows = dw_1->RowCount();
     const int columns = rt::Integer(dw_1->Describe("DataWindow.Column.Count"));
+    // An empty report (Info left enabled by Reset, or a table without rows)
+    // has no table to compute: its degrees of freedom would read (0-1)(0-1).
+    if (rows < 1 || columns < 1) {
+        rt::MessageBox("Alert...", "The crosstab holds no rows.");
+        cb_inf->Enabled(false);
+        return;
+    }
     if (rows > kChiSquareMaxCategories || columns > kChiSquareMaxCategories) {
         rt::MessageBox("Alert...", "Chi square is computed for at most " +
                                        std::to_string(kChiSquareMaxCategories) + " rows and " +

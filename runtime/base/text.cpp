@@ -212,8 +212,10 @@ std::string number_to_text(double v) {
     if (std::isnan(v)) return "0";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";
-    int exp10 = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-    if (exp10 <= 14 && exp10 >= -20) {
+    // The leading digit's place, as the printf form counts it.
+    auto place = [v] { return static_cast<int>(std::floor(std::log10(std::fabs(v)))); };
+    const double mag = std::fabs(v);
+    if (mag >= 1e-20 && mag < 1e15) {
         // The shortest text that reads back as v. When it has at most 15
         // significant digits from the same leading place, rounding v to 15
         // digits gives those digits too (v lies within half a unit of the
@@ -221,7 +223,7 @@ std::string number_to_text(double v) {
         // 15th digit), so it is the old text.
         char buf[64];
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-        if (r.ec != std::errc()) return fixed_text(v, exp10);
+        if (r.ec != std::errc()) return fixed_text(v, place());
         const char* b = buf + (buf[0] == '-');
         const char* end = r.ptr;
         const char* dot = std::find(b, end, '.');
@@ -232,13 +234,25 @@ std::string number_to_text(double v) {
             first = b;
         } else {
             first = dot + 1;
-            while (first < r.ptr && *first == '0') ++first;
+            while (first < end && *first == '0') ++first;
             lead = -static_cast<int>(first - dot);
         }
-        long sig = (r.ptr - first) - (dot > first && dot < r.ptr ? 1 : 0);
-        if (lead == exp10 && sig <= 15) return std::string(buf, r.ptr);
+        long sig = (end - first) - (dot > first && dot < end ? 1 : 0);
+        // Away from a power of ten (the first seven digits neither 1000000
+        // nor 9999999) log10 cannot round across a whole number, so the
+        // place is the text's own and log10 is not needed.
+        char head[7];
+        int h = 0;
+        for (const char* p = first; p < end && h < 7; ++p)
+            if (*p != '.') head[h++] = *p;
+        while (h < 7) head[h++] = '0';
+        bool near_power =
+            std::string_view(head, 7) == "1000000" || std::string_view(head, 7) == "9999999";
+        int exp10 = near_power ? place() : lead;
+        if (lead == exp10 && sig <= 15) return std::string(buf, static_cast<size_t>(end - buf));
+        return fixed_text(v, exp10);
     }
-    return fixed_text(v, exp10);
+    return fixed_text(v, place());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "runtime/report/detail/sort_order.h"
 #include "runtime/report/format.h"
 #include "runtime/report/report.h"
+#include "runtime/report/store.h"
 
 namespace rt::report {
 
@@ -704,6 +705,171 @@ Value eval(const ExprNode& n, const EvalContext& ctx) {
 }
 
 }  // namespace
+
+namespace {
+
+// Column-at-a-time evaluation: one byte a row, false, true or null, with the
+// same three-valued logic as eval and truthy.
+enum : uint8_t { kFalse = 0, kTrue = 1, kNull = 2 };
+
+bool is_numeric(ColumnKind k) {
+    return k == ColumnKind::Integer || k == ColumnKind::Real;
+}
+
+template <class Test>
+void compare_rows(const ColumnStore& st, size_t col, const std::vector<uint32_t>& rows,
+                  std::vector<uint8_t>& out, Test test) {
+    out.resize(rows.size());
+    const ColumnKind kind = st.kind(col);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint32_t idx = rows[i];
+        if (st.is_null(idx, col)) {
+            out[i] = kNull;
+            continue;
+        }
+        int c;
+        if (kind == ColumnKind::Text) {
+            int r = st.get_text(idx, col).compare(test.text);
+            c = r < 0 ? -1 : (r > 0 ? 1 : 0);
+        } else {
+            double x = kind == ColumnKind::Integer ? static_cast<double>(st.get_int(idx, col))
+                                                   : st.get_real(idx, col);
+            c = x < test.number ? -1 : (x > test.number ? 1 : 0);
+        }
+        out[i] = test(c) ? kTrue : kFalse;
+    }
+}
+
+struct CompareTo {
+    Op op;
+    double number = 0;
+    std::string_view text;
+    bool operator()(int c) const {
+        switch (op) {
+            case Op::Eq:
+                return c == 0;
+            case Op::Ne:
+                return c != 0;
+            case Op::Lt:
+                return c < 0;
+            case Op::Gt:
+                return c > 0;
+            case Op::Le:
+                return c <= 0;
+            default:
+                return c >= 0;
+        }
+    }
+};
+
+// The comparison with the column on the left: `5 < x` is `x > 5`.
+Op mirrored(Op op) {
+    switch (op) {
+        case Op::Lt:
+            return Op::Gt;
+        case Op::Gt:
+            return Op::Lt;
+        case Op::Le:
+            return Op::Ge;
+        case Op::Ge:
+            return Op::Le;
+        default:
+            return op;
+    }
+}
+
+bool eval_rows(const ExprNode& n, const ColumnStore& st, const std::vector<uint32_t>& rows,
+               std::vector<uint8_t>& out) {
+    auto valid_column = [&](const ExprNode& c) {
+        return c.op == Op::Column && c.column >= 0 &&
+               static_cast<size_t>(c.column) < st.column_count();
+    };
+    switch (n.op) {
+        case Op::Literal:
+            out.assign(rows.size(),
+                       n.literal.is_null() ? kNull : (truthy(n.literal) ? kTrue : kFalse));
+            return true;
+        case Op::Column: {
+            if (!valid_column(n) || !is_numeric(st.kind(n.column))) return false;
+            const size_t col = static_cast<size_t>(n.column);
+            const bool whole = st.kind(col) == ColumnKind::Integer;
+            out.resize(rows.size());
+            for (size_t i = 0; i < rows.size(); ++i) {
+                uint32_t idx = rows[i];
+                if (st.is_null(idx, col))
+                    out[i] = kNull;
+                else
+                    out[i] = (whole ? st.get_int(idx, col) != 0 : st.get_real(idx, col) != 0)
+                                 ? kTrue
+                                 : kFalse;
+            }
+            return true;
+        }
+        case Op::Not:
+            if (!eval_rows(*n.kids[0], st, rows, out)) return false;
+            for (uint8_t& v : out)
+                if (v != kNull) v = v == kTrue ? kFalse : kTrue;
+            return true;
+        case Op::And:
+        case Op::Or: {
+            std::vector<uint8_t> b;
+            if (!eval_rows(*n.kids[0], st, rows, out) || !eval_rows(*n.kids[1], st, rows, b))
+                return false;
+            // and: false wins, then null; or: true wins, then null.
+            const uint8_t wins = n.op == Op::And ? kFalse : kTrue;
+            for (size_t i = 0; i < out.size(); ++i) {
+                uint8_t x = out[i], y = b[i];
+                out[i] = x == wins || y == wins ? wins : (x == kNull || y == kNull ? kNull : x);
+            }
+            return true;
+        }
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Gt:
+        case Op::Le:
+        case Op::Ge: {
+            const ExprNode* col = n.kids[0].get();
+            const ExprNode* lit = n.kids[1].get();
+            Op op = n.op;
+            if (lit->op == Op::Column && col->op == Op::Literal) {
+                std::swap(col, lit);
+                op = mirrored(op);
+            }
+            if (!valid_column(*col) || lit->op != Op::Literal) return false;
+            if (lit->literal.is_null()) {
+                out.assign(rows.size(), kNull);
+                return true;
+            }
+            const ColumnKind kind = st.kind(static_cast<size_t>(col->column));
+            CompareTo test{op};
+            // Numbers against numbers and texts against texts only: mixed
+            // kinds compare through texts or dates, row by row.
+            if (is_numeric(kind) && lit->literal.is_number())
+                test.number = lit->literal.to_double();
+            else if (kind == ColumnKind::Text && lit->literal.kind() == ValueKind::Text)
+                test.text = *lit->literal.text_ptr();
+            else
+                return false;
+            compare_rows(st, static_cast<size_t>(col->column), rows, out, test);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
+                               std::vector<uint8_t>& pass) const {
+    if (!root_ || has_aggregate_) return false;
+    std::vector<uint8_t> v;
+    if (!eval_rows(*root_, store, rows, v)) return false;
+    for (uint8_t& x : v) x = x == kTrue ? 1 : 0;
+    pass = std::move(v);
+    return true;
+}
 
 int detail::compare_for_sort(const Value& a, const Value& b) {
     if (a.is_null() || b.is_null()) return a.is_null() == b.is_null() ? 0 : (a.is_null() ? -1 : 1);

@@ -14,6 +14,7 @@
 // A null operand makes arithmetic, comparison and joining null; a filter
 // keeps a row only when its expression is true (not null).
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 namespace rt::report {
 
 class Report;
+class ColumnStore;
 struct ExprNode;
 
 // What an expression sees while it is evaluated for one row.
@@ -51,6 +53,13 @@ class Expression {
     Value evaluate(const EvalContext& ctx) const;
     // True only for a true boolean (or a non-zero number) result.
     bool evaluate_bool(const EvalContext& ctx) const;
+    // evaluate_bool for the rows of `store` at storage indexes `rows`, a
+    // column at a time, into pass[i] (1: true). False, with `pass` unset,
+    // when the expression is not one of the forms this covers (comparisons
+    // of a column with a literal, joined by and, or, not); then evaluate row
+    // by row.
+    bool evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
+                       std::vector<uint8_t>& pass) const;
 
     // Set when the expression holds an aggregate (its value is the same for all rows).
     bool has_aggregate() const { return has_aggregate_; }

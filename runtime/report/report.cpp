@@ -877,12 +877,18 @@ int Report::Filter() {
         keep = std::move(all);
     } else {
         // Evaluate against the union, so rowcount() and aggregates see every row.
-        primary_ = all;
-        ++generation_;
-        EvalContext ctx{this, 0, 1, 1};
-        for (long r = 1; r <= static_cast<long>(all.size()); ++r) {
-            ctx.row = r;
-            (filter_expr_.evaluate_bool(ctx) ? keep : out).push_back(all[r - 1]);
+        std::vector<uint8_t> pass;
+        if (filter_expr_.evaluate_rows(store_, all, pass)) {
+            keep.reserve(all.size());
+            for (size_t i = 0; i < all.size(); ++i) (pass[i] ? keep : out).push_back(all[i]);
+        } else {
+            primary_ = all;
+            ++generation_;
+            EvalContext ctx{this, 0, 1, 1};
+            for (long r = 1; r <= static_cast<long>(all.size()); ++r) {
+                ctx.row = r;
+                (filter_expr_.evaluate_bool(ctx) ? keep : out).push_back(all[r - 1]);
+            }
         }
     }
     uint32_t current =

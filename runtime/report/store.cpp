@@ -75,17 +75,19 @@ struct ColumnStore::Segment {
     std::unique_ptr<double[]> f64;
     // Texts set in row order live in the arena: row r is arena[off[r], off[r+1]).
     // `filled` rows have their offsets; a text set again later goes to `rewritten`.
+    // While every text of the segment has the same length (codes, flags) row
+    // r is arena[r * width, (r + 1) * width) and there are no offsets.
     std::unique_ptr<uint32_t[]> off;
     std::string arena;
     uint32_t filled = 0;
+    static constexpr uint32_t kNoWidth = UINT32_MAX;
+    uint32_t width = kNoWidth;  // the one length while `off` is unset
     std::unordered_map<uint32_t, std::string> rewritten;
 
     explicit Segment(ColumnKind kind, size_t arena_hint) {
         std::memset(nulls, 0xff, sizeof nulls);
         if (kind == ColumnKind::Text) {
             mode = Txt;
-            off.reset(new uint32_t[kSegmentRows + 1]);
-            off[0] = 0;
             arena.reserve(arena_hint);
         } else if (kind == ColumnKind::Date) {
             mode = I64;
@@ -173,12 +175,26 @@ struct ColumnStore::Segment {
             if (it != rewritten.end()) return it->second;
         }
         if (r >= filled) return {};
+        if (!off) return std::string_view(arena.data() + size_t(r) * width, width);
         return std::string_view(arena.data() + off[r], off[r + 1] - off[r]);
     }
     void put_text(uint32_t r, std::string_view v) {
         if (r < filled) {
             rewritten[r] = std::string(v);
             return;
+        }
+        if (!off) {
+            // Rows skipped so far are empty texts, so they fit only a width of 0.
+            uint32_t w = width != kNoWidth ? width : (r > filled ? 0 : uint32_t(v.size()));
+            if (v.size() == w && (r == filled || w == 0)) {
+                width = w;
+                arena.append(v.data(), v.size());
+                filled = r + 1;
+                return;
+            }
+            // A text of another length: from here on each row has its offset.
+            off.reset(new uint32_t[kSegmentRows + 1]);
+            for (uint32_t i = 0; i <= filled; ++i) off[i] = i * (width == kNoWidth ? 0 : width);
         }
         while (filled < r) {  // rows skipped so far stay empty
             off[filled + 1] = off[filled];
@@ -193,7 +209,8 @@ struct ColumnStore::Segment {
         if (i32) b += kSegmentRows * 4;
         if (i64) b += kSegmentRows * 8;
         if (f64) b += kSegmentRows * 8;
-        if (off) b += (kSegmentRows + 1) * 4 + arena.capacity();
+        if (off) b += (kSegmentRows + 1) * 4;
+        if (mode == Txt) b += arena.capacity();
         for (const auto& [k, v] : rewritten) b += 32 + v.capacity();
         return b;
     }

@@ -61,8 +61,31 @@ void append_cell(std::string& out, const ColumnStore& st, uint32_t row, size_t c
         }
         case ColumnKind::Date: {
             DateTime d = unpack_date(st.get_int(row, col));
+            const bool date_only = d.hour == 0 && d.minute == 0 && d.second == 0;
+            if (d.year >= 0 && d.year <= 9999) {
+                // Straight into the row: a packed date's other fields are in range.
+                char buf[19];
+                auto two = [](char* p, int v) {
+                    p[0] = static_cast<char>('0' + v / 10);
+                    p[1] = static_cast<char>('0' + v % 10);
+                };
+                two(buf, d.year / 100);
+                two(buf + 2, d.year % 100);
+                buf[4] = '-';
+                two(buf + 5, d.month);
+                buf[7] = '-';
+                two(buf + 8, d.day);
+                buf[10] = ' ';
+                two(buf + 11, d.hour);
+                buf[13] = ':';
+                two(buf + 14, d.minute);
+                buf[16] = ':';
+                two(buf + 17, d.second);
+                out.append(buf, date_only ? 10 : 19);
+                return;
+            }
             std::string iso = d.to_iso();
-            if (d.hour == 0 && d.minute == 0 && d.second == 0) iso.resize(10);
+            if (date_only) iso.resize(10);
             out += iso;
             return;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/base/text.h"
+#include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "tests/analysis/measures/fixture.h"
@@ -295,4 +296,53 @@ TEST_F(DemoFixture, PercentileOfAHundredThousandClasses) {
     EXPECT_EQ(last_box(),
               "Percentile...|" + rt::number_to_text(rt::Round(grouped_percentile(classes, 25), 3)));
     EXPECT_TRUE(driver->errors().empty());
+}
+
+TEST_F(DemoFixture, PercentileOfANumericBaseShowsEachValue) {
+    sql("CREATE TABLE KNUM (BASE NUMBER(5), F NUMBER(10))");
+    sql("INSERT INTO KNUM VALUES (14, 4)");
+    sql("INSERT INTO KNUM VALUES (15, 4)");
+    sql("INSERT INTO TBL VALUES (' KNUM', SYSDATE)");
+    ASSERT_TRUE(driver->open("w_per"));
+    EXPECT_TRUE(driver->pick("w_per.ddlb_1", "75th"));
+    EXPECT_EQ(last_box(), "Alert...|Please select the base column.");
+    EXPECT_TRUE(driver->pick("w_per.ddlb_tbl", " KNUM"));
+    auto* dw = driver->control_as<rt::DataWindow>("w_per.dw_1");
+    ASSERT_TRUE(dw->user_click_cell(1, "BASE"));
+    std::size_t seen = driver->boxes().size();
+    EXPECT_TRUE(driver->click("w_per.cb_ok"));
+    EXPECT_EQ(boxes_since(seen),
+              (std::vector<std::string>{"VALUE...|  14", "VALUE...|  15",
+                                        "Alert...|Please select the Frequency Column."}));
+    ASSERT_TRUE(dw->user_click_cell(1, "F"));
+    EXPECT_TRUE(driver->click("w_per.cb_ok"));
+    // The classes 15 over 14: boundaries 13.5, 14.5 and 15.5.
+    EXPECT_EQ(last_box(), "Percentile...|15");
+    EXPECT_EQ(driver->control_as<rt::ListBox>("w_per.lb_1")->items(),
+              (std::vector<std::string>{"  15 4", "  14 4"}));
+}
+
+TEST_F(DemoFixture, LayoutLeavesAnOddLastObjectAlone) {
+    // A generated tabular report of two columns with one more text at its end.
+    std::string error;
+    std::string syntax = rt::report::SyntaxFromSQL(*tran, "SELECT SCHCODE, TOTSTUD FROM B_GEN_MAST",
+                                                   "style(type=tabular) ", error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::size_t end = syntax.rfind("end");
+    ASSERT_NE(end, std::string::npos);
+    syntax.insert(
+        end, "text(name=\"note_t\" band=header x=3000 y=16 width=77 height=60 text=\"Note\")\n");
+    ASSERT_TRUE(driver->open("w_check"));
+    auto* dw = driver->control_as<rt::DataWindow>("w_check.dw_1");
+    ASSERT_EQ(dw->Create(syntax, error), 1) << error;
+    const auto objects = split_tabs(dw->Describe("DataWindow.Objects"));
+    ASSERT_EQ(objects.size(), 5u);
+    ASSERT_EQ(objects.back(), "note_t");
+    rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw))});
+    // Pairs: entry 1 with 3, entry 2 with 4; the fifth keeps its place and width.
+    EXPECT_EQ(number(*dw, objects[0] + ".Width"), number(*dw, objects[2] + ".Width"));
+    EXPECT_EQ(number(*dw, objects[1] + ".X"), number(*dw, objects[3] + ".X"));
+    EXPECT_EQ(number(*dw, objects[1] + ".X"),
+              number(*dw, objects[0] + ".X") + number(*dw, objects[0] + ".Width") + 20);
+    EXPECT_EQ(dw->Describe("note_t.X note_t.Width note_t.Border"), "3000\n77\n0");
 }

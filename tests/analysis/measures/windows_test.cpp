@@ -256,6 +256,22 @@ TEST_F(DemoFixture, ChiSquareWindowCrossTabulatesAndComputes) {
     EXPECT_TRUE(driver->errors().empty());
 }
 
+TEST_F(DemoFixture, ChiSquareInfoAfterResetComputesNothing) {
+    ASSERT_TRUE(driver->open("w_a"));
+    EXPECT_TRUE(driver->pick("w_a.ddlb_1", "General"));
+    for (const char* col : {"SCHCAT", "RURURB", "TOTTCH"}) {
+        EXPECT_TRUE(driver->dblclick("w_a.lb_1", col));
+        EXPECT_TRUE(driver->click("w_a.cb_chk"));
+    }
+    EXPECT_TRUE(driver->click("w_a.cb_rst"));
+    EXPECT_TRUE(driver->control("w_a.cb_inf")->Enabled());  // Reset leaves it as it was
+    const std::size_t seen = driver->boxes().size();
+    EXPECT_TRUE(driver->click("w_a.cb_inf"));
+    EXPECT_EQ(boxes_since(seen),
+              (std::vector<std::string>{"Alert...|The crosstab holds no rows."}));
+    EXPECT_FALSE(driver->control("w_a.cb_inf")->Enabled());
+}
+
 TEST_F(DemoFixture, ChiSquareOfARegisteredTableAndOfOneBeyondTheLimit) {
     // A count table of the pairs, registered as the Prepare Table window does.
     sql("CREATE TABLE KPAIR (SCHMGT VARCHAR2(30) NOT NULL, RURURB VARCHAR2(30) NOT NULL, "

@@ -218,6 +218,40 @@ TEST(ReportStore, KeepsValuesAcrossWideningAndRewrites) {
     EXPECT_EQ(st.get(0, 0).kind(), rt::ValueKind::Real);
 }
 
+// Texts of one length are kept without offsets until a text of another
+// length (or a skipped, empty row) arrives; every text reads back either way.
+TEST(ReportStore, TextsOfOneLengthAndThenAnother) {
+    struct Case {
+        std::vector<std::string> texts;  // "~" leaves the row unset (null)
+    } cases[] = {
+        {{"AB", "CD", "EF"}},   {{"AB", "CD", "LONGER", "x", ""}},
+        {{"~", "~", "", ""}},   {{"~", "AB", "CD"}},
+        {{"", "", "AB"}},       {{"AB", "~", "CD"}},
+        {{"R", "U", "R", "U"}},
+    };
+    for (const Case& c : cases) {
+        ColumnStore st({ColumnKind::Text});
+        st.append_rows(static_cast<uint32_t>(c.texts.size()));
+        for (uint32_t i = 0; i < c.texts.size(); ++i)
+            if (c.texts[i] != "~") st.set_text(i, 0, c.texts[i]);
+        std::string all;
+        for (const auto& t : c.texts) all += t + "|";
+        for (uint32_t i = 0; i < c.texts.size(); ++i) {
+            bool null = c.texts[i] == "~";
+            EXPECT_EQ(st.is_null(i, 0), null) << all << " row " << i;
+            if (!null) {
+                EXPECT_EQ(st.get_text(i, 0), c.texts[i]) << all << " row " << i;
+            }
+        }
+        // A rewrite of an earlier row, of another length, reads back too.
+        st.set_text(0, 0, "rewritten");
+        EXPECT_EQ(st.get_text(0, 0), "rewritten") << all;
+        if (c.texts.size() > 1 && c.texts[1] != "~") {
+            EXPECT_EQ(st.get_text(1, 0), c.texts[1]) << all;
+        }
+    }
+}
+
 TEST(ReportStore, DatesPackInOrder) {
     rt::DateTime a{1999, 12, 31, 23, 59, 59}, b{2000, 1, 1, 0, 0, 0}, c{2000, 1, 1, 0, 0, 1};
     EXPECT_LT(pack_date(a), pack_date(b));

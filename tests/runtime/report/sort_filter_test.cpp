@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "fixture.h"
 
@@ -192,5 +193,57 @@ TEST(ReportTextSort, AgreesWithAPlainStableSort) {
         r.Sort();
         for (long i = 1; i <= r.RowCount(); ++i)
             ASSERT_EQ(r.GetItemString(i, "id"), want[size_t(i - 1)].id) << (asc ? "A " : "D ") << i;
+    }
+}
+
+// A filter of column-against-literal comparisons is evaluated a column at a
+// time; it must keep exactly the rows the row-by-row evaluation keeps, nulls
+// and mixed kinds included.
+TEST_F(ReportSortFilter, ColumnAtATimeFilterAgreesWithRowByRow) {
+    struct Case {
+        const char* filter;
+        bool column_wise;  // whether the column-at-a-time path covers it
+    } cases[] = {
+        {"score > 0", true},
+        {"5 <= score", true},
+        {"score = 5 and name <> 'beta'", true},
+        {"not (score > 0) or name = 'alpha'", true},
+        {"not (score > 0 and id < 5)", true},
+        {"name < 'b' or score >= 12", true},
+        {"id", true},
+        {"score", true},
+        {"1 and id > 2", true},
+        {"id > 2 and 0", true},
+        {"code > 5", false},  // a text column against a number: row by row
+        {"name = 'Alpha' or code = '100'", true},
+        {"score > 450 and name = 'R'", true},
+        {"upper(name) = 'ALPHA'", false},
+    };
+    std::vector<uint32_t> rows(r.store().row_count());
+    for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    for (const Case& c : cases) {
+        const char* f = c.filter;
+        Expression e;
+        std::string err;
+        ASSERT_TRUE(e.parse(f, &r, err)) << f << ": " << err;
+        std::string want;
+        std::set<std::string> want_set, got_set;
+        for (long row = 1; row <= r.RowCount(); ++row)
+            if (e.evaluate_bool(EvalContext{&r, row, 1, 1})) {
+                want += (want.empty() ? "" : ",") + r.GetItemString(row, "id");
+                want_set.insert(r.GetItemString(row, "id"));
+            }
+        std::vector<uint8_t> pass;
+        ASSERT_EQ(e.evaluate_rows(r.store(), rows, pass), c.column_wise) << f;
+        if (c.column_wise) {
+            for (uint32_t i = 0; i < rows.size(); ++i)
+                if (pass[i]) got_set.insert(r.store().get(i, 0).to_string());
+            EXPECT_EQ(got_set, want_set) << f;
+        }
+        ASSERT_EQ(r.SetFilter(f), 1) << f;
+        r.Filter();
+        EXPECT_EQ(ids(), want) << f;
+        r.SetFilter("");
+        r.Filter();
     }
 }
