@@ -305,6 +305,12 @@ Statement translate(std::string_view text) {
         bool call = next && next->text == "(";
         if (k.kind == dialect::TokenKind::String && k.text == "''") {
             s.sql += "NULL";
+        } else if (k.kind == dialect::TokenKind::Quoted &&
+                   std::none_of(k.text.begin(), k.text.end(),
+                                [](unsigned char c) { return std::islower(c); })) {
+            // Oracle keeps unquoted names in upper case, the server in lower
+            // case: "NAME" is the unquoted NAME on both.
+            s.sql += rt::Lower(k.text);
         } else if (k.kind == dialect::TokenKind::Bind) {
             s.sql += "$" + std::to_string(++s.markers);
         } else if (k.kind == dialect::TokenKind::Word && !qualified &&

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "data/demo.h"
+#include "data/embedded.h"
 #include "runtime/db/transaction.h"
+#include "tests/runtime/db/server_fixture.h"
 
 namespace telvane_data_test {
 
@@ -78,6 +80,51 @@ inline long count_rows(rt::db::Transaction& tran, const std::string& sql,
     if (tran.retrieve(sql, binds, [&](const rt::db::RowReader&) { return ++n, true; }) != 0)
         return -1;
     return n;
+}
+
+// The same demo database on the test server, built once for the run by the
+// first test program that needs it (the others wait on the lock): the same
+// generator, the same seed, the same rows. Empty when it cannot be had, with
+// the reason in `why`.
+inline std::string server_template_db(std::string& why) {
+    using namespace rt::db::testing;
+    const std::string name = "telvane_demo_40_3";
+    if (!test_server().skip.empty()) {
+        why = test_server().skip;
+        return "";
+    }
+    ServerLock lock(18018);
+    if (lock.exists(name)) return name;
+    const std::string building = name + "_building";
+    server_admin("postgres", "DROP DATABASE IF EXISTS " + building);
+    why = create_server_database(building);
+    if (!why.empty()) return "";
+    {
+        rt::db::Transaction tran;
+        tran.DBParm = "Connectstring='DSN=" + server_text_for(building) + "'";
+        tran.LogID = test_server().user;
+        tran.LogPass = test_server().password;
+        if (tran.Connect() != 0) {
+            why = tran.SQLErrText;
+            return "";
+        }
+        telvane::data::DemoOptions opt;
+        opt.schools = 40;
+        opt.seed = 3;
+        std::string error;
+        bool ok = telvane::data::run_script(tran, telvane::data::embedded::schema_sql, &error) &&
+                  telvane::data::seed_system_rows(tran, &error) &&
+                  telvane::data::generate_demo(tran, opt, &error) &&
+                  telvane::data::run_script(tran, telvane::data::embedded::indexes_sql, &error);
+        tran.Disconnect();
+        if (!ok) {
+            why = "building the demo database on the server: " + error;
+            return "";
+        }
+    }
+    // Published whole, so no program ever copies a half-built one.
+    why = server_admin("postgres", "ALTER DATABASE " + building + " RENAME TO " + name);
+    return why.empty() ? name : "";
 }
 
 }  // namespace telvane_data_test
