@@ -73,6 +73,9 @@ long Session::retrieve(Transaction&, std::string_view, const Binds&,
 long Session::commit(Transaction&) {
     return -1;
 }
+long Session::script(Transaction&, std::string_view) {
+    return -1;
+}
 long Session::rollback(Transaction&) {
     return -1;
 }
@@ -867,6 +870,17 @@ long Session::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
         if (!on_row(RowReader(r.get(), i, n))) break;
     }
     return set_ok(t, count);
+}
+
+long Session::script(Transaction& t, std::string_view text) {
+    if (impl_->pending() && !impl_->control(t, "COMMIT")) return -1;
+    // The simple protocol runs several statements in one text, as one
+    // transaction; the script's own texts are trusted, never a user's.
+    Result r = impl_->exec(std::string(text).c_str());
+    ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        return set_fail_result(t, r.get(), impl_->conn);
+    return set_ok(t);
 }
 
 long Session::commit(Transaction& t) {

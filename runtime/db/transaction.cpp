@@ -884,6 +884,16 @@ long Transaction::Disconnect() {
     return result == 0 ? set_ok(*this) : result;
 }
 
+bool Transaction::names_server(std::string_view text) {
+    return server::is_server_text(text);
+}
+
+long Transaction::run_server_script(std::string_view script) {
+    if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (!conn_->server) return set_fail(*this, "Only a database server runs a script.");
+    return conn_->server->script(*this, script);
+}
+
 long Transaction::Commit() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
     if (conn_->server) return conn_->server->commit(*this);

@@ -97,26 +97,19 @@ inline std::string server_template_db(std::string& why) {
     if (lock.exists(name)) return name;
     const std::string building = name + "_building";
     server_admin("postgres", "DROP DATABASE IF EXISTS " + building);
-    why = create_server_database(building);
+    why = server_admin("postgres", "CREATE DATABASE " + building);
     if (!why.empty()) return "";
     {
-        rt::db::Transaction tran;
-        tran.DBParm = "Connectstring='DSN=" + server_text_for(building) + "'";
-        tran.LogID = test_server().user;
-        tran.LogPass = test_server().password;
-        if (tran.Connect() != 0) {
-            why = tran.SQLErrText;
-            return "";
-        }
+        // The tool's way: the login by name, the password from libpq's own
+        // sources (here PGPASSWORD of this test program).
+        ::setenv("PGPASSWORD", test_server().password.c_str(), 1);
         telvane::data::DemoOptions opt;
         opt.schools = 40;
         opt.seed = 3;
+        opt.user = test_server().user;
         std::string error;
-        bool ok = telvane::data::run_script(tran, telvane::data::embedded::schema_sql, &error) &&
-                  telvane::data::seed_system_rows(tran, &error) &&
-                  telvane::data::generate_demo(tran, opt, &error) &&
-                  telvane::data::run_script(tran, telvane::data::embedded::indexes_sql, &error);
-        tran.Disconnect();
+        bool ok = telvane::data::make_demo_database(server_text_for(building), opt, &error);
+        ::unsetenv("PGPASSWORD");
         if (!ok) {
             why = "building the demo database on the server: " + error;
             return "";
