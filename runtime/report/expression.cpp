@@ -812,14 +812,23 @@ bool eval_rows(const ExprNode& n, const ColumnStore& st, const std::vector<uint3
             return true;
         case Op::And:
         case Op::Or: {
-            std::vector<uint8_t> b;
-            if (!eval_rows(*n.kids[0], st, rows, out) || !eval_rows(*n.kids[1], st, rows, b))
-                return false;
-            // and: false wins, then null; or: true wins, then null.
+            // and: false wins, then null; or: true wins, then null. The right
+            // side is evaluated only for the rows the left side does not decide.
+            if (!eval_rows(*n.kids[0], st, rows, out)) return false;
             const uint8_t wins = n.op == Op::And ? kFalse : kTrue;
-            for (size_t i = 0; i < out.size(); ++i) {
-                uint8_t x = out[i], y = b[i];
-                out[i] = x == wins || y == wins ? wins : (x == kNull || y == kNull ? kNull : x);
+            std::vector<uint32_t> open_rows;
+            std::vector<size_t> at;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (out[i] != wins) {
+                    open_rows.push_back(rows[i]);
+                    at.push_back(i);
+                }
+            std::vector<uint8_t> b;
+            if (!eval_rows(*n.kids[1], st, open_rows, b)) return false;
+            for (size_t k = 0; k < at.size(); ++k) {
+                uint8_t& x = out[at[k]];
+                uint8_t y = b[k];
+                x = y == wins ? wins : (x == kNull || y == kNull ? kNull : x);
             }
             return true;
         }
@@ -866,7 +875,6 @@ bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint3
     if (!root_ || has_aggregate_) return false;
     std::vector<uint8_t> v;
     if (!eval_rows(*root_, store, rows, v)) return false;
-    for (uint8_t& x : v) x = x == kTrue ? 1 : 0;
     pass = std::move(v);
     return true;
 }

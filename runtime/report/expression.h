@@ -54,7 +54,7 @@ class Expression {
     // True only for a true boolean (or a non-zero number) result.
     bool evaluate_bool(const EvalContext& ctx) const;
     // evaluate_bool for the rows of `store` at storage indexes `rows`, a
-    // column at a time, into pass[i] (1: true). False, with `pass` unset,
+    // column at a time, into pass[i] (1: true, 0: false, 2: null). False, with `pass` unset,
     // when the expression is not one of the forms this covers (comparisons
     // of a column with a literal, joined by and, or, not); then evaluate row
     // by row.

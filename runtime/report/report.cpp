@@ -880,7 +880,7 @@ int Report::Filter() {
         std::vector<uint8_t> pass;
         if (filter_expr_.evaluate_rows(store_, all, pass)) {
             keep.reserve(all.size());
-            for (size_t i = 0; i < all.size(); ++i) (pass[i] ? keep : out).push_back(all[i]);
+            for (size_t i = 0; i < all.size(); ++i) (pass[i] == 1 ? keep : out).push_back(all[i]);
         } else {
             primary_ = all;
             ++generation_;

@@ -237,7 +237,7 @@ TEST_F(ReportSortFilter, ColumnAtATimeFilterAgreesWithRowByRow) {
         ASSERT_EQ(e.evaluate_rows(r.store(), rows, pass), c.column_wise) << f;
         if (c.column_wise) {
             for (uint32_t i = 0; i < rows.size(); ++i)
-                if (pass[i]) got_set.insert(r.store().get(i, 0).to_string());
+                if (pass[i] == 1) got_set.insert(r.store().get(i, 0).to_string());
             EXPECT_EQ(got_set, want_set) << f;
         }
         ASSERT_EQ(r.SetFilter(f), 1) << f;
