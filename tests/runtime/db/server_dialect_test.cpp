@@ -1,6 +1,7 @@
 // The system's Oracle statements give the same results on the embedded file
 // and on a database server.
 
+#include <chrono>
 #include <ctime>
 
 #include "runtime/base/text.h"
@@ -150,6 +151,39 @@ TEST_P(SameOnBothDrivers, CatalogueHasUpperCaseNamesAndOracleTypes) {
     const std::vector<std::string> expected = {"SCHCD VARCHAR2 11  ", "BOYS NUMBER 22 6 0",
                                                "RATIO NUMBER 22 5 2", "REG DATE 7  "};
     EXPECT_EQ(got, expected);
+}
+
+// Several users at once: a reader never waits for a writer, and a write
+// lock that cannot be had fails within the timeout with a clear text,
+// leaving the waiting session usable.
+TEST_P(SameOnBothDrivers, ALockThatCannotBeHadFailsWithinSeconds) {
+    exec("CREATE TABLE q (id NUMBER(6) PRIMARY KEY, label VARCHAR2(20))");
+    exec("INSERT INTO q VALUES (1, 'first')");
+    exec("COMMIT");
+    Transaction other;
+    same_login(other);
+    other.busy_timeout_ms = 300;
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText;
+
+    exec("UPDATE q SET label = 'mine' WHERE id = 1");  // pending: holds the lock
+    // The other user still reads the committed row.
+    std::string label;
+    ASSERT_EQ(other.SelectInto("SELECT label FROM q WHERE id = 1", {}, {&label}), 0)
+        << other.SQLErrText;
+    EXPECT_EQ(label, "first");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(other.ExecuteImmediate("UPDATE q SET label = 'theirs' WHERE id = 1"), -1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_TRUE(other.SQLErrText.find("ORA-00054") != std::string::npos ||
+                other.SQLErrText.find("locked") != std::string::npos)
+        << other.SQLErrText;
+    exec("COMMIT");
+    // Nothing of the failure stays behind: the other session goes on.
+    EXPECT_EQ(other.ExecuteImmediate("UPDATE q SET label = 'theirs' WHERE id = 1"), 0)
+        << other.SQLErrText;
+    EXPECT_EQ(other.Commit(), 0);
+    EXPECT_EQ(scalar("SELECT label FROM q WHERE id = 1"), "theirs");
 }
 
 }  // namespace
