@@ -606,10 +606,13 @@ struct Session::Impl {
     // Returns null after setting the failure on `t`.
     Result guarded(Transaction& t, dialect::StatementKind kind,
                    const std::function<PGresult*()>& run) {
-        if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+        // A lost connection is not opened again behind the user's back: what
+        // was pending went with it, and that must show.
         if (PQstatus(conn) != CONNECTION_OK) {
-            set_fail(t, "The connection to the database server is lost: " +
-                            rt::Trim(PQerrorMessage(conn)));
+            set_fail(t,
+                     "The connection to the database server is lost (what was not committed is "
+                     "gone); connect again: " +
+                         rt::Trim(PQerrorMessage(conn)));
             return nullptr;
         }
         bool ddl = kind == dialect::StatementKind::Ddl;
