@@ -10,6 +10,7 @@
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
 
 #ifdef TELVANE_HAVE_LIBPQ
@@ -133,34 +134,10 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-long set_ok(Transaction& t, long rows = 0) {
-    t.SQLCode = 0;
-    t.SQLDBCode = 0;
-    t.SQLErrText.clear();
-    t.SQLNRows = rows;
-    return 0;
-}
-
-long set_no_row(Transaction& t) {
-    t.SQLCode = 100;
-    t.SQLDBCode = 0;
-    t.SQLErrText.clear();
-    t.SQLNRows = 0;
-    return 100;
-}
-
-long set_fail(Transaction& t, std::string text, long dbcode = -1) {
-    if (rt::starts_with_name(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
-    t.SQLCode = -1;
-    t.SQLDBCode = dbcode;
-    t.SQLErrText = std::move(text);
-    t.SQLNRows = 0;
-    return -1;
-}
-
-const char* const kStacked =
-    "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
-    "run one statement at a time";
+using detail::kStacked;
+using detail::set_fail;
+using detail::set_no_row;
+using detail::set_ok;
 
 // The statement in the server's dialect: markers numbered, '' as null,
 // SYSDATE and MINUS in the server's words, Oracle's column types as the

@@ -603,7 +603,9 @@ TEST_P(OnBothDrivers, DescribeSelectGivesNamesAndTypes) {
     EXPECT_NE(err.find("ORA-00911"), std::string::npos) << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m; -- done", cols, err)) << err;
     // Only a SELECT: the engine's PRAGMA reads rows too, but is none.
-    if (!on_server()) EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    if (!on_server()) {
+        EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    }
     EXPECT_TRUE(tran.describe_select("WITH x AS (SELECT N FROM m) SELECT N FROM x", cols, err))
         << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m UNION SELECT N FROM m", cols, err)) << err;
