@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
                        .string();
     if (!fs::exists(db)) {
         std::string error;
-        must(telvane::data::make_demo_database(db, {1, schools}, &error), error);
+        telvane::data::DemoOptions options;
+        options.schools = schools;
+        must(telvane::data::make_demo_database(db, options, &error), error);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -41,6 +41,9 @@ bool seed_system_rows(rt::db::Transaction& tran, std::string* error);
 struct DemoOptions {
     uint64_t seed = 1;  // same seed, same rows
     int schools = 400;  // number of schools, 1 to 10,000,000
+    // The login on a database server. The password is not an option: libpq
+    // takes it from PGPASSWORD or the user's password file (~/.pgpass).
+    std::string user;
 };
 
 // Fills the geography, school and analysis tables of an existing schema with
@@ -49,7 +52,9 @@ bool generate_demo(rt::db::Transaction& tran, const DemoOptions& options, std::s
 
 // Creates a new database file at `path` (refused when the file exists) with
 // the schema, the system rows and the demo data. On failure the half-made
-// file is removed.
+// file is removed. A `path` that names a database server (postgresql://...,
+// host=... dbname=...) fills that server's database, which must be empty:
+// the server's dialect script first, then the same rows for the same seed.
 bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error);
 
 }  // namespace telvane::data

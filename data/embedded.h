@@ -8,5 +8,6 @@ extern const char* const indexes_sql;
 extern const char* const system_rows_sql;
 extern const char* const dictionary_tsv;
 extern const char* const qrycol_tsv;
+extern const char* const server_sql;
 
 }  // namespace telvane::data::embedded

@@ -886,6 +886,25 @@ bool restore_triggers(rt::db::Transaction& tran, const SuspendedTriggers& saved,
 }  // namespace
 
 bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error) {
+    if (rt::db::Transaction::names_server(path)) {
+        rt::db::Transaction tran;
+        tran.DBParm = "Connectstring='DSN=" + path + "'";
+        tran.LogID = options.user;
+        if (tran.Connect() != 0) {
+            if (error) *error = "cannot connect to the server: " + tran.SQLErrText;
+            return false;
+        }
+        if (tran.run_server_script(embedded::server_sql) != 0) {
+            if (error) *error = "the server's dialect script: " + tran.SQLErrText;
+            return false;
+        }
+        bool ok = run_script(tran, embedded::schema_sql, error) && seed_system_rows(tran, error) &&
+                  generate_demo(tran, options, error) &&
+                  run_script(tran, embedded::indexes_sql, error);
+        if (!ok) tran.Rollback();
+        tran.Disconnect();
+        return ok;
+    }
     if (!rt::db::Transaction::create_database(path, error)) return false;
     bool ok = false;
     {

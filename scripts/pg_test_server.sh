@@ -9,7 +9,7 @@
 # says why and the server tests skip; the start itself never fails the run.
 set -uo pipefail
 cmd=${1:?start or stop}
-state=${2:?state folder}
+state=$(realpath -m "${2:?state folder}")
 
 stop() {
   [ -f "$state/folder" ] || return 0
@@ -17,6 +17,7 @@ stop() {
   folder=$(cat "$state/folder")
   bin=$(cat "$state/bin" 2>/dev/null || true)
   if [ -n "$bin" ] && [ -d "$folder/data" ]; then
+    cd "$folder" || return 0
     if [ "$(id -u)" -eq 0 ]; then
       runuser -u "$(stat -c %U "$folder")" -- "$bin/pg_ctl" -D "$folder/data" -m immediate -s stop
     else
@@ -61,12 +62,14 @@ if [ "$(id -u)" -eq 0 ]; then
   run=(runuser -u "$user" --)
 fi
 chmod 700 "$folder"
+# The server's user may not be able to read the caller's folder (/root).
+cd "$folder"
 # A password for this run only, never on a command line.
 password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
 (umask 077; printf '%s\n' "$password" > "$folder/pwfile"; printf '%s' "$password" > "$state/password")
 [ ${#run[@]} -gt 0 ] && chown "$user" "$folder/pwfile"
 if ! "${run[@]}" "$bin/initdb" -D "$folder/data" -U telvane_test --pwfile="$folder/pwfile" \
-     -A scram-sha-256 -E UTF8 --locale=C --no-sync >"$folder/initdb.log" 2>&1; then
+     -A scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync >"$folder/initdb.log" 2>&1; then
   skip "initdb failed: $(tail -3 "$folder/initdb.log" | tr '\n' ' ')"
 fi
 rm -f "$folder/pwfile"

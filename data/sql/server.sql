@@ -1,5 +1,216 @@
 -- What a Telvane database on a PostgreSQL server needs beside its tables:
--- Oracle's DUAL and the Oracle functions the system's statements call.
--- Run once per database, before the schema.
+-- Oracle's DUAL, ALL_TAB_COLUMNS and the Oracle functions the system's
+-- statements call, with Oracle's rules (an empty text is NULL). Run once per
+-- database before the schema. The program puts schema public before
+-- pg_catalog on its connections, so the definitions here take the place of
+-- the server's own of the same name; their bodies name the server's own
+-- through pg_catalog.
+SET client_min_messages = warning;
 
-CREATE OR REPLACE VIEW dual AS SELECT CAST('X' AS VARCHAR(1)) AS dummy;
+CREATE OR REPLACE VIEW public.dual AS SELECT CAST('X' AS VARCHAR(1)) AS dummy;
+
+-- a || b: a NULL operand counts as empty text, and an empty result is NULL.
+CREATE OR REPLACE FUNCTION public.ora_concat(a text, b text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(b, '')), '') $$;
+CREATE OR REPLACE FUNCTION public.ora_concat(a anynonarray, b text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(CAST(a AS text), ''), COALESCE(b, '')), '') $$;
+CREATE OR REPLACE FUNCTION public.ora_concat(a text, b anynonarray) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(CAST(b AS text), '')), '') $$;
+DO $$ BEGIN
+    CREATE OPERATOR public.|| (LEFTARG = text, RIGHTARG = text, FUNCTION = public.ora_concat);
+    CREATE OPERATOR public.|| (LEFTARG = anynonarray, RIGHTARG = text, FUNCTION = public.ora_concat);
+    CREATE OPERATOR public.|| (LEFTARG = text, RIGHTARG = anynonarray, FUNCTION = public.ora_concat);
+EXCEPTION WHEN duplicate_function THEN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION public.nvl(a anycompatible, b anycompatible) RETURNS anycompatible
+    LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(a, b) $$;
+-- NVL2 and DECODE become CASE expressions in the statement itself.
+
+-- MOD(a, 0) is a, as in Oracle.
+CREATE OR REPLACE FUNCTION public.mod(a integer, b integer) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN b = 0 THEN a ELSE pg_catalog.mod(a, b) END $$;
+CREATE OR REPLACE FUNCTION public.mod(a bigint, b bigint) RETURNS bigint
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN b = 0 THEN a ELSE pg_catalog.mod(a, b) END $$;
+CREATE OR REPLACE FUNCTION public.mod(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN b = 0 THEN a ELSE pg_catalog.mod(a, b) END $$;
+
+-- SUBSTR: position 0 is 1, a negative one counts from the end, a length
+-- below 1 gives NULL.
+CREATE OR REPLACE FUNCTION public.substr(s text, p numeric, l numeric DEFAULT NULL) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE
+       WHEN s IS NULL OR p IS NULL OR (l IS NOT NULL AND pg_catalog.trunc(l) < 1) THEN NULL
+       ELSE NULLIF(pg_catalog.substr(s,
+                CASE WHEN pg_catalog.trunc(p) = 0 THEN 1
+                     WHEN p < 0 THEN pg_catalog.length(s) + CAST(pg_catalog.trunc(p) AS int) + 1
+                     ELSE CAST(pg_catalog.trunc(p) AS int) END,
+                CASE WHEN l IS NULL THEN pg_catalog.length(s) + 1
+                     ELSE CAST(pg_catalog.trunc(l) AS int) END), '')
+   END $$;
+-- The same for whole-number positions, in place of the server's own.
+CREATE OR REPLACE FUNCTION public.substr(s text, p integer) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.substr(s, CAST(p AS numeric), NULL) $$;
+CREATE OR REPLACE FUNCTION public.substr(s text, p integer, l integer) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT public.substr(s, CAST(p AS numeric), CAST(l AS numeric)) $$;
+CREATE OR REPLACE FUNCTION public.substr(s numeric, p numeric, l numeric DEFAULT NULL)
+    RETURNS text LANGUAGE sql IMMUTABLE AS
+$$ SELECT public.substr(CAST(pg_catalog.trim_scale(s) AS text), p, l) $$;
+
+-- INSTR: the position of the occ-th occurrence from pos (negative: searching
+-- backwards from the end), 0 when there is none.
+CREATE OR REPLACE FUNCTION public.instr(s text, sub text, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE plpgsql IMMUTABLE AS
+$$
+DECLARE
+    n int := pg_catalog.length(s);
+    m int := pg_catalog.length(sub);
+    p int := CAST(pg_catalog.trunc(pos) AS int);
+    k int := CAST(pg_catalog.trunc(occ) AS int);
+    found int := 0;
+    i int;
+BEGIN
+    IF s IS NULL OR sub IS NULL OR pos IS NULL OR occ IS NULL THEN RETURN NULL; END IF;
+    IF k < 1 THEN
+        RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', occ
+            USING ERRCODE = '22023';
+    END IF;
+    IF p = 0 THEN RETURN 0; END IF;
+    IF p > 0 THEN
+        i := p;
+        WHILE i + m - 1 <= n LOOP
+            IF pg_catalog.substr(s, i, m) = sub THEN
+                found := found + 1;
+                IF found = k THEN RETURN i; END IF;
+            END IF;
+            i := i + 1;
+        END LOOP;
+    ELSE
+        i := n + p + 1;
+        IF i + m - 1 > n THEN i := n - m + 1; END IF;
+        WHILE i >= 1 LOOP
+            IF pg_catalog.substr(s, i, m) = sub THEN
+                found := found + 1;
+                IF found = k THEN RETURN i; END IF;
+            END IF;
+            i := i - 1;
+        END LOOP;
+    END IF;
+    RETURN 0;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION public.to_number(s text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(pg_catalog.btrim(s) AS numeric) $$;
+CREATE OR REPLACE FUNCTION public.to_number(n numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT n $$;
+-- TO_DATE keeps the time of day (a DATE holds one).
+CREATE OR REPLACE FUNCTION public.to_date(s text, fmt text) RETURNS timestamp(0)
+    LANGUAGE sql STABLE AS
+$$ SELECT CAST(pg_catalog.to_timestamp(s, fmt) AS timestamp(0)) $$;
+-- A number as Oracle writes it: no trailing zeros, no zero before the point.
+CREATE OR REPLACE FUNCTION public.to_char(n numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT pg_catalog.regexp_replace(CAST(pg_catalog.trim_scale(n) AS text), '^(-?)0\.', '\1.') $$;
+-- Oracle's default date format.
+CREATE OR REPLACE FUNCTION public.to_date(s text) RETURNS timestamp(0)
+    LANGUAGE sql STABLE AS
+$$ SELECT CAST(pg_catalog.to_timestamp(s, 'DD-MON-YYYY') AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION public.to_char(s text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT s $$;
+CREATE OR REPLACE FUNCTION public.to_char(d timestamp) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.to_char(d, 'DD-MON-YY') $$;
+CREATE OR REPLACE FUNCTION public.to_char(n numeric, fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.to_char(n, fmt), '') $$;
+
+-- TRUNC and ROUND of a date: to the day, or to the unit the format names.
+CREATE OR REPLACE FUNCTION public.ora_date_unit(fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE pg_catalog.upper(fmt)
+       WHEN 'YYYY' THEN 'year' WHEN 'YEAR' THEN 'year' WHEN 'YY' THEN 'year'
+       WHEN 'RR' THEN 'year' WHEN 'Y' THEN 'year'
+       WHEN 'MM' THEN 'month' WHEN 'MON' THEN 'month' WHEN 'MONTH' THEN 'month'
+       WHEN 'Q' THEN 'quarter' WHEN 'HH' THEN 'hour' WHEN 'HH24' THEN 'hour'
+       WHEN 'MI' THEN 'minute' ELSE 'day' END $$;
+CREATE OR REPLACE FUNCTION public.trunc(d timestamp, fmt text DEFAULT 'DD')
+    RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS
+$$ SELECT CAST(pg_catalog.date_trunc(public.ora_date_unit(fmt), d) AS timestamp(0)) $$;
+CREATE OR REPLACE FUNCTION public.round(d timestamp, fmt text DEFAULT 'DD')
+    RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS
+$$ SELECT CAST(pg_catalog.date_trunc(public.ora_date_unit(fmt),
+                d + CASE public.ora_date_unit(fmt)
+                        WHEN 'day' THEN interval '12 hours'
+                        WHEN 'hour' THEN interval '30 minutes'
+                        WHEN 'minute' THEN interval '30 seconds'
+                        WHEN 'month' THEN interval '15 days'
+                        ELSE interval '0' END) AS timestamp(0)) $$;
+-- Numbers round half away from zero, reals too.
+CREATE OR REPLACE FUNCTION public.round(x double precision, n integer DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round(CAST(x AS numeric), n) $$;
+CREATE OR REPLACE FUNCTION public.trunc(x double precision, n integer DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.trunc(CAST(x AS numeric), n) $$;
+
+-- Text functions give NULL where their result is empty.
+CREATE OR REPLACE FUNCTION public.ora_trim(s text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.btrim(s, ' '), '') $$;
+CREATE OR REPLACE FUNCTION public.ltrim(s text, set text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.ltrim(s, set), '') $$;
+CREATE OR REPLACE FUNCTION public.rtrim(s text, set text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.rtrim(s, set), '') $$;
+CREATE OR REPLACE FUNCTION public.replace(s text, old text, new text DEFAULT NULL) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE WHEN old IS NULL THEN s
+              ELSE NULLIF(pg_catalog.replace(s, old, COALESCE(new, '')), '') END $$;
+CREATE OR REPLACE FUNCTION public.lpad(s text, n integer, pad text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.lpad(s, n, pad), '') $$;
+CREATE OR REPLACE FUNCTION public.rpad(s text, n integer, pad text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.rpad(s, n, pad), '') $$;
+CREATE OR REPLACE FUNCTION public.concat(a text, b text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(b, '')), '') $$;
+-- GREATEST and LEAST are NULL when any argument is.
+CREATE OR REPLACE FUNCTION public.ora_greatest(VARIADIC a anycompatiblearray)
+    RETURNS anycompatible LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE WHEN pg_catalog.array_position(a, NULL) IS NOT NULL THEN NULL
+              ELSE (SELECT max(x) FROM pg_catalog.unnest(a) x) END $$;
+CREATE OR REPLACE FUNCTION public.ora_least(VARIADIC a anycompatiblearray)
+    RETURNS anycompatible LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE WHEN pg_catalog.array_position(a, NULL) IS NOT NULL THEN NULL
+              ELSE (SELECT min(x) FROM pg_catalog.unnest(a) x) END $$;
+
+-- The catalogue with Oracle's upper-case names and type names.
+CREATE OR REPLACE VIEW public.all_tab_columns AS
+SELECT CAST(pg_catalog.upper(current_user) AS varchar(128)) AS owner,
+       CAST(pg_catalog.upper(c.table_name) AS varchar(128)) AS table_name,
+       CAST(pg_catalog.upper(c.column_name) AS varchar(128)) AS column_name,
+       CAST(CASE c.data_type
+                WHEN 'character varying' THEN 'VARCHAR2'
+                WHEN 'character' THEN 'CHAR'
+                WHEN 'numeric' THEN 'NUMBER'
+                WHEN 'integer' THEN 'NUMBER'
+                WHEN 'bigint' THEN 'NUMBER'
+                WHEN 'smallint' THEN 'NUMBER'
+                WHEN 'double precision' THEN 'FLOAT'
+                WHEN 'real' THEN 'FLOAT'
+                WHEN 'timestamp without time zone' THEN 'DATE'
+                WHEN 'date' THEN 'DATE'
+                WHEN 'text' THEN 'LONG'
+                ELSE pg_catalog.upper(c.data_type) END AS varchar(128)) AS data_type,
+       CAST(CASE WHEN c.character_maximum_length IS NOT NULL THEN c.character_maximum_length
+                 WHEN c.data_type LIKE 'timestamp%' OR c.data_type = 'date' THEN 7
+                 WHEN c.data_type = 'text' THEN 0
+                 ELSE 22 END AS numeric) AS data_length,
+       CAST(CASE WHEN c.data_type = 'numeric' THEN c.numeric_precision END AS numeric)
+           AS data_precision,
+       CAST(CASE WHEN c.data_type = 'numeric' THEN c.numeric_scale
+                 WHEN c.data_type IN ('integer', 'bigint', 'smallint') THEN 0 END AS numeric)
+           AS data_scale,
+       CAST(CASE c.is_nullable WHEN 'YES' THEN 'Y' ELSE 'N' END AS varchar(1)) AS nullable,
+       CAST(c.ordinal_position AS numeric) AS column_id
+FROM information_schema.columns c
+WHERE c.table_schema = 'public';

@@ -1,6 +1,7 @@
-// telvane-demo-db PATH [--schools N] [--seed S] [--force]
-// Creates a demo database file: the schema, the system rows and synthetic
-// school statistics, the same for the same seed.
+// telvane-demo-db PATH [--schools N] [--seed S] [--force] [--user U]
+// Creates a demo database file (or fills an empty database on a server):
+// the schema, the system rows and synthetic school statistics, the same for
+// the same seed.
 
 #include <chrono>
 #include <cstdio>
@@ -9,16 +10,21 @@
 #include <string>
 
 #include "data/demo.h"
+#include "runtime/db/transaction.h"
 
 namespace {
 
 int usage(const char* message) {
     if (message) std::fprintf(stderr, "telvane-demo-db: %s\n", message);
     std::fprintf(stderr,
-                 "usage: telvane-demo-db PATH [--schools N] [--seed S] [--force]\n"
+                 "usage: telvane-demo-db PATH [--schools N] [--seed S] [--force] [--user U]\n"
+                 "  PATH         a database file, or a server's empty database\n"
+                 "               (postgresql://host/db or 'host=... dbname=...')\n"
                  "  --schools N  number of schools, 1 to 10000000 (default 400)\n"
                  "  --seed S     seed of the synthetic data (default 1)\n"
-                 "  --force      replace PATH if it exists\n");
+                 "  --force      replace PATH if it exists (a file only)\n"
+                 "  --user U     the server login; the password comes from PGPASSWORD\n"
+                 "               or ~/.pgpass, never from the command line\n");
     return 2;
 }
 
@@ -54,6 +60,9 @@ int main(int argc, char** argv) {
             if (!parse_number(i + 1 < argc ? argv[++i] : nullptr, 0, ~0ull, v))
                 return usage("--seed needs a non-negative whole number");
             options.seed = v;
+        } else if (a == "--user") {
+            if (i + 1 >= argc) return usage("--user needs the server login");
+            options.user = argv[++i];
         } else if (a == "--force") {
             force = true;
         } else if (a == "-h" || a == "--help") {
@@ -67,6 +76,8 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty()) return usage("no PATH given");
+    if (rt::db::Transaction::names_server(path) && force)
+        return usage("--force replaces a file; on a server, give an empty database");
 
     std::error_code ec;
     const bool replace = std::filesystem::exists(path, ec);

@@ -10,6 +10,7 @@
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
 
 #ifdef TELVANE_HAVE_LIBPQ
@@ -73,6 +74,9 @@ long Session::retrieve(Transaction&, std::string_view, const Binds&,
 long Session::commit(Transaction&) {
     return -1;
 }
+long Session::script(Transaction&, std::string_view) {
+    return -1;
+}
 long Session::rollback(Transaction&) {
     return -1;
 }
@@ -130,34 +134,10 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-long set_ok(Transaction& t, long rows = 0) {
-    t.SQLCode = 0;
-    t.SQLDBCode = 0;
-    t.SQLErrText.clear();
-    t.SQLNRows = rows;
-    return 0;
-}
-
-long set_no_row(Transaction& t) {
-    t.SQLCode = 100;
-    t.SQLDBCode = 0;
-    t.SQLErrText.clear();
-    t.SQLNRows = 0;
-    return 100;
-}
-
-long set_fail(Transaction& t, std::string text, long dbcode = -1) {
-    if (rt::starts_with_name(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
-    t.SQLCode = -1;
-    t.SQLDBCode = dbcode;
-    t.SQLErrText = std::move(text);
-    t.SQLNRows = 0;
-    return -1;
-}
-
-const char* const kStacked =
-    "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
-    "run one statement at a time";
+using detail::kStacked;
+using detail::set_fail;
+using detail::set_no_row;
+using detail::set_ok;
 
 // The statement in the server's dialect: markers numbered, '' as null,
 // SYSDATE and MINUS in the server's words, Oracle's column types as the
@@ -169,10 +149,107 @@ struct Statement {
     std::string error;
 };
 
+bool is_word(const dialect::Token& k, const char* w) {
+    return k.kind == dialect::TokenKind::Word && rt::same_name(k.text, w);
+}
+
+// DECODE(e, s1, r1, ..., d) as a CASE that matches NULL to NULL, as Oracle's
+// DECODE does. The last DECODE holds no other in its arguments, so expanding
+// from the end reaches every one.
+void expand_decode(std::vector<dialect::Token>& t) {
+    using dialect::Token;
+    using dialect::TokenKind;
+    for (size_t i = t.size(); i-- > 0;) {
+        bool nvl2 = is_word(t[i], "NVL2");
+        if (!is_word(t[i], "DECODE") && !nvl2) continue;
+        size_t open = i + 1;
+        while (open < t.size() && t[open].kind == TokenKind::Space) ++open;
+        if (open >= t.size() || t[open].text != "(") continue;
+        std::vector<std::vector<Token> > args(1);
+        int depth = 0;
+        size_t close = open + 1;
+        for (; close < t.size(); ++close) {
+            const Token& k = t[close];
+            if (k.kind == TokenKind::Operator && k.text == "(") ++depth;
+            if (k.kind == TokenKind::Operator && k.text == ")" && depth-- == 0) break;
+            if (depth == 0 && k.kind == TokenKind::Operator && k.text == ",")
+                args.emplace_back();
+            else
+                args.back().push_back(k);
+        }
+        if (close >= t.size() || args.size() < 3 || (nvl2 && args.size() != 3))
+            continue;  // the server reports it
+        std::vector<Token> out;
+        auto add = [&](const char* text) { out.push_back({TokenKind::Operator, text}); };
+        auto put = [&](const std::vector<Token>& a) {
+            add("(");
+            out.insert(out.end(), a.begin(), a.end());
+            add(")");
+        };
+        add("(CASE");
+        size_t k = 1;
+        if (nvl2) {  // NVL2(a, b, c): b when a is not null, else c
+            add(" WHEN ");
+            put(args[0]);
+            add(" IS NOT NULL THEN ");
+            put(args[1]);
+            k = 2;
+        }
+        for (; !nvl2 && k + 1 < args.size(); k += 2) {
+            add(" WHEN ");
+            put(args[0]);
+            add(" IS NOT DISTINCT FROM ");
+            put(args[k]);
+            add(" THEN ");
+            put(args[k + 1]);
+        }
+        if (k < args.size()) {
+            add(" ELSE ");
+            put(args[k]);
+        }
+        add(" END)");
+        t.erase(t.begin() + long(i), t.begin() + long(close) + 1);
+        t.insert(t.begin() + long(i), out.begin(), out.end());
+    }
+}
+
+// UPDATE t SET t.col = ...: the server takes no qualified target column, so
+// the qualifier goes (it can only name the updated table).
+void unqualify_set_targets(std::vector<dialect::Token>& t) {
+    using dialect::TokenKind;
+    auto sig = [&](size_t i) {
+        while (i < t.size() && t[i].kind == TokenKind::Space) ++i;
+        return i;
+    };
+    size_t first = sig(0);
+    if (first >= t.size() || !is_word(t[first], "UPDATE")) return;
+    int depth = 0;
+    bool in_set = false;
+    for (size_t i = first; i < t.size(); ++i) {
+        const dialect::Token& k = t[i];
+        if (k.kind == TokenKind::Operator && k.text == "(") ++depth;
+        if (k.kind == TokenKind::Operator && k.text == ")") --depth;
+        if (depth != 0) continue;
+        if (is_word(k, "WHERE")) return;
+        bool start =
+            is_word(k, "SET") || (in_set && k.kind == TokenKind::Operator && k.text == ",");
+        if (!start) continue;
+        in_set = true;
+        size_t a = sig(i + 1), dot = sig(a + 1), col = sig(dot + 1);
+        if (col < t.size() && (t[a].kind == TokenKind::Word || t[a].kind == TokenKind::Quoted) &&
+            t[dot].text == "." &&
+            (t[col].kind == TokenKind::Word || t[col].kind == TokenKind::Quoted)) {
+            for (size_t j = a; j < col; ++j) t[j] = {TokenKind::Space, ""};
+        }
+    }
+}
+
 Statement translate(std::string_view text) {
     Statement s;
     s.kind = dialect::rewrite(text).kind;
     std::vector<dialect::Token> toks = dialect::tokenize(text);
+    expand_decode(toks);
+    unqualify_set_targets(toks);
     bool ended = false;
     auto next_sig = [&](size_t i) -> const dialect::Token* {
         for (size_t k = i + 1; k < toks.size(); ++k)
@@ -208,6 +285,12 @@ Statement translate(std::string_view text) {
         bool call = next && next->text == "(";
         if (k.kind == dialect::TokenKind::String && k.text == "''") {
             s.sql += "NULL";
+        } else if (k.kind == dialect::TokenKind::Quoted &&
+                   std::none_of(k.text.begin(), k.text.end(),
+                                [](unsigned char c) { return std::islower(c); })) {
+            // Oracle keeps unquoted names in upper case, the server in lower
+            // case: "NAME" is the unquoted NAME on both.
+            s.sql += rt::Lower(k.text);
         } else if (k.kind == dialect::TokenKind::Bind) {
             s.sql += "$" + std::to_string(++s.markers);
         } else if (k.kind == dialect::TokenKind::Word && !qualified &&
@@ -215,6 +298,12 @@ Statement translate(std::string_view text) {
             s.sql += "LOCALTIMESTAMP(0)";
         } else if (k.kind == dialect::TokenKind::Word && rt::same_name(k.text, "MINUS")) {
             s.sql += "EXCEPT";
+        } else if (k.kind == dialect::TokenKind::Operator && k.text == "/") {
+            s.sql += "* 1.0 /";  // exact division, also of whole numbers
+        } else if (call && !qualified &&
+                   (is_word(k, "GREATEST") || is_word(k, "LEAST") || is_word(k, "TRIM"))) {
+            // The server's own are syntax that a function cannot replace.
+            s.sql += "ora_" + rt::Lower(k.text);
         } else if (ddl && k.kind == dialect::TokenKind::Word && !qualified) {
             std::string w = rt::Upper(k.text);
             if (w == "VARCHAR2" || w == "NVARCHAR2")
@@ -249,8 +338,18 @@ long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
     if (sqlstate == "22003")
         return set_fail(t,
                         "ORA-01438: value larger than specified precision allowed for this column");
-    if (sqlstate == "22P02" && text.find("numeric") != std::string::npos)
+    if (sqlstate == "22P02" &&
+        (text.find("numeric") != std::string::npos || text.find("integer") != std::string::npos ||
+         text.find("double precision") != std::string::npos))
         return set_fail(t, "ORA-01722: invalid number");
+    if (sqlstate == "2201F") return set_fail(t, "ORA-01428: argument is out of range: " + text);
+    if (sqlstate == "23502") {
+        const char* table = PQresultErrorField(r, PG_DIAG_TABLE_NAME);
+        const char* column = PQresultErrorField(r, PG_DIAG_COLUMN_NAME);
+        return set_fail(t, "ORA-01400: cannot insert NULL into (\"" +
+                               rt::Upper(table ? table : "") + "\".\"" +
+                               rt::Upper(column ? column : "") + "\")");
+    }
     if (sqlstate == "42P01") return set_fail(t, "ORA-00942: table or view does not exist: " + text);
     if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + text);
     if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
@@ -484,10 +583,13 @@ struct Session::Impl {
     // Returns null after setting the failure on `t`.
     Result guarded(Transaction& t, dialect::StatementKind kind,
                    const std::function<PGresult*()>& run) {
-        if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+        // A lost connection is not opened again behind the user's back: what
+        // was pending went with it, and that must show.
         if (PQstatus(conn) != CONNECTION_OK) {
-            set_fail(t, "The connection to the database server is lost: " +
-                            rt::Trim(PQerrorMessage(conn)));
+            set_fail(t,
+                     "The connection to the database server is lost (what was not committed is "
+                     "gone); connect again: " +
+                         rt::Trim(PQerrorMessage(conn)));
             return nullptr;
         }
         bool ddl = kind == dialect::StatementKind::Ddl;
@@ -609,8 +711,11 @@ std::unique_ptr<Session> Session::open(const std::string& server, const std::str
     }
     // Dates as "YYYY-MM-DD HH:MM:SS", as the embedded file keeps them; a lock
     // that cannot be had fails within the timeout instead of waiting forever.
-    std::string setup = "SET DateStyle = 'ISO, YMD'; SET lock_timeout = " +
-                        std::to_string(std::max(0, lock_timeout_ms));
+    // The Oracle functions of the schema script come before the server's own.
+    std::string setup =
+        "SET search_path = public, pg_catalog; SET DateStyle = 'ISO, YMD'; "
+        "SET lock_timeout = " +
+        std::to_string(std::max(0, lock_timeout_ms));
     Result r(PQexec(impl->conn, setup.c_str()));
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
         error = "Cannot prepare the database connection: " +
@@ -745,6 +850,17 @@ long Session::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
         if (!on_row(RowReader(r.get(), i, n))) break;
     }
     return set_ok(t, count);
+}
+
+long Session::script(Transaction& t, std::string_view text) {
+    if (impl_->pending() && !impl_->control(t, "COMMIT")) return -1;
+    // The simple protocol runs several statements in one text, as one
+    // transaction; the script's own texts are trusted, never a user's.
+    Result r = impl_->exec(std::string(text).c_str());
+    ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        return set_fail_result(t, r.get(), impl_->conn);
+    return set_ok(t);
 }
 
 long Session::commit(Transaction& t) {

@@ -51,6 +51,7 @@ class Session {
     long retrieve(Transaction& t, std::string_view sql, const Binds& binds,
                   const std::function<bool(const RowReader&)>& on_row,
                   std::vector<ColumnInfo>* columns);
+    long script(Transaction& t, std::string_view text);
     long commit(Transaction& t);
     long rollback(Transaction& t);
     // Commits what is pending and closes.

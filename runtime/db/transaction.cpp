@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "runtime/base/names.h"
+#include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/server.h"
 
@@ -81,31 +82,9 @@ namespace {
 
 const char* kNotConnected = "Not connected to the database.";
 
-long set_ok(Transaction& t, long rows = 0) {
-    t.SQLCode = 0;
-    t.SQLDBCode = 0;
-    t.SQLErrText.clear();
-    t.SQLNRows = rows;
-    return 0;
-}
-
-long set_no_row(Transaction& t) {
-    t.SQLCode = 100;
-    t.SQLDBCode = 0;
-    t.SQLErrText.clear();
-    t.SQLNRows = 0;
-    return 100;
-}
-
-// A failure; an "ORA-nnnnn" text carries its number into SQLDBCode.
-long set_fail(Transaction& t, std::string text, long dbcode = -1) {
-    if (rt::starts_with_name(text, "ORA-")) dbcode = std::strtol(text.c_str() + 4, nullptr, 10);
-    t.SQLCode = -1;
-    t.SQLDBCode = dbcode;
-    t.SQLErrText = std::move(text);
-    t.SQLNRows = 0;
-    return -1;
-}
+using detail::set_fail;
+using detail::set_no_row;
+using detail::set_ok;
 
 long set_fail_db(Transaction& t, sqlite3* db) {
     return set_fail(t, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
@@ -485,9 +464,7 @@ static void release(Connection* conn, sqlite3_stmt* st) {
     sqlite3_finalize(st);
 }
 
-static const char* const kStacked =
-    "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
-    "run one statement at a time";
+using detail::kStacked;
 
 // One statement per call, as Oracle takes them: what follows the first
 // statement may be blanks, comments and a closing ";" only.
@@ -882,6 +859,16 @@ long Transaction::Disconnect() {
     sqlite3_close_v2(conn_->db);
     conn_.reset();
     return result == 0 ? set_ok(*this) : result;
+}
+
+bool Transaction::names_server(std::string_view text) {
+    return server::is_server_text(text);
+}
+
+long Transaction::run_server_script(std::string_view script) {
+    if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (!conn_->server) return set_fail(*this, "Only a database server runs a script.");
+    return conn_->server->script(*this, script);
 }
 
 long Transaction::Commit() {

@@ -185,6 +185,12 @@ class Transaction {
     // Creates an empty database file (for the demo generator and tests);
     // false with a text in `error` when it exists already or cannot be made.
     static bool create_database(const std::string& path, std::string* error = nullptr);
+    // Whether a DSN or ServerName names a database server rather than a file.
+    static bool names_server(std::string_view text);
+    // Runs a script of several statements as one batch on a database server
+    // (its schema script), committing what was pending first; a database
+    // file refuses it.
+    long run_server_script(std::string_view script);
     // The database file of DBParm/ServerName, as Connect will open it.
     std::string database_path() const;
 

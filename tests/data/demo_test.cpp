@@ -62,6 +62,32 @@ long scalar(rt::db::Transaction& tran, const std::string& sql, const rt::db::Bin
     return n;
 }
 
+TEST(DemoDatabase, TheServerGetsTheSameRowsForTheSameSeed) {
+    std::string why;
+    const std::string server_db = server_template_db(why);
+    if (server_db.empty()) GTEST_SKIP() << "database server: " << why;
+    rt::db::Transaction file, server;
+    connect(file, template_db());
+    server.LogID = rt::db::testing::test_server().user;
+    server.LogPass = rt::db::testing::test_server().password;
+    connect(server, rt::db::testing::server_text_for(server_db));
+    for (const char* table : kTables) {
+        const std::string count = std::string("SELECT COUNT(*) FROM ") + table;
+        long a = -1, b = -2;
+        ASSERT_EQ(file.SelectInto(count, {}, {&a}), 0) << file.SQLErrText;
+        ASSERT_EQ(server.SelectInto(count, {}, {&b}), 0) << server.SQLErrText;
+        EXPECT_EQ(a, b) << table;
+    }
+    // And the same values, not only as many.
+    const std::string sum =
+        "SELECT COUNT(DISTINCT SCHCODE) || '/' || MIN(SCHCODE) || '/' || MAX(SCHNAME) FROM "
+        "KAVO2K_SCHOOL";
+    std::string a, b;
+    ASSERT_EQ(file.SelectInto(sum, {}, {&a}), 0) << file.SQLErrText;
+    ASSERT_EQ(server.SelectInto(sum, {}, {&b}), 0) << server.SQLErrText;
+    EXPECT_EQ(a, b);
+}
+
 TEST(DemoDatabase, EveryTableHasRowsAndTheRegisterStartsEmpty) {
     rt::db::Transaction tran;
     connect(tran, template_db());

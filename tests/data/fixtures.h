@@ -9,7 +9,9 @@
 #include <string>
 
 #include "data/demo.h"
+#include "data/embedded.h"
 #include "runtime/db/transaction.h"
+#include "tests/runtime/db/server_fixture.h"
 
 namespace telvane_data_test {
 
@@ -78,6 +80,44 @@ inline long count_rows(rt::db::Transaction& tran, const std::string& sql,
     if (tran.retrieve(sql, binds, [&](const rt::db::RowReader&) { return ++n, true; }) != 0)
         return -1;
     return n;
+}
+
+// The same demo database on the test server, built once for the run by the
+// first test program that needs it (the others wait on the lock): the same
+// generator, the same seed, the same rows. Empty when it cannot be had, with
+// the reason in `why`.
+inline std::string server_template_db(std::string& why) {
+    using namespace rt::db::testing;
+    const std::string name = "telvane_demo_40_3";
+    if (!test_server().skip.empty()) {
+        why = test_server().skip;
+        return "";
+    }
+    ServerLock lock(18018);
+    if (lock.exists(name)) return name;
+    const std::string building = name + "_building";
+    server_admin("postgres", "DROP DATABASE IF EXISTS " + building);
+    why = server_admin("postgres", "CREATE DATABASE " + building);
+    if (!why.empty()) return "";
+    {
+        // The tool's way: the login by name, the password from libpq's own
+        // sources (here PGPASSWORD of this test program).
+        ::setenv("PGPASSWORD", test_server().password.c_str(), 1);
+        telvane::data::DemoOptions opt;
+        opt.schools = 40;
+        opt.seed = 3;
+        opt.user = test_server().user;
+        std::string error;
+        bool ok = telvane::data::make_demo_database(server_text_for(building), opt, &error);
+        ::unsetenv("PGPASSWORD");
+        if (!ok) {
+            why = "building the demo database on the server: " + error;
+            return "";
+        }
+    }
+    // Published whole, so no program ever copies a half-built one.
+    why = server_admin("postgres", "ALTER DATABASE " + building + " RENAME TO " + name);
+    return why.empty() ? name : "";
 }
 
 }  // namespace telvane_data_test

@@ -1037,12 +1037,34 @@ bool is_select(const std::string& sql) {
     return head == "SELECT";
 }
 
-class QuotedStatement : public ::testing::TestWithParam<Case> {};
+using rt::db::testing::Driver;
+
+// Every statement on the embedded file and on the database server.
+class QuotedStatement : public ::testing::TestWithParam<std::tuple<Case, Driver>> {
+  protected:
+    void TearDown() override {
+        if (!server_db_.empty())
+            rt::db::testing::server_admin("postgres",
+                                          "DROP DATABASE " + server_db_ + " WITH (FORCE)");
+    }
+    std::string server_db_;
+};
 
 TEST_P(QuotedStatement, RunsOnTheDemoSchema) {
-    const Case& c = GetParam();
+    const Case& c = std::get<0>(GetParam());
     rt::db::Transaction tran;
-    connect(tran, copy_of_template(c.name));
+    if (std::get<1>(GetParam()) == Driver::Embedded) {
+        connect(tran, copy_of_template(c.name));
+    } else {
+        std::string why;
+        const std::string from = server_template_db(why);
+        if (from.empty()) GTEST_SKIP() << "database server: " << why;
+        server_db_ = "tv_" + std::to_string(::getpid()) + "_stmt";
+        ASSERT_EQ(rt::db::testing::create_server_database(server_db_, from), "");
+        tran.LogID = rt::db::testing::test_server().user;
+        tran.LogPass = rt::db::testing::test_server().password;
+        connect(tran, rt::db::testing::server_text_for(server_db_));
+    }
     for (const std::string& s : c.setup)
         ASSERT_EQ(tran.ExecuteImmediate(s), 0) << s << ": " << tran.SQLErrText;
 
@@ -1075,9 +1097,12 @@ TEST_P(QuotedStatement, RunsOnTheDemoSchema) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPieces, QuotedStatement, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(AllPieces, QuotedStatement,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(Driver::Embedded, Driver::Server)),
+                         [](const ::testing::TestParamInfo<std::tuple<Case, Driver>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Driver::Server ? "_Server" : "");
                          });
 
 }  // namespace

@@ -86,6 +86,65 @@ inline std::string server_admin(const std::string& db, const std::string& sql) {
 #endif
 }
 
+// Replaces dbname=postgres in the test server's text.
+inline std::string server_text_for(const std::string& db) {
+    std::string info = test_server().conninfo;
+    size_t at = info.find("dbname=postgres");
+    if (at != std::string::npos) info.replace(at, 15, "dbname=" + db);
+    return info;
+}
+
+// Holds a lock of the whole test run (one server-side advisory lock) while
+// it lives, so that only one test program builds a shared database.
+class ServerLock {
+  public:
+    explicit ServerLock(long key) {
+#ifdef TELVANE_TEST_LIBPQ
+        const TestServer& s = test_server();
+        const char* keys[] = {"dbname", "user", "password", nullptr};
+        const char* values[] = {s.conninfo.c_str(), s.user.c_str(), s.password.c_str(), nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
+        PQclear(PQexec(conn_, ("SELECT pg_advisory_lock(" + std::to_string(key) + ")").c_str()));
+#endif
+    }
+    ~ServerLock() {
+#ifdef TELVANE_TEST_LIBPQ
+        PQfinish(conn_);
+#endif
+    }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+    // Whether database `name` exists on the test server.
+    bool exists(const std::string& name) {
+#ifdef TELVANE_TEST_LIBPQ
+        const char* v[] = {name.c_str()};
+        PGresult* r = PQexecParams(conn_, "SELECT 1 FROM pg_database WHERE datname = $1", 1,
+                                   nullptr, v, nullptr, nullptr, 0);
+        bool found = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        PQclear(r);
+        return found;
+#else
+        (void)name;
+        return false;
+#endif
+    }
+
+  private:
+#ifdef TELVANE_TEST_LIBPQ
+    PGconn* conn_ = nullptr;
+#endif
+};
+
+// A new database on the test server with the server's dialect script in it,
+// or a copy of `from`; "" or the error.
+inline std::string create_server_database(const std::string& name, const std::string& from = "") {
+    std::string err = server_admin(
+        "postgres", "CREATE DATABASE " + name + (from.empty() ? "" : " TEMPLATE " + from));
+    if (!err.empty() || !from.empty()) return err;
+    return server_admin(
+        name, read_text(std::filesystem::path(TELVANE_SOURCE_DIR) / "data/sql/server.sql"));
+}
+
 enum class Driver { Embedded, Server };
 
 inline std::string driver_name(const ::testing::TestParamInfo<Driver>& info) {
@@ -115,12 +174,8 @@ class DriverTest : public ::testing::TestWithParam<Driver> {
             if (!s.skip.empty()) GTEST_SKIP() << "database server: " << s.skip;
             static std::atomic<int> counter{0};
             db_ = "tv_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-            ASSERT_EQ(server_admin("postgres", "CREATE DATABASE " + db_), "");
-            std::string script =
-                read_text(std::filesystem::path(TELVANE_SOURCE_DIR) / "data/sql/server.sql");
-            ASSERT_EQ(server_admin(db_, script), "");
-            std::string info = s.conninfo;
-            info.replace(info.find("dbname=postgres"), 15, "dbname=" + db_);
+            ASSERT_EQ(create_server_database(db_), "");
+            std::string info = server_text_for(db_);
             tran.UserID = tran.LogID = s.user;
             tran.LogPass = s.password;
             tran.DBParm = "Connectstring='DSN=" + info + "'";

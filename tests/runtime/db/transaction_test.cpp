@@ -540,6 +540,29 @@ TEST(ServerLogin, ARefusedLoginGivesTheServersTextAndNeverThePassword) {
     EXPECT_EQ(t.Disconnect(), 0);
 }
 
+TEST(ServerLogin, ALostConnectionFailsLoudlyAndNeverReconnectsWithoutThePendingWork) {
+    const TestServer& server = test_server();
+    if (!server.skip.empty()) GTEST_SKIP() << "database server: " << server.skip;
+    Transaction t;
+    t.ServerName = server.conninfo;
+    t.LogID = server.user;
+    t.LogPass = server.password;
+    ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
+    ASSERT_EQ(t.ExecuteImmediate("CREATE TEMPORARY TABLE lost (a NUMBER)"), 0) << t.SQLErrText;
+    ASSERT_EQ(t.ExecuteImmediate("INSERT INTO lost VALUES (1)"), 0) << t.SQLErrText;
+    long pid = 0;
+    ASSERT_EQ(t.SelectInto("SELECT pg_backend_pid()", {}, {&pid}), 0) << t.SQLErrText;
+    ASSERT_EQ(server_admin("postgres", "SELECT pg_terminate_backend(" + std::to_string(pid) + ")"),
+              "");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(t.ExecuteImmediate("INSERT INTO lost VALUES (2)"), -1);
+        EXPECT_FALSE(t.SQLErrText.empty());
+    }
+    EXPECT_NE(t.SQLErrText.find("connection to the database server is lost"), std::string::npos)
+        << t.SQLErrText;
+    EXPECT_EQ(t.Commit(), -1);
+}
+
 // ---- describe and bulk retrieval ------------------------------------------------------
 
 TEST_P(OnBothDrivers, DescribeSelectGivesNamesAndTypes) {
@@ -580,7 +603,9 @@ TEST_P(OnBothDrivers, DescribeSelectGivesNamesAndTypes) {
     EXPECT_NE(err.find("ORA-00911"), std::string::npos) << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m; -- done", cols, err)) << err;
     // Only a SELECT: the engine's PRAGMA reads rows too, but is none.
-    if (!on_server()) EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    if (!on_server()) {
+        EXPECT_FALSE(tran.describe_select("PRAGMA table_info(m)", cols, err));
+    }
     EXPECT_TRUE(tran.describe_select("WITH x AS (SELECT N FROM m) SELECT N FROM x", cols, err))
         << err;
     EXPECT_TRUE(tran.describe_select("SELECT N FROM m UNION SELECT N FROM m", cols, err)) << err;

@@ -1,0 +1,91 @@
+// Fetching from a PostgreSQL server: the Cursor API and the bulk path
+// against psql's \copy of the same query to /dev/null, in the same run.
+//   PGPASSWORD=... pg_fetch 'host=... dbname=... user=...' [rows]
+// The database must allow creating a table; the password comes from libpq's
+// own sources (PGPASSWORD, ~/.pgpass), never from the command line.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "runtime/db/transaction.h"
+
+namespace {
+
+const char* const kProgram = "pg_fetch";
+const char* const kQuery =
+    "SELECT id, n1, n2, n3, r1, r2, t1, t2, code, t3 FROM pg_fetch_bench ORDER BY id";
+
+// psql, without a shell: the server text goes as one argument.
+double psql_copy(const std::string& server) {
+    const std::string copy = std::string("\\copy (") + kQuery + ") to /dev/null";
+    auto t0 = bench::Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("psql", "psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", server.c_str(), "-c",
+               copy.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    bench::must(WIFEXITED(status) && WEXITSTATUS(status) == 0, "psql failed", kProgram);
+    return bench::seconds_since(t0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::must(argc >= 2, "usage: pg_fetch SERVER-TEXT [rows]", kProgram);
+    const std::string server = argv[1];
+    const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
+    rt::db::Transaction tran;
+    tran.DBParm = "Connectstring='DSN=" + server + "'";
+    bench::must(tran.Connect() == 0, tran.SQLErrText, kProgram);
+    tran.ExecuteImmediate("DROP TABLE pg_fetch_bench");
+    bench::must(tran.ExecuteImmediate("CREATE TABLE pg_fetch_bench (id NUMBER(10), n1 NUMBER(10), "
+                                      "n2 NUMBER(10), n3 NUMBER(10), r1 NUMBER, r2 NUMBER, "
+                                      "t1 VARCHAR2(20), t2 VARCHAR2(20), code VARCHAR2(11), "
+                                      "t3 VARCHAR2(30))") == 0,
+                tran.SQLErrText, kProgram);
+    bench::must(tran.run_server_script(
+                    "INSERT INTO pg_fetch_bench SELECT g, g % 1000, g % 97, g * 3, g / 7.0, "
+                    "g * 0.25, 'name ' || (g % 5000), 'town ' || (g % 300), "
+                    "lpad((g % 99999999999)::text, 11, '0'), 'a somewhat longer text ' || g "
+                    "FROM generate_series(1, " +
+                    std::to_string(rows) + ") g; ANALYZE pg_fetch_bench") == 0,
+                tran.SQLErrText, kProgram);
+
+    long got = 0;
+    const double cursor = bench::best_of_three([&] {
+        rt::db::Cursor c = tran.Declare(kQuery);
+        bench::must(c.Open() == 0, tran.SQLErrText, kProgram);
+        long id, n1, n2, n3;
+        double r1, r2;
+        std::string t1, t2, code, t3;
+        got = 0;
+        while (c.Fetch({&id, &n1, &n2, &n3, &r1, &r2, &t1, &t2, &code, &t3}) == 0) ++got;
+        bench::must(tran.SQLCode == 100, tran.SQLErrText, kProgram);
+        c.Close();
+    });
+    bench::must(got == rows, "cursor rows", kProgram);
+    const double bulk = bench::best_of_three([&] {
+        long n = 0;
+        bench::must(
+            tran.retrieve(kQuery, {}, [&](const rt::db::RowReader&) { return ++n, true; }) == 0,
+            tran.SQLErrText, kProgram);
+        bench::must(n == rows, "retrieve rows", kProgram);
+    });
+    const double peer = bench::best_of_three([&] { psql_copy(server); });
+    std::printf("| rows | path | telvane | psql \\copy | ratio | goal |\n");
+    std::printf("| %ld | cursor fetch, 10 columns | %.3f s | %.3f s | %.2f | <= 1.3 |\n", rows,
+                cursor, peer, cursor / peer);
+    std::printf("| %ld | bulk retrieve, 10 columns | %.3f s | %.3f s | %.2f | |\n", rows, bulk,
+                peer, bulk / peer);
+    tran.ExecuteImmediate("DROP TABLE pg_fetch_bench");
+    tran.Disconnect();
+    return 0;
+}

@@ -1,0 +1,190 @@
+// The system's Oracle statements give the same results on the embedded file
+// and on a database server.
+
+#include <chrono>
+#include <ctime>
+
+#include "runtime/base/text.h"
+#include "tests/runtime/db/server_fixture.h"
+
+namespace rt::db::testing {
+namespace {
+
+using SameOnBothDrivers = DriverTest;
+TELVANE_BOTH_DRIVERS(SameOnBothDrivers);
+
+struct Case {
+    const char* expr;
+    const char* expected;  // "<null>" for null
+};
+
+TEST_P(SameOnBothDrivers, OracleFunctionsAndOperators) {
+    const Case cases[] = {
+        {"NVL(NULL, 'x')", "x"},
+        {"NVL('', 'x')", "x"},
+        {"NVL(5, 0)", "5"},
+        {"NVL2(NULL, 'a', 'b')", "b"},
+        {"NVL2(1, 'a', 'b')", "a"},
+        {"DECODE(2, 1, 'one', 2, 'two', 'other')", "two"},
+        {"DECODE(9, 1, 'one', 'other')", "other"},
+        {"DECODE(NULL, NULL, 'null matches')", "null matches"},
+        {"DECODE(3, 1, 'one')", "<null>"},
+        {"DECODE(1, 1, DECODE(2, 2, 'inner'), 'outer')", "inner"},
+        {"SUBSTR('ABCDEF', 2, 3)", "BCD"},
+        {"SUBSTR('ABCDEF', 0, 2)", "AB"},
+        {"SUBSTR('ABCDEF', -2)", "EF"},
+        {"SUBSTR('ABCDEF', -3, 2)", "DE"},
+        {"SUBSTR('ABC', 5)", "<null>"},
+        {"SUBSTR('ABC', 1, 0)", "<null>"},
+        {"SUBSTR('\u00e4bcd\u00e9', -1)", "\u00e9"},
+        {"INSTR('CORPORATE FLOOR', 'OR')", "2"},
+        {"INSTR('CORPORATE FLOOR', 'OR', 3, 2)", "14"},
+        {"INSTR('CORPORATE FLOOR', 'OR', -3, 2)", "2"},
+        {"INSTR('ABC', 'Z')", "0"},
+        {"LENGTH('')", "<null>"},
+        {"LENGTH('\u00e4b')", "2"},
+        {"'a' || NULL || 'b'", "ab"},
+        {"NULL || NULL", "<null>"},
+        {"'n=' || 5", "n=5"},
+        {"UPPER('abc') || LOWER('DEF')", "ABCdef"},
+        {"TRIM('  x  ')", "x"},
+        {"TRIM('   ')", "<null>"},
+        {"LTRIM('xxabc', 'x')", "abc"},
+        {"RTRIM('abcyy', 'y')", "abc"},
+        {"LPAD('7', 3, '0')", "007"},
+        {"RPAD('ab', 4, '*')", "ab**"},
+        {"REPLACE('a-b-c', '-')", "abc"},
+        {"REPLACE('a-b', '-', '+')", "a+b"},
+        {"INITCAP('hello world')", "Hello World"},
+        {"TO_NUMBER('12.50')", "12.5"},
+        {"TO_NUMBER(' 7 ')", "7"},
+        {"TO_CHAR(0.5)", ".5"},
+        {"TO_CHAR(12)", "12"},
+        {"TO_CHAR(1234.5, '9999.99')", " 1234.50"},
+        {"TO_CHAR(TO_DATE('2001-03-09 14:05:06', 'YYYY-MM-DD HH24:MI:SS'), 'DD/MM/YYYY HH24:MI')",
+         "09/03/2001 14:05"},
+        {"TO_CHAR(TRUNC(TO_DATE('2001-03-09 14:05', 'YYYY-MM-DD HH24:MI')), 'YYYY-MM-DD HH24:MI')",
+         "2001-03-09 00:00"},
+        {"TO_CHAR(TRUNC(TO_DATE('2001-03-09', 'YYYY-MM-DD'), 'MM'), 'YYYY-MM-DD')", "2001-03-01"},
+        {"ROUND(2.5)", "3"},
+        {"ROUND(-2.5)", "-3"},
+        {"ROUND(3.14159, 2)", "3.14"},
+        {"TRUNC(3.999, 1)", "3.9"},
+        {"MOD(7, 3)", "1"},
+        {"MOD(-7, 3)", "-1"},
+        {"MOD(5, 0)", "5"},
+        {"ABS(-4)", "4"},
+        {"POWER(2, 10)", "1024"},
+        {"SQRT(16)", "4"},
+        {"SIGN(-3)", "-1"},
+        {"CEIL(2.1)", "3"},
+        {"FLOOR(-2.1)", "-3"},
+        {"GREATEST(3, 7, 5)", "7"},
+        {"LEAST('b', 'a', 'c')", "a"},
+        {"GREATEST(1, NULL)", "<null>"},
+        {"7 / 2", "3.5"},
+        {"10 - 6 / 4 * 2", "7"},
+        {"(SELECT DUMMY FROM DUAL)", "X"},
+        {"CASE WHEN 'abc' = 'ABC' THEN 'y' ELSE 'n' END", "n"},
+        {"CASE WHEN 'abc' LIKE 'A%' THEN 'y' ELSE 'n' END", "n"},
+        {"UPPER('\u00e4\u00f6\u00fc')", "\u00c4\u00d6\u00dc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
+}
+
+TEST_P(SameOnBothDrivers, ErrorsUseOracleNumbers) {
+    exec("CREATE TABLE k (r VARCHAR2(3) NOT NULL, n NUMBER(4,1))");
+    const struct {
+        const char* sql;
+        long code;
+    } cases[] = {
+        {"SELECT TO_NUMBER('12a') FROM DUAL", 1722}, {"SELECT 10 / 0 FROM DUAL", 1476},
+        {"SELECT SQRT(-1) FROM DUAL", 1428},         {"INSERT INTO k VALUES ('abcd', 1)", 12899},
+        {"INSERT INTO k VALUES ('a', 12345)", 1438}, {"INSERT INTO k VALUES ('a', 'many')", 1722},
+        {"SELECT a FROM no_such_table", 0},          {"DELETE FROM k; DELETE FROM k", 911},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tran.ExecuteImmediate(c.sql), -1) << c.sql;
+        if (c.code) EXPECT_EQ(tran.SQLDBCode, c.code) << c.sql << ": " << tran.SQLErrText;
+        EXPECT_FALSE(tran.SQLErrText.empty());
+    }
+    // '' is NULL, so a NOT NULL column refuses it.
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO k VALUES ('', 1)"), -1);
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO k VALUES (?, 1)", {std::string()}), -1);
+    // None of the failures is left pending or blocks what follows.
+    exec("INSERT INTO k VALUES ('ok', 2.25)");
+    EXPECT_EQ(scalar("SELECT n FROM k"), on_server() ? "2.3" : "2.3");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k WHERE r = ''"), "0");
+}
+
+TEST_P(SameOnBothDrivers, SysdateMinusAndQualifiedUpdateTargets) {
+    exec("CREATE TABLE TBL (tab_name VARCHAR2(30), cre_date DATE, n NUMBER)");
+    exec(" INSERT INTO tbl( tab_name, cre_date, n)  VALUES ( ' K7',   sysdate, 1 )  ");
+    exec("INSERT INTO tbl VALUES ('K8', SYSDATE, 2)");
+    rt::Value when;
+    ASSERT_EQ(tran.SelectInto("SELECT cre_date FROM TBL WHERE n = 1", {}, {&when}), 0)
+        << tran.SQLErrText;
+    ASSERT_EQ(when.kind(), rt::ValueKind::Date);
+    std::time_t now = std::time(nullptr);
+    std::tm* lt = std::localtime(&now);
+    EXPECT_EQ(when.to_date().year, lt->tm_year + 1900);
+    EXPECT_EQ(scalar("SELECT 'SYSDATE' FROM DUAL"), "SYSDATE");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT n FROM tbl MINUS SELECT 1 FROM DUAL) x"), "1");
+    exec("UPDATE tbl SET tbl.n = 5 WHERE tab_name = 'K8'");
+    exec("UPDATE tbl x SET x.n = x.n + 1, x.tab_name = 'K9' WHERE x.n = 5");
+    EXPECT_EQ(scalar("SELECT tab_name || '/' || n FROM tbl WHERE n > 2"), "K9/6");
+}
+
+TEST_P(SameOnBothDrivers, CatalogueHasUpperCaseNamesAndOracleTypes) {
+    exec("CREATE TABLE qdt_x (SchCd VARCHAR2(11), Boys NUMBER(6), Ratio NUMBER(5,2), Reg DATE)");
+    Cursor c = tran.Declare(
+        "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE FROM "
+        "ALL_TAB_COLUMNS WHERE TABLE_NAME = ? ORDER BY COLUMN_ID");
+    ASSERT_EQ(c.Open({"QDT_X"}), 0) << tran.SQLErrText;
+    std::vector<std::string> got;
+    std::string name, type;
+    rt::Value len, prec, scale;
+    while (c.Fetch({&name, &type, &len, &prec, &scale}) == 0)
+        got.push_back(name + " " + type + " " + len.to_string() + " " + prec.to_string() + " " +
+                      scale.to_string());
+    const std::vector<std::string> expected = {"SCHCD VARCHAR2 11  ", "BOYS NUMBER 22 6 0",
+                                               "RATIO NUMBER 22 5 2", "REG DATE 7  "};
+    EXPECT_EQ(got, expected);
+}
+
+// Several users at once: a reader never waits for a writer, and a write
+// lock that cannot be had fails within the timeout with a clear text,
+// leaving the waiting session usable.
+TEST_P(SameOnBothDrivers, ALockThatCannotBeHadFailsWithinSeconds) {
+    exec("CREATE TABLE q (id NUMBER(6) PRIMARY KEY, label VARCHAR2(20))");
+    exec("INSERT INTO q VALUES (1, 'first')");
+    exec("COMMIT");
+    Transaction other;
+    same_login(other);
+    other.busy_timeout_ms = 300;
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText;
+
+    exec("UPDATE q SET label = 'mine' WHERE id = 1");  // pending: holds the lock
+    // The other user still reads the committed row.
+    std::string label;
+    ASSERT_EQ(other.SelectInto("SELECT label FROM q WHERE id = 1", {}, {&label}), 0)
+        << other.SQLErrText;
+    EXPECT_EQ(label, "first");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(other.ExecuteImmediate("UPDATE q SET label = 'theirs' WHERE id = 1"), -1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_TRUE(other.SQLErrText.find("ORA-00054") != std::string::npos ||
+                other.SQLErrText.find("locked") != std::string::npos)
+        << other.SQLErrText;
+    exec("COMMIT");
+    // Nothing of the failure stays behind: the other session goes on.
+    EXPECT_EQ(other.ExecuteImmediate("UPDATE q SET label = 'theirs' WHERE id = 1"), 0)
+        << other.SQLErrText;
+    EXPECT_EQ(other.Commit(), 0);
+    EXPECT_EQ(scalar("SELECT label FROM q WHERE id = 1"), "theirs");
+}
+
+}  // namespace
+}  // namespace rt::db::testing
