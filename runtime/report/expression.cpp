@@ -828,7 +828,7 @@ bool eval_rows(const ExprNode& n, const ColumnStore& st, const std::vector<uint3
             for (size_t k = 0; k < at.size(); ++k) {
                 uint8_t& x = out[at[k]];
                 uint8_t y = b[k];
-                x = y == wins ? wins : (x == kNull || y == kNull ? kNull : x);
+                x = y == wins ? wins : (x == kNull || y == kNull ? uint8_t{kNull} : x);
             }
             return true;
         }
@@ -851,7 +851,7 @@ bool eval_rows(const ExprNode& n, const ColumnStore& st, const std::vector<uint3
                 return true;
             }
             const ColumnKind kind = st.kind(static_cast<size_t>(col->column));
-            CompareTo test{op};
+            CompareTo test{op, 0, {}};
             // Numbers against numbers and texts against texts only: mixed
             // kinds compare through texts or dates, row by row.
             if (is_numeric(kind) && lit->literal.is_number())
