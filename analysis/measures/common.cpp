@@ -68,3 +68,26 @@ bool show_whole_table(rt::DataWindow& dw, const std::string& table) {
 }
 
 }  // namespace telvane::measures
+
+namespace telvane::measures {
+
+void wire_year_choice(rt::CheckBox& check, rt::DropDownListBox& years, const char* caption) {
+    check.on("clicked", [&check, &years] {
+        if (check.Checked()) {
+            years.Enabled(true);
+            years.SetFocus();
+        } else {
+            years.Enabled(false);
+        }
+    });
+    years.on("losefocus", [&years, caption] {
+        // With no year to choose from (a table without rows) insisting would
+        // hold the focus for good.
+        if (years.Text().empty() && years.TotalItems() > 0) {
+            rt::MessageBox(caption, "Select the Academic Year.");
+            years.SetFocus();
+        }
+    });
+}
+
+}  // namespace telvane::measures

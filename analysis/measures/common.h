@@ -34,8 +34,10 @@ void add_fetched(rt::ListControl& list, const std::string& sql, const std::strin
 }  // namespace telvane::measures
 
 namespace rt {
+class CheckBox;
 class DataWindow;
-}
+class DropDownListBox;
+}  // namespace rt
 
 namespace telvane::measures {
 
@@ -43,5 +45,11 @@ namespace telvane::measures {
 // the definition, creates the report, binds and retrieves. False after the
 // "Caution..." box of a failed generation or creation.
 bool show_whole_table(rt::DataWindow& dw, const std::string& table);
+
+// The year choice of the mean-deviation and correlation windows: the check
+// box enables the year list and moves the focus into it; leaving the list
+// with no year picked shows the box (caption, "Select the Academic Year.")
+// and keeps the focus there, unless the list has no year to pick.
+void wire_year_choice(rt::CheckBox& check, rt::DropDownListBox& years, const char* caption);
 
 }  // namespace telvane::measures

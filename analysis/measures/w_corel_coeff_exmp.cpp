@@ -69,22 +69,7 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
         cb_ok->Enabled(true);
     });
     lb_clm->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    cbx_1->on("clicked", [this] {
-        if (cbx_1->Checked()) {
-            ddlb_yr->Enabled(true);
-            ddlb_yr->SetFocus();
-        } else {
-            ddlb_yr->Enabled(false);
-        }
-    });
-    ddlb_yr->on("losefocus", [this] {
-        // An empty year list has nothing to insist on: the user must be able
-        // to leave it.
-        if (ddlb_yr->Text().empty() && ddlb_yr->TotalItems() > 0) {
-            rt::MessageBox("Alrt...", "Select the Academic Year.");
-            ddlb_yr->SetFocus();
-        }
-    });
+    wire_year_choice(*cbx_1, *ddlb_yr, "Alrt...");
     cb_ok->on("clicked", [this] { press_ok(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }

@@ -47,22 +47,7 @@ w_dev_mean_val_exmp::w_dev_mean_val_exmp() {
     on("open", [this] { center(*this); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     lb_clmn->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    cbx_1->on("clicked", [this] {
-        if (cbx_1->Checked()) {
-            ddlb_yr->Enabled(true);
-            ddlb_yr->SetFocus();
-        } else {
-            ddlb_yr->Enabled(false);
-        }
-    });
-    ddlb_yr->on("losefocus", [this] {
-        // With no year to choose from (a table without rows) insisting would
-        // hold the focus for good.
-        if (ddlb_yr->Text().empty() && ddlb_yr->TotalItems() > 0) {
-            rt::MessageBox("Alert...", "Select the Academic Year.");
-            ddlb_yr->SetFocus();
-        }
-    });
+    wire_year_choice(*cbx_1, *ddlb_yr, "Alert...");
     cb_ok->on("clicked", [this] { compute(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }
