@@ -23,6 +23,7 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
+#include "tests/common/window_fixture.h"
 #include "tests/pivot/demo_fixture.h"
 
 extern "C" void telvane_init_telvane();
@@ -33,50 +34,11 @@ namespace {
 
 constexpr const char* kCaption = "D I R U 2 0 0 1 - A n a l y s i s";
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "telv_pvt_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-class PivotWindow : public ::testing::Test {
+class PivotWindow : public telvane_test::WindowTest {
   protected:
     void SetUp() override {
-        qt_app();
-        static bool loaded = false;
-        if (!loaded) {
-            telvane_init_telvane();
-            telvane_init_telv_pvt();
-            telvane_init_telv_cst();
-            loaded = true;
-        }
-        rt::testing::reset_runtime();
-        rt::set_screen_size(640, 480);  // no centring: the window keeps its place
-        db =
-            (pivot_test::temp_dir() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"))
-                .string();
-        std::filesystem::copy_file(pivot_test::demo_db(), db,
-                                   std::filesystem::copy_options::overwrite_existing);
-        auto t = std::make_shared<rt::db::Transaction>();
-        t->DBParm = "Connectstring='DSN=" + db + "'";
-        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
-        tran = t.get();
-        rt::globals().set_object("tran_orcl", t);
-        driver = std::make_unique<rt::testing::Driver>();
-    }
-    void TearDown() override {
-        driver.reset();
-        rt::testing::reset_runtime();
-        std::error_code ec;
-        std::filesystem::remove(db, ec);
-    }
-    void sql(const std::string& statement) {
-        tran->ExecuteImmediate(statement);
-        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
-        tran->Commit();
+        start_on_copy(pivot_test::temp_dir(), pivot_test::demo_db(),
+                      {telvane_init_telvane, telvane_init_telv_pvt, telvane_init_telv_cst});
     }
     // The first column of the first row, as text.
     std::string query(const std::string& select) {
@@ -108,9 +70,7 @@ class PivotWindow : public ::testing::Test {
     }
     bool menu(const char* item) { return driver->menu("w_pivot", item); }
 
-    std::string db;
-    rt::db::Transaction* tran = nullptr;
-    std::unique_ptr<rt::testing::Driver> driver;
+    const std::string& db = db_file;
     rt::Window* w = nullptr;
 };
 

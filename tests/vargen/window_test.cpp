@@ -23,20 +23,13 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
+#include "tests/common/window_fixture.h"
 
 extern "C" void telvane_init_telvane();
 extern "C" void telvane_init_telv_qry();
 extern "C" void telvane_init_telv_var();
 
 namespace {
-
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "telv_var_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::filesystem::path temp_dir() {
     static const std::filesystem::path dir = [] {
@@ -66,43 +59,11 @@ const std::string& template_db() {
 constexpr const char* kBoys = "Enrolment total boys";
 constexpr const char* kGirls = "Enrolment total girls";
 
-class Vargen : public ::testing::Test {
+class Vargen : public telvane_test::WindowTest {
   protected:
     void SetUp() override {
-        qt_app();
-        static bool loaded = false;
-        if (!loaded) {
-            telvane_init_telvane();
-            telvane_init_telv_qry();
-            telvane_init_telv_var();
-            loaded = true;
-        }
-        rt::testing::reset_runtime();
-        rt::set_screen_size(640, 480);
-        path =
-            (temp_dir() /
-             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"))
-                .string();
-        std::filesystem::copy_file(template_db(), path,
-                                   std::filesystem::copy_options::overwrite_existing);
-        auto t = std::make_shared<rt::db::Transaction>();
-        t->DBParm = "Connectstring='DSN=" + path + "'";
-        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
-        tran = t.get();
-        rt::globals().set_object("tran_orcl", t);
-        driver = std::make_unique<rt::testing::Driver>();
-    }
-    void TearDown() override {
-        driver.reset();
-        rt::testing::reset_runtime();
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-
-    void sql(const std::string& statement) {
-        tran->ExecuteImmediate(statement);
-        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
-        tran->Commit();
+        start_on_copy(temp_dir(), template_db(),
+                      {telvane_init_telvane, telvane_init_telv_qry, telvane_init_telv_var});
     }
     std::string query(const std::string& select) {
         rt::Value v;
@@ -152,9 +113,7 @@ class Vargen : public ::testing::Test {
     }
     const std::vector<rt::testing::BoxRecord>& boxes() { return driver->boxes(); }
 
-    std::string path;
-    rt::db::Transaction* tran = nullptr;
-    std::unique_ptr<rt::testing::Driver> driver;
+    const std::string& path = db_file;
 };
 
 TEST_F(Vargen, LevelLetterSetsTitleLevelAndSeeding) {

@@ -19,19 +19,12 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
+#include "tests/common/window_fixture.h"
 
 extern "C" void telvane_init_telvane();
 extern "C" void telvane_init_telva_win();
 
 namespace measures_test {
-
-inline QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "telva_win_measures_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The demo database, made once per test program and copied for each test.
 inline const std::string& demo_template() {
@@ -48,41 +41,11 @@ inline const std::string& demo_template() {
     return path;
 }
 
-class DemoFixture : public ::testing::Test {
+class DemoFixture : public telvane_test::WindowTest {
   protected:
     void SetUp() override {
-        qt_app();
-        static bool loaded = false;
-        if (!loaded) {
-            telvane_init_telvane();
-            telvane_init_telva_win();
-            loaded = true;
-        }
-        rt::testing::reset_runtime();
-        rt::set_screen_size(640, 480);
-        db_path =
-            std::filesystem::path(demo_template()).parent_path() /
-            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db");
-        std::filesystem::copy_file(demo_template(), db_path,
-                                   std::filesystem::copy_options::overwrite_existing);
-        auto t = std::make_shared<rt::db::Transaction>();
-        t->DBParm = "Connectstring='DSN=" + db_path + "'";
-        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
-        tran = t.get();
-        rt::globals().set_object("tran_orcl", t);
-        driver = std::make_unique<rt::testing::Driver>();
-    }
-    void TearDown() override {
-        driver.reset();
-        rt::testing::reset_runtime();
-        std::error_code ec;
-        std::filesystem::remove(db_path, ec);
-    }
-
-    void sql(const std::string& statement) {
-        tran->ExecuteImmediate(statement);
-        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
-        tran->Commit();
+        start_on_copy(std::filesystem::path(demo_template()).parent_path(), demo_template(),
+                      {telvane_init_telvane, telvane_init_telva_win});
     }
     // The pairs of values of a SELECT of two numbers, nulls as 0.
     std::vector<std::pair<double, double>> pairs(const std::string& select) {
@@ -106,9 +69,7 @@ class DemoFixture : public ::testing::Test {
         return out;
     }
 
-    std::string db_path;
-    rt::db::Transaction* tran = nullptr;
-    std::unique_ptr<rt::testing::Driver> driver;
+    const std::string& db_path = db_file;
 };
 
 }  // namespace measures_test

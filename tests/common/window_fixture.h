@@ -1,0 +1,80 @@
+#pragma once
+// A window test on a database file of its own: the system's libraries loaded
+// once per test program, the runtime reset, `tran_orcl` connected to a copy
+// of a prepared database named after the test, and a driver for the user's
+// actions. The copy goes when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "runtime/db/transaction.h"
+#include "runtime/testing/driver.h"
+#include "runtime/testing/reset.h"
+#include "runtime/ui/environment.h"
+#include "runtime/ui/registry.h"
+
+namespace telvane_test {
+
+// One QApplication for the test program (CTest sets the offscreen platform).
+inline QApplication& window_app() {
+    static int argc = 1;
+    static char name[] = "telvane_window_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    using LibraryInit = void (*)();
+
+    // Loads the libraries not loaded yet, resets the runtime (a 640 x 480
+    // screen: no centring, windows keep their place) and connects tran_orcl
+    // to a copy of `source` in `folder`.
+    void start_on_copy(const std::filesystem::path& folder, const std::string& source,
+                       std::initializer_list<LibraryInit> libraries) {
+        window_app();
+        static std::set<LibraryInit> loaded;
+        for (LibraryInit init : libraries)
+            if (loaded.insert(init).second) init();
+        rt::testing::reset_runtime();
+        rt::set_screen_size(640, 480);
+        db_file =
+            (folder /
+             (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"))
+                .string();
+        std::filesystem::copy_file(source, db_file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto t = std::make_shared<rt::db::Transaction>();
+        t->DBParm = "Connectstring='DSN=" + db_file + "'";
+        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
+        tran = t.get();
+        rt::globals().set_object("tran_orcl", t);
+        driver = std::make_unique<rt::testing::Driver>();
+    }
+    void TearDown() override {
+        driver.reset();
+        rt::testing::reset_runtime();
+        std::error_code ec;
+        std::filesystem::remove(db_file, ec);
+    }
+
+    // Runs a statement and commits; the test fails when it does not run.
+    void sql(const std::string& statement) {
+        tran->ExecuteImmediate(statement);
+        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
+        tran->Commit();
+    }
+
+    std::string db_file;
+    rt::db::Transaction* tran = nullptr;
+    std::unique_ptr<rt::testing::Driver> driver;
+};
+
+}  // namespace telvane_test
