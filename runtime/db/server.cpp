@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 
 #include "runtime/base/names.h"
@@ -506,15 +508,140 @@ bool store(const Target& target, const rt::Value& v, bool write, std::string& er
         target);
 }
 
+// One cell converted for its target and held until the whole row has
+// converted. Texts and numbers go straight from the server's text; other
+// pairs of column and target go through a Value.
+struct Staged {
+    enum Kind { Null, Text, Integer, Real, Slow } kind = Null;
+    std::string_view text;
+    long long integer = 0;
+    double real = 0;
+    rt::Value value;
+};
+
+bool is_number_type(Oid t) {
+    return (is_integer_type(t) && t != kBool) || t == kNumeric || t == kFloat4 || t == kFloat8;
+}
+bool is_plain_text_type(Oid t) {
+    return !is_integer_type(t) && !is_number_type(t) && !is_date_type(t);
+}
+
+// The number a server's number text stands for: a whole number when it has
+// no fraction or exponent and fits, else a double. False for what the
+// quick parse does not take (NaN, Infinity, huge values): the Value path
+// decides those.
+bool parse_number(std::string_view v, Staged& out) {
+    const char* b = v.data();
+    const char* e = b + v.size();
+    if (v.find_first_of(".eE") == std::string_view::npos) {
+        auto [p, ec] = std::from_chars(b, e, out.integer);
+        if (ec == std::errc() && p == e) {
+            out.kind = Staged::Integer;
+            return true;
+        }
+    }
+    auto [p, ec] = std::from_chars(b, e, out.real);
+    if (ec != std::errc() || p != e) return false;
+    out.kind = Staged::Real;
+    return true;
+}
+
+// Converts cell (row, col) for a target of type T into `s`; false with the
+// error of a cell that does not convert.
+template <class T>
+bool stage(const PGresult* r, int row, int col, T*, Staged& s, const Target& target,
+           std::string& err) {
+    if (PQgetisnull(r, row, col)) {
+        s.kind = Staged::Null;
+        return true;
+    }
+    Oid type = PQftype(r, col);
+    std::string_view v(PQgetvalue(r, row, col), size_t(PQgetlength(r, row, col)));
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, rt::NString>) {
+        if (is_plain_text_type(type)) {
+            s.kind = Staged::Text;
+            s.text = v;
+            return true;
+        }
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        if (is_number_type(type) && parse_number(v, s)) {
+            if constexpr (std::is_integral_v<T>) {
+                long long n = s.integer;
+                if (s.kind == Staged::Real) {
+                    double d = std::round(s.real);
+                    if (!(d >= -9.2e18 && d <= 9.2e18)) {
+                        err = "ORA-01455: converting column overflows integer datatype";
+                        return false;
+                    }
+                    n = static_cast<long long>(d);
+                }
+                if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) {
+                    err = "ORA-01455: converting column overflows integer datatype";
+                    return false;
+                }
+                s.integer = n;
+                s.kind = Staged::Integer;
+            } else if (s.kind == Staged::Integer) {
+                s.real = static_cast<double>(s.integer);
+                s.kind = Staged::Real;
+            }
+            return true;
+        }
+    }
+    s.kind = Staged::Slow;
+    s.value = cell_value(r, row, col);
+    return store(target, s.value, false, err);
+}
+
+template <class T>
+void write_staged(T* p, const Staged& s, const Target& target) {
+    std::string unused;
+    if (s.kind == Staged::Slow) {
+        store(target, s.value, true, unused);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        p->assign(s.kind == Staged::Text ? s.text : std::string_view());
+    } else if constexpr (std::is_same_v<T, rt::NString>) {
+        if (s.kind == Staged::Null)
+            p->reset();
+        else
+            *p = std::string(s.text);
+    } else if constexpr (std::is_arithmetic_v<T>) {
+        if (s.kind == Staged::Null)
+            *p = 0;
+        else if constexpr (std::is_integral_v<T>)
+            *p = static_cast<T>(s.integer);
+        else
+            *p = static_cast<T>(s.real);
+    } else {
+        store(target, rt::Value(), true, unused);  // a null into a Value or a date
+    }
+}
+
+// Converts every cell of the row, then writes the targets: a cell that does
+// not convert leaves every target as it was.
 bool deliver(const PGresult* r, int row, std::initializer_list<Target> targets, std::string& err) {
-    std::vector<rt::Value> cells;
+    Staged local[16];
+    std::vector<Staged> more;
+    Staged* cells = local;
+    if (targets.size() > std::size(local)) {
+        more.resize(targets.size());
+        cells = more.data();
+    }
     int col = 0;
     for (const Target& t : targets) {
-        cells.push_back(cell_value(r, row, col++));
-        if (!store(t, cells.back(), false, err)) return false;
+        if (!std::visit([](auto* p) { return p != nullptr; }, t)) {
+            err = "Null fetch target.";
+            return false;
+        }
+        Staged& s = cells[col];
+        if (!std::visit([&](auto* p) { return stage(r, row, col, p, s, t, err); }, t)) return false;
+        ++col;
     }
     col = 0;
-    for (const Target& t : targets) store(t, cells[size_t(col++)], true, err);
+    for (const Target& t : targets) {
+        const Staged& s = cells[col++];
+        std::visit([&](auto* p) { write_staged(p, s, t); }, t);
+    }
     return true;
 }
 
@@ -548,25 +675,124 @@ ColumnInfo column_info(const PGresult* r, int col) {
 
 }  // namespace
 
+// An open query read in batches from a cursor on the server, so that memory
+// holds one batch however many rows the query has.
 class Rows {
   public:
-    Result result;
-    int next = 0;
+    Session::Impl* owner = nullptr;  // null once the session is gone
+    std::string name;                // the server's cursor
+    bool hold = false;               // declared WITH HOLD, outside any transaction
+    bool on_server = false;          // the server still holds the cursor
+    bool done = false;               // the server has handed over its last row
+    int columns = 0;
+    int batch = 0;  // rows per FETCH
+    std::vector<ColumnInfo> info;
+    // The batch being read first; after a commit or rollback, the rest of
+    // the rows the server gave up before the transaction ended.
+    std::deque<Result> results;
+    int next = 0;  // row of results.front()
+    // A failure met reading ahead, reported after the rows before it.
+    std::string error;
+    long error_code = -1;
+    ~Rows();
 };
 
 void RowsDeleter::operator()(Rows* rows) const {
     delete rows;
 }
 
+// Cells a cursor asks the server for at a time: a few thousand rows of a
+// narrow query, fewer of a wide one.
+constexpr int kBatchCells = 50000;
+
 struct Session::Impl {
     PGconn* conn = nullptr;
+    std::vector<Rows*> cursors;  // open, for the end of their transaction
+    long cursor_serial = 0;
+    // The transaction was begun for cursors to read in, and nothing has
+    // written in it since: ending it would change nothing.
+    bool reader_only = false;
     ~Impl() {
+        for (Rows* r : cursors) {
+            r->owner = nullptr;
+            r->on_server = false;
+        }
         if (conn) PQfinish(conn);
     }
 
-    bool pending() const { return PQtransactionStatus(conn) != PQTRANS_IDLE; }
+    bool pending() {
+        settle();
+        return PQtransactionStatus(conn) != PQTRANS_IDLE;
+    }
 
-    Result exec(const char* sql) { return Result(PQexec(conn, sql)); }
+    Result exec(const char* sql) {
+        settle();
+        return Result(PQexec(conn, sql));
+    }
+
+    // The cursor whose next batch is on its way (one at a time): the server
+    // reads it while the program works through the batch before. Every other
+    // use of the connection first waits for it to arrive.
+    Rows* ahead = nullptr;
+    bool ahead_saved = false;  // sent under a savepoint
+
+    void send_ahead(Rows& r) {
+        if (ahead || r.done || !r.on_server || PQstatus(conn) != CONNECTION_OK) return;
+        // Within a transaction a failed FETCH must undo only itself.
+        ahead_saved = PQtransactionStatus(conn) != PQTRANS_IDLE;
+        std::string fetch = "FETCH FORWARD " + std::to_string(r.batch) + " FROM " + r.name;
+        std::string sql = ahead_saved ? "SAVEPOINT telvane_statement; " + fetch +
+                                            "; RELEASE SAVEPOINT telvane_statement"
+                                      : fetch;
+        if (PQsendQuery(conn, sql.c_str())) {
+            ahead = &r;
+        } else {
+            r.error = lost_text();
+            r.done = true;
+        }
+    }
+
+    // Takes the batch on its way into its cursor's rows, or the failure
+    // instead, to be reported after the rows before it.
+    void settle() {
+        if (!ahead) return;
+        Rows& r = *ahead;
+        ahead = nullptr;
+        Result rows, failed;
+        bool failure = false;
+        while (PGresult* p = PQgetResult(conn)) {
+            Result part(p);
+            ExecStatusType st = PQresultStatus(p);
+            if (st == PGRES_TUPLES_OK && !failure)
+                rows = std::move(part);
+            else if (st != PGRES_COMMAND_OK && !failure) {
+                failure = true;
+                failed = std::move(part);
+            }
+        }
+        if (!failure && rows) {
+            if (PQntuples(rows.get()) < r.batch) r.done = true;
+            r.results.push_back(std::move(rows));
+            return;
+        }
+        r.done = true;
+        if (PQstatus(conn) != CONNECTION_OK) {
+            r.error = lost_text();
+            return;
+        }
+        Transaction scratch;
+        set_fail_result(scratch, failed.get(), conn);
+        r.error = scratch.SQLErrText;
+        r.error_code = scratch.SQLDBCode;
+        if (ahead_saved) {
+            Result(PQexec(conn, "ROLLBACK TO SAVEPOINT telvane_statement"));
+            Result(PQexec(conn, "RELEASE SAVEPOINT telvane_statement"));
+        }
+        if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            Result(PQexec(conn, "ROLLBACK"));
+            cursors_lost();
+        }
+    }
 
     // Runs one command that must succeed (transaction control).
     bool control(Transaction& t, const char* sql) {
@@ -576,6 +802,181 @@ struct Session::Impl {
         return false;
     }
 
+    // A lost connection is not opened again behind the user's back: what
+    // was pending went with it, and that must show.
+    bool connected(Transaction& t) {
+        if (PQstatus(conn) == CONNECTION_OK) return true;
+        set_fail(t, lost_text());
+        return false;
+    }
+    std::string lost_text() const {
+        return "The connection to the database server is lost (what was not committed is "
+               "gone); connect again: " +
+               rt::Trim(PQerrorMessage(conn));
+    }
+
+    // Runs a statement whose failure is of no consequence, under a savepoint
+    // inside a transaction so that it cannot abort it.
+    void quiet(const std::string& sql) {
+        if (!pending()) {
+            exec(sql.c_str());
+            return;
+        }
+        exec("SAVEPOINT telvane_quiet");
+        Result r = exec(sql.c_str());
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            exec("ROLLBACK TO SAVEPOINT telvane_quiet");
+        exec("RELEASE SAVEPOINT telvane_quiet");
+    }
+
+    // Ends the transaction with COMMIT or ROLLBACK. Its cursors would end with
+    // it: each takes the rest of its rows from the server first, so that it
+    // reads on as the embedded file's cursors do.
+    bool end_transaction(Transaction& t, const char* sql) {
+        for (Rows* r : cursors)
+            if (!r->hold && r->on_server) drain(*r);
+        reader_only = false;
+        bool ok = control(t, sql);
+        for (Rows* r : cursors)
+            if (!r->hold) r->on_server = false;
+        return ok;
+    }
+
+    void drain(Rows& r) {
+        exec("SAVEPOINT telvane_statement");
+        Result all(fetch_rows(r, -1));
+        if (all && PQresultStatus(all.get()) == PGRES_TUPLES_OK) {
+            r.results.push_back(std::move(all));
+        } else {
+            Transaction scratch;
+            set_fail_result(scratch, all.get(), conn);
+            r.error = scratch.SQLErrText;
+            r.error_code = scratch.SQLDBCode;
+            exec("ROLLBACK TO SAVEPOINT telvane_statement");
+        }
+        exec("RELEASE SAVEPOINT telvane_statement");
+        r.done = true;
+    }
+
+    // The transaction ended before its cursors took their rows.
+    void cursors_lost() {
+        reader_only = false;
+        for (Rows* r : cursors) {
+            if (r->hold || !r->on_server) continue;
+            r->on_server = false;
+            if (!r->done && r->error.empty())
+                r->error =
+                    "ORA-01002: fetch out of sequence: the transaction the cursor read in was "
+                    "rolled back";
+            r->done = true;
+        }
+    }
+
+    // FETCH FORWARD `count` rows (all: -1) of the cursor.
+    PGresult* fetch_rows(const Rows& r, int count) {
+        std::string sql = "FETCH FORWARD " +
+                          (count < 0 ? std::string("ALL") : std::to_string(count)) + " FROM " +
+                          r.name;
+        return PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+
+    // Opens a cursor on the server over the statement. Outside a transaction
+    // it begins one to read in (the server keeps cursors in transactions);
+    // with AutoCommit it is declared WITH HOLD instead, so that the
+    // statements after it still commit as they run (the server then reads
+    // the whole result at once, into its own storage).
+    RowsPtr declare(Transaction& t, std::string_view text, const Binds& binds, Statement& s) {
+        if (!connected(t)) return nullptr;
+        RowsPtr rows(new Rows);
+        rows->name = "telvane_cursor_" + std::to_string(++cursor_serial);
+        rows->hold = t.AutoCommit && !pending();
+        bool began = false;
+        if (!rows->hold && !pending()) {
+            if (!control(t, "BEGIN")) return nullptr;
+            began = reader_only = true;
+        }
+        std::string prefix = "DECLARE " + rows->name + " NO SCROLL CURSOR " +
+                             (rows->hold ? "WITH HOLD " : "") + "FOR ";
+        Result r = run(t, text, binds, s, prefix);
+        Result d;
+        if (r) {
+            d.reset(PQdescribePortal(conn, rows->name.c_str()));
+            if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK || PQnfields(d.get()) == 0) {
+                set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
+                quiet("CLOSE " + rows->name);
+                r.reset();
+            }
+        }
+        if (!r) {
+            if (began && pending()) {
+                exec("ROLLBACK");
+                reader_only = false;
+            }
+            return nullptr;
+        }
+        rows->columns = PQnfields(d.get());
+        for (int i = 0; i < rows->columns; ++i) rows->info.push_back(column_info(d.get(), i));
+        rows->batch = std::clamp(kBatchCells / rows->columns, 100, 10000);
+        rows->owner = this;
+        rows->on_server = true;
+        cursors.push_back(rows.get());
+        return rows;
+    }
+
+    // Makes row `next` of the front batch the cursor's next row, asking the
+    // server for another batch when this one is read: 1; 0 at the end
+    // (status 100); -1 after a failure, which is reported once and leaves the
+    // cursor at its end, as the embedded file's cursor is left.
+    int advance(Transaction& t, Rows& rows) {
+        for (;;) {
+            if (!rows.results.empty()) {
+                if (rows.next < PQntuples(rows.results.front().get())) {
+                    // A fresh batch: the next one comes while this is read.
+                    if (rows.next == 0 && rows.results.size() == 1) send_ahead(rows);
+                    return 1;
+                }
+                rows.results.pop_front();
+                rows.next = 0;
+                continue;
+            }
+            if (ahead == &rows) {
+                settle();
+                continue;
+            }
+            if (!rows.error.empty()) {
+                set_fail(t, rows.error, rows.error_code);
+                rows.error.clear();
+                return -1;
+            }
+            if (rows.done || !rows.on_server) {
+                set_no_row(t);
+                return 0;
+            }
+            settle();  // another cursor's batch
+            if (!connected(t)) {
+                rows.done = true;
+                return -1;
+            }
+            send_ahead(rows);
+        }
+    }
+
+    // Closes the cursor on the server; a transaction begun only for cursors
+    // ends with the last of them.
+    void release(Rows& rows) {
+        if (ahead == &rows) settle();
+        cursors.erase(std::remove(cursors.begin(), cursors.end(), &rows), cursors.end());
+        if (PQstatus(conn) != CONNECTION_OK) return;
+        if (rows.on_server) quiet("CLOSE " + rows.name);
+        rows.on_server = false;
+        bool reading = std::any_of(cursors.begin(), cursors.end(),
+                                   [](const Rows* r) { return !r->hold && r->on_server; });
+        if (reader_only && !reading && pending()) {
+            exec("COMMIT");
+            reader_only = false;
+        }
+    }
+
     // Runs a statement under Oracle's rules: the first writing statement
     // opens the transaction; within one, a failed statement undoes only
     // itself (a savepoint), so no error leaves the transaction aborted; DDL
@@ -583,17 +984,10 @@ struct Session::Impl {
     // Returns null after setting the failure on `t`.
     Result guarded(Transaction& t, dialect::StatementKind kind,
                    const std::function<PGresult*()>& run) {
-        // A lost connection is not opened again behind the user's back: what
-        // was pending went with it, and that must show.
-        if (PQstatus(conn) != CONNECTION_OK) {
-            set_fail(t,
-                     "The connection to the database server is lost (what was not committed is "
-                     "gone); connect again: " +
-                         rt::Trim(PQerrorMessage(conn)));
-            return nullptr;
-        }
+        if (!connected(t)) return nullptr;
         bool ddl = kind == dialect::StatementKind::Ddl;
-        if (ddl && pending() && !control(t, "COMMIT")) return nullptr;
+        if (ddl && pending() && !end_transaction(t, "COMMIT")) return nullptr;
+        if (kind != dialect::StatementKind::Query) reader_only = false;
         bool bare = t.AutoCommit || ddl || (!pending() && kind == dialect::StatementKind::Query);
         bool began = false, saved = false;
         if (!bare && !pending()) {
@@ -617,6 +1011,7 @@ struct Session::Impl {
                     "ROLLBACK TO SAVEPOINT telvane_statement; RELEASE SAVEPOINT telvane_statement");
             if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
                 exec("ROLLBACK");
+                cursors_lost();
                 text += " (the uncommitted changes were rolled back)";
             }
             set_fail(t, text, code);
@@ -633,7 +1028,8 @@ struct Session::Impl {
     }
 
     // Translates and runs a statement with its values.
-    Result run(Transaction& t, std::string_view text, const Binds& binds, Statement& s) {
+    Result run(Transaction& t, std::string_view text, const Binds& binds, Statement& s,
+               const std::string& prefix = {}) {
         s = translate(text);
         if (!s.error.empty()) {
             set_fail(t, s.error);
@@ -655,12 +1051,17 @@ struct Session::Impl {
                 return nullptr;
             }
         Params p(binds);
+        std::string sql = prefix + s.sql;
         return guarded(t, s.kind, [&] {
-            return PQexecParams(conn, s.sql.c_str(), int(p.values.size()), p.types.data(),
+            return PQexecParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
                                 p.values.data(), nullptr, nullptr, 0);
         });
     }
 };
+
+Rows::~Rows() {
+    if (owner) owner->release(*this);
+}
 
 Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Session::~Session() = default;
@@ -765,26 +1166,19 @@ RowsPtr Session::open_cursor(Transaction& t, std::string_view sql, const Binds& 
         set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
         return nullptr;
     }
-    Result r = impl_->run(t, sql, binds, s);
-    if (!r) return nullptr;
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-        set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
-        return nullptr;
-    }
-    RowsPtr rows(new Rows);
-    rows->result = std::move(r);
-    set_ok(t);
+    RowsPtr rows = impl_->declare(t, sql, binds, s);
+    if (rows) set_ok(t);
     return rows;
 }
 
 long Session::fetch(Transaction& t, Rows& rows, std::initializer_list<Target> targets) {
-    const PGresult* r = rows.result.get();
-    if (long(targets.size()) > PQnfields(r))
+    if (!rows.owner) return set_fail(t, "ORA-01001: invalid cursor");
+    if (long(targets.size()) > rows.columns)
         return set_fail(t, "ORA-01007: variable not in select list");
-    if (rows.next >= PQntuples(r)) return set_no_row(t);
+    if (impl_->advance(t, rows) <= 0) return t.SQLCode;
     std::string err;
     // A row that fails to convert is passed, as the engine's cursor passes it.
-    if (!deliver(r, rows.next++, targets, err)) return set_fail(t, err);
+    if (!deliver(rows.results.front().get(), rows.next++, targets, err)) return set_fail(t, err);
     return set_ok(t, 1);
 }
 
@@ -834,26 +1228,20 @@ long Session::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
     Statement s = translate(sql);
     if (s.error.empty() && s.kind != dialect::StatementKind::Query)
         return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
-    Result r = impl_->run(t, sql, binds, s);
-    if (!r) return t.SQLCode;
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
-    int n = PQnfields(r.get());
-    if (columns) {
-        columns->clear();
-        for (int i = 0; i < n; ++i) columns->push_back(column_info(r.get(), i));
-    }
+    RowsPtr rows = impl_->declare(t, sql, binds, s);
+    if (!rows) return t.SQLCode;
+    if (columns) *columns = rows->info;
     long count = 0;
-    int rows = PQntuples(r.get());
-    for (int i = 0; i < rows; ++i) {
+    int got;
+    while ((got = impl_->advance(t, *rows)) > 0) {
         ++count;
-        if (!on_row(RowReader(r.get(), i, n))) break;
+        if (!on_row(RowReader(rows->results.front().get(), rows->next++, rows->columns))) break;
     }
-    return set_ok(t, count);
+    return got < 0 ? -1 : set_ok(t, count);
 }
 
 long Session::script(Transaction& t, std::string_view text) {
-    if (impl_->pending() && !impl_->control(t, "COMMIT")) return -1;
+    if (impl_->pending() && !impl_->end_transaction(t, "COMMIT")) return -1;
     // The simple protocol runs several statements in one text, as one
     // transaction; the script's own texts are trusted, never a user's.
     Result r = impl_->exec(std::string(text).c_str());
@@ -863,14 +1251,15 @@ long Session::script(Transaction& t, std::string_view text) {
     return set_ok(t);
 }
 
+// A transaction that only cursors read in stays open for them.
 long Session::commit(Transaction& t) {
-    if (!impl_->pending()) return set_ok(t);
-    return impl_->control(t, "COMMIT") ? set_ok(t) : -1;
+    if (!impl_->pending() || impl_->reader_only) return set_ok(t);
+    return impl_->end_transaction(t, "COMMIT") ? set_ok(t) : -1;
 }
 
 long Session::rollback(Transaction& t) {
-    if (!impl_->pending()) return set_ok(t);
-    return impl_->control(t, "ROLLBACK") ? set_ok(t) : -1;
+    if (!impl_->pending() || impl_->reader_only) return set_ok(t);
+    return impl_->end_transaction(t, "ROLLBACK") ? set_ok(t) : -1;
 }
 
 long Session::disconnect(Transaction& t) {
