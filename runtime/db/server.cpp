@@ -984,6 +984,7 @@ struct Session::Impl {
     // Returns null after setting the failure on `t`.
     Result guarded(Transaction& t, dialect::StatementKind kind,
                    const std::function<PGresult*()>& run) {
+        settle();  // libpq would drop a batch still on its way
         if (!connected(t)) return nullptr;
         bool ddl = kind == dialect::StatementKind::Ddl;
         if (ddl && pending() && !end_transaction(t, "COMMIT")) return nullptr;
