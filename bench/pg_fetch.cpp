@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,27 +60,37 @@ int main(int argc, char** argv) {
                     std::to_string(rows) + ") g; ANALYZE pg_fetch_bench") == 0,
                 tran.SQLErrText, kProgram);
 
-    long got = 0;
-    const double cursor = bench::best_of_three([&] {
+    auto cursor_run = [&] {
         rt::db::Cursor c = tran.Declare(kQuery);
         bench::must(c.Open() == 0, tran.SQLErrText, kProgram);
         long id, n1, n2, n3;
         double r1, r2;
         std::string t1, t2, code, t3;
-        got = 0;
+        long got = 0;
         while (c.Fetch({&id, &n1, &n2, &n3, &r1, &r2, &t1, &t2, &code, &t3}) == 0) ++got;
         bench::must(tran.SQLCode == 100, tran.SQLErrText, kProgram);
+        bench::must(got == rows, "cursor rows", kProgram);
         c.Close();
-    });
-    bench::must(got == rows, "cursor rows", kProgram);
-    const double bulk = bench::best_of_three([&] {
+    };
+    auto bulk_run = [&] {
         long n = 0;
         bench::must(
             tran.retrieve(kQuery, {}, [&](const rt::db::RowReader&) { return ++n, true; }) == 0,
             tran.SQLErrText, kProgram);
         bench::must(n == rows, "retrieve rows", kProgram);
-    });
-    const double peer = bench::best_of_three([&] { psql_copy(server); });
+    };
+    // The three take turns, so that a busy machine slows them alike; the best
+    // of five rounds counts.
+    double cursor = 1e30, bulk = 1e30, peer = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = bench::Clock::now();
+        cursor_run();
+        cursor = std::min(cursor, bench::seconds_since(t0));
+        t0 = bench::Clock::now();
+        bulk_run();
+        bulk = std::min(bulk, bench::seconds_since(t0));
+        peer = std::min(peer, psql_copy(server));
+    }
     std::printf("| rows | path | telvane | psql \\copy | ratio | goal |\n");
     std::printf("| %ld | cursor fetch, 10 columns | %.3f s | %.3f s | %.2f | <= 1.3 |\n", rows,
                 cursor, peer, cursor / peer);

@@ -508,63 +508,75 @@ bool store(const Target& target, const rt::Value& v, bool write, std::string& er
         target);
 }
 
-// One cell converted for its target and held until the whole row has
-// converted. Texts and numbers go straight from the server's text; other
-// pairs of column and target go through a Value.
+// How a column's cells convert for plain targets: texts and numbers straight
+// from the server's text, anything else through a Value.
+enum class ColumnKind : unsigned char { Text, Number, Other };
+
+ColumnKind column_kind(Oid t) {
+    if (t == kBool || is_date_type(t)) return ColumnKind::Other;
+    if (is_integer_type(t) || t == kNumeric || t == kFloat4 || t == kFloat8)
+        return ColumnKind::Number;
+    return ColumnKind::Text;
+}
+
+// One cell converted for its target, held until the whole row has converted.
 struct Staged {
-    enum Kind { Null, Text, Integer, Real, Slow } kind = Null;
+    enum Kind : unsigned char { Null, Text, Integer, Real, Slow } kind = Null;
     std::string_view text;
     long long integer = 0;
     double real = 0;
-    rt::Value value;
 };
 
-bool is_number_type(Oid t) {
-    return (is_integer_type(t) && t != kBool) || t == kNumeric || t == kFloat4 || t == kFloat8;
-}
-bool is_plain_text_type(Oid t) {
-    return !is_integer_type(t) && !is_number_type(t) && !is_date_type(t);
-}
-
-// The number a server's number text stands for: a whole number when it has
-// no fraction or exponent and fits, else a double. False for what the
-// quick parse does not take (NaN, Infinity, huge values): the Value path
-// decides those.
-bool parse_number(std::string_view v, Staged& out) {
-    const char* b = v.data();
-    const char* e = b + v.size();
-    if (v.find_first_of(".eE") == std::string_view::npos) {
-        auto [p, ec] = std::from_chars(b, e, out.integer);
-        if (ec == std::errc() && p == e) {
+// The number a server's number text stands for: a whole number when it is
+// digits only and fits, else a double. False for what the quick parse does not
+// take (NaN, Infinity, out of range): the Value path decides those.
+bool parse_number(const char* b, size_t n, Staged& out) {
+    const char* e = b + n;
+    const char* p = b + (n > 0 && *b == '-');
+    if (p < e && e - p <= 18) {
+        unsigned long long v = 0;
+        const char* q = p;
+        for (; q < e && static_cast<unsigned>(*q - '0') < 10; ++q)
+            v = v * 10 + static_cast<unsigned>(*q - '0');
+        if (q == e) {
+            out.integer = p == b ? static_cast<long long>(v) : -static_cast<long long>(v);
             out.kind = Staged::Integer;
             return true;
         }
     }
-    auto [p, ec] = std::from_chars(b, e, out.real);
-    if (ec != std::errc() || p != e) return false;
+    auto [q, ec] = std::from_chars(b, e, out.real);
+    if (ec != std::errc() || q != e) return false;
     out.kind = Staged::Real;
     return true;
 }
 
-// Converts cell (row, col) for a target of type T into `s`; false with the
-// error of a cell that does not convert.
+// Converts cell (row, col) for a target of type T into `s` (a Value in `slow`
+// when it takes one); false with the error of a cell that does not convert.
 template <class T>
-bool stage(const PGresult* r, int row, int col, T*, Staged& s, const Target& target,
-           std::string& err) {
-    if (PQgetisnull(r, row, col)) {
+bool stage(const PGresult* r, int row, int col, ColumnKind kind, T*, Staged& s, rt::Value& slow,
+           const Target& target, std::string& err) {
+    const char* v = PQgetvalue(r, row, col);
+    size_t len = size_t(PQgetlength(r, row, col));
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (kind == ColumnKind::Text) {  // a null gives "" as an empty text does
+            s.kind = Staged::Text;
+            s.text = std::string_view(v, len);
+            return true;
+        }
+    }
+    // A number's text is never empty: no length is a null.
+    if ((kind == ColumnKind::Number && len == 0) || (len == 0 && PQgetisnull(r, row, col))) {
         s.kind = Staged::Null;
         return true;
     }
-    Oid type = PQftype(r, col);
-    std::string_view v(PQgetvalue(r, row, col), size_t(PQgetlength(r, row, col)));
-    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, rt::NString>) {
-        if (is_plain_text_type(type)) {
+    if constexpr (std::is_same_v<T, rt::NString>) {
+        if (kind == ColumnKind::Text) {
             s.kind = Staged::Text;
-            s.text = v;
+            s.text = std::string_view(v, len);
             return true;
         }
     } else if constexpr (std::is_arithmetic_v<T>) {
-        if (is_number_type(type) && parse_number(v, s)) {
+        if (kind == ColumnKind::Number && parse_number(v, len, s)) {
             if constexpr (std::is_integral_v<T>) {
                 long long n = s.integer;
                 if (s.kind == Staged::Real) {
@@ -589,15 +601,15 @@ bool stage(const PGresult* r, int row, int col, T*, Staged& s, const Target& tar
         }
     }
     s.kind = Staged::Slow;
-    s.value = cell_value(r, row, col);
-    return store(target, s.value, false, err);
+    slow = cell_value(r, row, col);
+    return store(target, slow, false, err);
 }
 
 template <class T>
-void write_staged(T* p, const Staged& s, const Target& target) {
+void write_staged(T* p, const Staged& s, const rt::Value& slow, const Target& target) {
     std::string unused;
     if (s.kind == Staged::Slow) {
-        store(target, s.value, true, unused);
+        store(target, slow, true, unused);
     } else if constexpr (std::is_same_v<T, std::string>) {
         p->assign(s.kind == Staged::Text ? s.text : std::string_view());
     } else if constexpr (std::is_same_v<T, rt::NString>) {
@@ -618,29 +630,43 @@ void write_staged(T* p, const Staged& s, const Target& target) {
 }
 
 // Converts every cell of the row, then writes the targets: a cell that does
-// not convert leaves every target as it was.
-bool deliver(const PGresult* r, int row, std::initializer_list<Target> targets, std::string& err) {
-    Staged local[16];
+// not convert leaves every target as it was. `kinds` per column, or null.
+bool deliver(const PGresult* r, int row, std::initializer_list<Target> targets,
+             const ColumnKind* kinds, std::string& err) {
+    constexpr size_t kLocal = 32;
+    Staged local[kLocal];
     std::vector<Staged> more;
     Staged* cells = local;
-    if (targets.size() > std::size(local)) {
+    if (targets.size() > kLocal) {
         more.resize(targets.size());
         cells = more.data();
     }
+    std::vector<rt::Value> slow;  // allocated only for a cell that takes a Value
     int col = 0;
     for (const Target& t : targets) {
         if (!std::visit([](auto* p) { return p != nullptr; }, t)) {
             err = "Null fetch target.";
             return false;
         }
+        ColumnKind kind = kinds ? kinds[col] : column_kind(PQftype(r, col));
         Staged& s = cells[col];
-        if (!std::visit([&](auto* p) { return stage(r, row, col, p, s, t, err); }, t)) return false;
+        rt::Value scratch;
+        bool ok =
+            std::visit([&](auto* p) { return stage(r, row, col, kind, p, s, scratch, t, err); }, t);
+        if (!ok) return false;
+        if (s.kind == Staged::Slow) {
+            slow.resize(targets.size());
+            slow[size_t(col)] = std::move(scratch);
+        }
         ++col;
     }
     col = 0;
+    static const rt::Value none;
     for (const Target& t : targets) {
-        const Staged& s = cells[col++];
-        std::visit([&](auto* p) { write_staged(p, s, t); }, t);
+        const Staged& s = cells[col];
+        const rt::Value& v = s.kind == Staged::Slow ? slow[size_t(col)] : none;
+        std::visit([&](auto* p) { write_staged(p, s, v, t); }, t);
+        ++col;
     }
     return true;
 }
@@ -687,6 +713,7 @@ class Rows {
     int columns = 0;
     int batch = 0;  // rows per FETCH
     std::vector<ColumnInfo> info;
+    std::vector<ColumnKind> kinds;
     // The batch being read first; after a commit or rollback, the rest of
     // the rows the server gave up before the transaction ended.
     std::deque<Result> results;
@@ -915,7 +942,10 @@ struct Session::Impl {
             return nullptr;
         }
         rows->columns = PQnfields(d.get());
-        for (int i = 0; i < rows->columns; ++i) rows->info.push_back(column_info(d.get(), i));
+        for (int i = 0; i < rows->columns; ++i) {
+            rows->info.push_back(column_info(d.get(), i));
+            rows->kinds.push_back(column_kind(PQftype(d.get(), i)));
+        }
         rows->batch = std::clamp(kBatchCells / rows->columns, 100, 10000);
         rows->owner = this;
         rows->on_server = true;
@@ -933,6 +963,12 @@ struct Session::Impl {
                 if (rows.next < PQntuples(rows.results.front().get())) {
                     // A fresh batch: the next one comes while this is read.
                     if (rows.next == 0 && rows.results.size() == 1) send_ahead(rows);
+                    // Taking in what has come of the next batch now and then
+                    // keeps the server writing instead of waiting for room.
+                    if (ahead && (rows.next & 255) == 255) {
+                        PQconsumeInput(conn);
+                        PQisBusy(conn);
+                    }
                     return 1;
                 }
                 rows.results.pop_front();
@@ -1155,7 +1191,7 @@ long Session::select_into(Transaction& t, std::string_view sql, const Binds& bin
     if (n > 1)
         return set_fail(t, "ORA-01422: exact fetch returns more than requested number of rows");
     std::string err;
-    if (!deliver(r.get(), 0, targets, err)) return set_fail(t, err);
+    if (!deliver(r.get(), 0, targets, nullptr, err)) return set_fail(t, err);
     return set_ok(t, 1);
 }
 
@@ -1179,7 +1215,8 @@ long Session::fetch(Transaction& t, Rows& rows, std::initializer_list<Target> ta
     if (impl_->advance(t, rows) <= 0) return t.SQLCode;
     std::string err;
     // A row that fails to convert is passed, as the engine's cursor passes it.
-    if (!deliver(rows.results.front().get(), rows.next++, targets, err)) return set_fail(t, err);
+    if (!deliver(rows.results.front().get(), rows.next++, targets, rows.kinds.data(), err))
+        return set_fail(t, err);
     return set_ok(t, 1);
 }
 
