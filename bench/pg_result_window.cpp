@@ -1,0 +1,313 @@
+// The general query's result window on a database server against the same
+// window on the embedded file, over the same rows, in one run.
+//
+//   PGPASSWORD=... pg_result_window SERVER-TEXT [--rebuild] [rows...]
+//   (default 100,000 and 1,000,000 schools)
+//
+// For each size the server's database (SERVER-TEXT names one the benchmark
+// may fill: the dialect script, the schema and the system rows are installed
+// when missing) gets that many schools in KAVO2K_SCHOOL and one KAVO2K_MASTER
+// row each for 2000-01, made on the server from a series; the rows are then
+// copied, cell by cell, into a database file in the temp folder, kept for the
+// next run while the server holds the same count. Then, on Qt's offscreen
+// platform with the six libraries loaded, tran_orcl is connected to each in
+// turn and, for two SELECTs, times
+//
+//   (a) the engine: SyntaxFromSQL, Create and Retrieve on an rt::report::Report;
+//   (b) the window: opening w_genral_qry_out with the SELECT as its parameter
+//       until its posted events have run, the report holds every row and the
+//       window has painted.
+//
+// The figure is (b) on the server against (b) on the file. Times are the best
+// of three rounds, the two databases taking turns.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "data/demo.h"
+#include "data/embedded.h"
+#include "host/library_loader.h"
+#include "host/session.h"
+#include "runtime/db/transaction.h"
+#include "runtime/report/report.h"
+#include "runtime/report/syntax_from_sql.h"
+#include "runtime/testing/driver.h"
+#include "runtime/ui/application.h"
+#include "runtime/ui/environment.h"
+#include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/ui/window.h"
+
+namespace {
+
+using bench::Clock;
+using bench::seconds_since;
+
+const char* const kProgram = "pg_result_window";
+
+void must(bool ok, const std::string& what) {
+    bench::must(ok, what, kProgram);
+}
+
+// ---- the rows ---------------------------------------------------------------------
+
+// The schools and their 2000-01 master rows, made on the server: codes and
+// names from the school's number, the facility counts single digits.
+std::string fill_server_sql(long schools, const std::vector<rt::db::ColumnInfo>& master) {
+    const std::string n = std::to_string(schools);
+    const std::string series = " FROM generate_series(0, " + n + " - 1) g";
+    const std::string code = "lpad((g / 10)::text, 5, '0') || lpad((g % 10 + 1)::text, 6, '0')";
+    const std::string name =
+        "(ARRAY['Govt. Primary School', 'Govt. Middle School', 'Municipal Primary School', "
+        "'Saraswati Shishu Mandir', 'Adarsh Vidyalaya', 'Kanya Pathshala'])[g % 6 + 1] || "
+        "', Village ' || (g / 10)";
+    const std::string block = "substr(" + code + ", 1, 2)";
+    const std::string village = "substr(" + code + ", 1, 5)";
+    const std::string cluster =
+        "substr(" + code + ", 1, 4) || lpad(((g / 10) % 5 / 3 + 1)::text, 2, '0')";
+    std::string sql = "INSERT INTO kavo2k_school SELECT " + code + ", " + name + ", " + block +
+                      ", " + village + ", " + cluster + ", 400000 + g % 99999, 1950 + g % 47" +
+                      series + ";\n";
+    sql += "INSERT INTO kavo2k_master SELECT " + code + ", '2000-01', " + name + ", 1 + g % 2, " +
+           block + ", " + village + ", " + cluster +
+           ", 1950 + g % 47, 1 + g % 3, 1 + g % 3, 1 + g % 9, g % 2";
+    for (size_t c = 12; c < master.size(); ++c) sql += ", (g + " + std::to_string(c) + ") % 10";
+    sql += series + ";\nANALYZE kavo2k_school; ANALYZE kavo2k_master;";
+    return sql;
+}
+
+long count_of(rt::db::Transaction& tr, const std::string& table) {
+    long n = -1;
+    if (tr.SelectInto("SELECT COUNT(*) FROM " + table, {}, {&n}) != 0) return -1;
+    return n;
+}
+
+// Fills the server's database with `schools` schools unless it holds them.
+// Returns whether it was filled anew.
+bool prepare_server(const std::string& server, long schools, bool rebuild) {
+    rt::db::Transaction tr;
+    tr.DBParm = "Connectstring='DSN=" + server + "'";
+    must(tr.Connect() == 0, "connect to the server: " + tr.SQLErrText);
+    std::string err;
+    if (count_of(tr, "KAVO2K_SCHOOL") < 0) {
+        must(tr.run_server_script(telvane::data::embedded::server_sql) == 0,
+             "the dialect script: " + tr.SQLErrText);
+        must(telvane::data::create_schema(tr, &err), "schema: " + err);
+        must(telvane::data::seed_system_rows(tr, &err), "system rows: " + err);
+    } else if (!rebuild && count_of(tr, "KAVO2K_SCHOOL") == schools &&
+               count_of(tr, "KAVO2K_MASTER") == schools) {
+        tr.Disconnect();
+        return false;
+    }
+    std::vector<rt::db::ColumnInfo> master;
+    must(tr.describe_select("SELECT * FROM KAVO2K_MASTER", master, err), err);
+    must(tr.run_server_script("DELETE FROM kavo2k_master; DELETE FROM kavo2k_school;\n" +
+                              fill_server_sql(schools, master)) == 0,
+         "filling the server: " + tr.SQLErrText);
+    tr.Disconnect();
+    return true;
+}
+
+// Copies a table's rows from the server into the file, many rows to one
+// bound INSERT (compiling one statement per row would cost far more).
+void copy_table(rt::db::Transaction& from, rt::db::Transaction& to, const std::string& table) {
+    std::vector<rt::db::ColumnInfo> cols;
+    std::string err;
+    must(from.describe_select("SELECT * FROM " + table, cols, err), err);
+    const int width = static_cast<int>(cols.size());
+    const int per = std::max(1, std::min(500, 30000 / width));
+    auto insert_for = [&](int rows) {
+        std::string tuple = "(";
+        for (int c = 0; c < width; ++c) tuple += c ? ",?" : "?";
+        tuple += ")";
+        std::string sql = "INSERT INTO " + table + " VALUES ";
+        for (int r = 0; r < rows; ++r) sql += (r ? "," : "") + tuple;
+        return sql;
+    };
+    const std::string full = insert_for(per);
+    rt::db::Binds pending;
+    auto flush = [&] {
+        const int n = static_cast<int>(pending.size()) / width;
+        if (n == 0) return;
+        must(to.ExecuteImmediate(n == per ? full : insert_for(n), pending) == 0,
+             table + ": " + to.SQLErrText);
+        pending.clear();
+    };
+    std::vector<rt::db::Cell> cells(static_cast<size_t>(width));
+    must(from.retrieve("SELECT * FROM " + table + " ORDER BY 1", {},
+                       [&](const rt::db::RowReader& row) {
+                           row.read(cells.data());
+                           for (const rt::db::Cell& c : cells) {
+                               switch (c.type) {
+                                   case rt::db::CellType::Null:
+                                       pending.emplace_back();
+                                       break;
+                                   case rt::db::CellType::Integer:
+                                       pending.emplace_back(static_cast<long long>(c.integer));
+                                       break;
+                                   case rt::db::CellType::Real:
+                                       pending.emplace_back(c.real);
+                                       break;
+                                   case rt::db::CellType::Text:
+                                       pending.emplace_back(std::string(c.text));
+                                       break;
+                               }
+                           }
+                           if (static_cast<int>(pending.size()) == per * width) flush();
+                           return true;
+                       }) == 0,
+         table + ": " + from.SQLErrText);
+    flush();
+}
+
+// The same schema, system rows and schools in a new file, built under a
+// temporary name so that an interrupted copy is never taken for a whole one.
+void build_file(const std::string& path, const std::string& server) {
+    const std::string part = path + ".part";
+    std::filesystem::remove(part);
+    std::string err;
+    must(rt::db::Transaction::create_database(part, &err), err);
+    {
+        rt::db::Transaction file, srv;
+        file.DBParm = "Connectstring='DSN=" + part + "'";
+        srv.DBParm = "Connectstring='DSN=" + server + "'";
+        must(file.Connect() == 0, "connect: " + file.SQLErrText);
+        must(srv.Connect() == 0, "connect to the server: " + srv.SQLErrText);
+        must(telvane::data::create_schema(file, &err), err);
+        must(telvane::data::seed_system_rows(file, &err), err);
+        copy_table(srv, file, "KAVO2K_SCHOOL");
+        copy_table(srv, file, "KAVO2K_MASTER");
+        must(file.Commit() == 0, "commit: " + file.SQLErrText);
+        file.Disconnect();
+        srv.Disconnect();
+    }
+    std::filesystem::rename(part, path);
+}
+
+// ---- the two paths ----------------------------------------------------------------
+
+// A general query over the school table, as a user types it.
+constexpr const char* kPlainSelect =
+    "Select SchCode, Ac_Year, SchName, RurUrb, BlkCd, VilCode, ClCode, YearEstd, SchCat, SchMgt "
+    "From Kavo2k_Master";
+// What the query builder generates for the fields School code and School
+// name, the condition Academic year = 2000-01, sorted by school code.
+constexpr const char* kBuilderSelect =
+    "Select Distinct Kavo2k_Master.SCHCODE, Kavo2k_Master.SCHNAME From Kavo2k_Master,  "
+    "Kavo2k_VMstrSch  Where  Kavo2k_VMstrSch.SchCode = Kavo2k_Master.SchCode And "
+    "Kavo2k_Master.AC_YEAR   =  '2000-01' And Kavo2k_Master.Ac_Year = '2000-01'   Order By "
+    "Kavo2k_Master.SCHCODE Asc ";
+
+std::string window_presentation() {
+    return rt::globals().text("present_style") + " " + rt::globals().text("present_border") + " " +
+           rt::globals().text("present_color");
+}
+
+constexpr int kRounds = 3;
+
+double engine_path(const std::string& select, long rows) {
+    rt::db::Transaction& tr = *rt::globals().object<rt::db::Transaction>("tran_orcl");
+    const auto t0 = Clock::now();
+    std::string err;
+    const std::string syntax = rt::report::SyntaxFromSQL(tr, select, window_presentation(), err);
+    must(err.empty(), "SyntaxFromSQL: " + err);
+    rt::report::Report r;
+    must(r.Create(syntax, err) == 1, "Create: " + err);
+    r.SetTransObject(&tr);
+    must(r.Retrieve() == rows, "Retrieve: " + r.last_error());
+    return seconds_since(t0);
+}
+
+double window_path(rt::testing::Driver& driver, const std::string& select, long rows) {
+    const auto t0 = Clock::now();
+    rt::Window* w = rt::OpenWithParm("w_genral_qry_out", select);
+    driver.run_posted();
+    QCoreApplication::processEvents();  // the window shown and painted
+    const double t = seconds_since(t0);
+    must(w && rt::IsValid(w),
+         "the window did not stay open" +
+             (driver.boxes().empty() ? std::string() : ": " + driver.boxes().back().text));
+    auto* dw = dynamic_cast<rt::DataWindow*>(w->control("dw_1"));
+    must(dw && dw->RowCount() == rows, "the window's report does not hold every row");
+    rt::Close(w);
+    driver.run_posted();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return t;
+}
+
+struct Times {
+    double engine = 1e30, window = 1e30;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    must(argc >= 2 && rt::db::Transaction::names_server(argv[1]),
+         "usage: pg_result_window SERVER-TEXT [--rebuild] [rows...]");
+    const std::string server = argv[1];
+    bool rebuild = false;
+    std::vector<long> sizes;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rebuild")
+            rebuild = true;
+        else if (long n = std::atol(a.c_str()); n > 0)
+            sizes.push_back(n);
+        else
+            must(false, "usage: pg_result_window SERVER-TEXT [--rebuild] [rows...]");
+    }
+    if (sizes.empty()) sizes = {100000, 1000000};
+
+    QApplication app(argc, argv);
+    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    for (const std::string& e : loaded.errors) must(false, "cannot load " + e);
+    rt::testing::Driver driver;  // message boxes recorded, never shown
+
+    const auto dir = std::filesystem::temp_directory_path() / "telvane_bench_pg_window";
+    std::filesystem::create_directories(dir);
+    std::printf(
+        "| rows | query | engine, file | engine, server | window, file | window, server | "
+        "server / file |\n| --- | --- | --- | --- | --- | --- | --- |\n");
+    std::fflush(stdout);
+    for (long rows : sizes) {
+        const std::string path = (dir / ("schools_" + std::to_string(rows) + ".db")).string();
+        const auto t0 = Clock::now();
+        const bool filled = prepare_server(server, rows, rebuild);
+        if (filled || rebuild || !std::filesystem::exists(path)) {
+            std::filesystem::remove(path);
+            build_file(path, server);
+        }
+        std::fprintf(stderr, "%ld schools ready in %.1f s\n", rows, seconds_since(t0));
+        for (const char* query : {"plain", "builder"}) {
+            const std::string select = query[0] == 'p' ? kPlainSelect : kBuilderSelect;
+            Times file, srv;
+            for (int round = 0; round <= kRounds; ++round) {
+                for (int side = 0; side < 2; ++side) {
+                    std::string err;
+                    must(telvane::host::connect_database(side ? server : path, "", "", err),
+                         "connect: " + err);
+                    Times& t = side ? srv : file;
+                    const double e = engine_path(select, rows);
+                    const double w = window_path(driver, select, rows);
+                    if (round == 0) continue;  // warms the caches and the first-use costs
+                    t.engine = std::min(t.engine, e);
+                    t.window = std::min(t.window, w);
+                }
+            }
+            std::printf("| %ld | %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f |\n", rows, query,
+                        file.engine, srv.engine, file.window, srv.window, srv.window / file.window);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
