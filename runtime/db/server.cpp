@@ -438,6 +438,26 @@ bool text_to_number(const std::string& s, double& out) {
     return end && *end == 0;
 }
 
+// A number as an integer target of type T takes it: a real rounds half away
+// from zero; false with ORA-01455 when it does not fit.
+template <class T>
+bool fit_integer(bool whole, long long n, double d, long long& out, std::string& err) {
+    if (!whole) {
+        d = std::round(d);
+        if (!(d >= -9.2e18 && d <= 9.2e18)) {
+            err = "ORA-01455: converting column overflows integer datatype";
+            return false;
+        }
+        n = static_cast<long long>(d);
+    }
+    if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) {
+        err = "ORA-01455: converting column overflows integer datatype";
+        return false;
+    }
+    out = n;
+    return true;
+}
+
 // Converts a cell for a target; writes only when `write` is set, so that all
 // columns can be proved first.
 bool store(const Target& target, const rt::Value& v, bool write, std::string& err) {
@@ -485,21 +505,9 @@ bool store(const Target& target, const rt::Value& v, bool write, std::string& er
                 if constexpr (std::is_floating_point_v<T>) {
                     if (write) *p = static_cast<T>(d);
                 } else {
-                    long long n;
-                    if (v.kind() == rt::ValueKind::Integer) {
-                        n = v.to_int();
-                    } else {
-                        d = std::round(d);
-                        if (!(d >= -9.2e18 && d <= 9.2e18)) {
-                            err = "ORA-01455: converting column overflows integer datatype";
-                            return false;
-                        }
-                        n = static_cast<long long>(d);
-                    }
-                    if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) {
-                        err = "ORA-01455: converting column overflows integer datatype";
-                        return false;
-                    }
+                    bool whole = v.kind() == rt::ValueKind::Integer;
+                    long long n = 0;
+                    if (!fit_integer<T>(whole, whole ? v.to_int() : 0, d, n, err)) return false;
                     if (write) *p = static_cast<T>(n);
                 }
                 return true;
@@ -578,20 +586,8 @@ bool stage(const PGresult* r, int row, int col, ColumnKind kind, T*, Staged& s, 
     } else if constexpr (std::is_arithmetic_v<T>) {
         if (kind == ColumnKind::Number && parse_number(v, len, s)) {
             if constexpr (std::is_integral_v<T>) {
-                long long n = s.integer;
-                if (s.kind == Staged::Real) {
-                    double d = std::round(s.real);
-                    if (!(d >= -9.2e18 && d <= 9.2e18)) {
-                        err = "ORA-01455: converting column overflows integer datatype";
-                        return false;
-                    }
-                    n = static_cast<long long>(d);
-                }
-                if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) {
-                    err = "ORA-01455: converting column overflows integer datatype";
+                if (!fit_integer<T>(s.kind == Staged::Integer, s.integer, s.real, s.integer, err))
                     return false;
-                }
-                s.integer = n;
                 s.kind = Staged::Integer;
             } else if (s.kind == Staged::Integer) {
                 s.real = static_cast<double>(s.integer);

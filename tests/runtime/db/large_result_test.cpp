@@ -191,6 +191,42 @@ TEST_P(LargeResult, WithAutoCommitEachWriteInTheLoopCommits) {
     EXPECT_EQ(scalar("SELECT SUM(n) FROM seen"), "15000");
 }
 
+TEST_P(LargeResult, NumberCellsConvertForEachTarget) {
+    exec("CREATE TABLE num (k NUMBER, x NUMBER)");
+    const struct {
+        const char* x;  // null: a null cell
+        long rc, as_long;
+        double as_double;
+    } cases[] = {
+        {"2.5", 0, 3, 2.5},
+        {"-2.5", 0, -3, -2.5},
+        {"-7", 0, -7, -7},
+        {"0.000001", 0, 0, 1e-6},
+        {"123456789012", 0, 123456789012, 123456789012.0},
+        {nullptr, 0, 0, 0},
+        {"12345678901234567890", -1, 0, 0},  // ORA-01455 for the long
+    };
+    long k = 0;
+    for (const auto& c : cases)
+        exec("INSERT INTO num VALUES (?, ?)", {++k, c.x ? rt::Value(c.x) : rt::Value()});
+    Cursor cur = tran.Declare("SELECT k, x, x FROM num ORDER BY k");
+    ASSERT_EQ(cur.Open(), 0) << tran.SQLErrText;
+    for (const auto& c : cases) {
+        long key = 0, l = -99;
+        double d = -99;
+        SCOPED_TRACE(c.x ? c.x : "null");
+        ASSERT_EQ(cur.Fetch({&key, &l, &d}), c.rc) << tran.SQLErrText;
+        if (c.rc != 0) {
+            EXPECT_EQ(tran.SQLDBCode, 1455);
+            EXPECT_EQ(l, -99);
+            continue;
+        }
+        EXPECT_EQ(l, c.as_long);
+        EXPECT_DOUBLE_EQ(d, c.as_double);
+    }
+    EXPECT_EQ(cur.Fetch({&k}), 100);
+}
+
 // ---- the server only ---------------------------------------------------------
 
 TEST_P(LargeResult, ALostConnectionEndsTheReadWithAFailureNeverWithTheEnd) {
