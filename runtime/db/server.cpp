@@ -97,6 +97,7 @@ double cell_real(const void*, int, int) {
 std::string_view cell_text(const void*, int, int) {
     return {};
 }
+void read_cells(const void*, int, int, Cell*) {}
 
 #else
 
@@ -548,6 +549,12 @@ bool parse_number(const char* b, size_t n, Staged& out) {
             v = v * 10 + static_cast<unsigned>(*q - '0');
         if (q == e) {
             out.integer = p == b ? static_cast<long long>(v) : -static_cast<long long>(v);
+            out.kind = Staged::Integer;
+            return true;
+        }
+    } else if (p < e) {  // 19 digits and more
+        auto [q, ec] = std::from_chars(b, e, out.integer);
+        if (ec == std::errc() && q == e) {
             out.kind = Staged::Integer;
             return true;
         }
@@ -1333,6 +1340,37 @@ std::string_view cell_text(const void* result, int row, int col) {
     // Dates as the embedded file keeps them: "YYYY-MM-DD HH:MM:SS".
     if (is_date_type(PQftype(r, col)) && v.size() > 19) v = v.substr(0, 19);
     return v;
+}
+
+// The cells as cell_type and its readers give them, parsing each number's
+// text once.
+void read_cells(const void* result, int row, int columns, Cell* out) {
+    auto* r = static_cast<const PGresult*>(result);
+    for (int col = 0; col < columns; ++col) {
+        Cell& c = out[col];
+        Oid t = PQftype(r, col);
+        const char* p = PQgetvalue(r, row, col);
+        size_t len = size_t(PQgetlength(r, row, col));
+        if (len == 0 && PQgetisnull(r, row, col)) {
+            c.type = CellType::Null;
+            continue;
+        }
+        Staged s;
+        if (t == kNumeric && parse_number(p, len, s)) {
+            c.type = s.kind == Staged::Integer ? CellType::Integer : CellType::Real;
+            c.integer = s.integer;
+            c.real = s.real;
+        } else if (t == kNumeric || is_integer_type(t) || t == kFloat4 || t == kFloat8) {
+            c.type = cell_type(result, row, col);
+            if (c.type == CellType::Integer)
+                c.integer = cell_integer(result, row, col);
+            else
+                c.real = cell_real(result, row, col);
+        } else {
+            c.type = CellType::Text;
+            c.text = cell_text(result, row, col);
+        }
+    }
 }
 
 #endif

@@ -69,5 +69,7 @@ CellType cell_type(const void* result, int row, int col);
 int64_t cell_integer(const void* result, int row, int col);
 double cell_real(const void* result, int row, int col);
 std::string_view cell_text(const void* result, int row, int col);
+// Every cell of a row into out[0 .. columns - 1].
+void read_cells(const void* result, int row, int columns, Cell* out);
 
 }  // namespace rt::db::server

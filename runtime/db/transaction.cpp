@@ -630,16 +630,7 @@ std::string_view RowReader::text(int col) const {
 }
 void RowReader::read(Cell* out) const {
     if (result_) {
-        for (int col = 0; col < columns_; ++col) {
-            Cell& c = out[col];
-            c.type = server::cell_type(result_, row_, col);
-            if (c.type == CellType::Integer)
-                c.integer = server::cell_integer(result_, row_, col);
-            else if (c.type == CellType::Real)
-                c.real = server::cell_real(result_, row_, col);
-            else if (c.type == CellType::Text)
-                c.text = server::cell_text(result_, row_, col);
-        }
+        server::read_cells(result_, row_, columns_, out);
         return;
     }
     for (int col = 0; col < columns_; ++col) {
