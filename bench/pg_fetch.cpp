@@ -4,15 +4,13 @@
 // The database must allow creating a table; the password comes from libpq's
 // own sources (PGPASSWORD, ~/.pgpass), never from the command line.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/pg_peer.h"
 #include "runtime/db/transaction.h"
 
 namespace {
@@ -20,22 +18,6 @@ namespace {
 const char* const kProgram = "pg_fetch";
 const char* const kQuery =
     "SELECT id, n1, n2, n3, r1, r2, t1, t2, code, t3 FROM pg_fetch_bench ORDER BY id";
-
-// psql, without a shell: the server text goes as one argument.
-double psql_copy(const std::string& server) {
-    const std::string copy = std::string("\\copy (") + kQuery + ") to /dev/null";
-    auto t0 = bench::Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        execlp("psql", "psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", server.c_str(), "-c",
-               copy.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    bench::must(WIFEXITED(status) && WEXITSTATUS(status) == 0, "psql failed", kProgram);
-    return bench::seconds_since(t0);
-}
 
 }  // namespace
 
@@ -89,7 +71,7 @@ int main(int argc, char** argv) {
         t0 = bench::Clock::now();
         bulk_run();
         bulk = std::min(bulk, bench::seconds_since(t0));
-        peer = std::min(peer, psql_copy(server));
+        peer = std::min(peer, bench::psql_copy(server, kQuery, kProgram));
     }
     std::printf("| rows | path | telvane | psql \\copy | ratio | goal |\n");
     std::printf("| %ld | cursor fetch, 10 columns | %.3f s | %.3f s | %.2f | <= 1.3 |\n", rows,

@@ -9,7 +9,7 @@
 // when missing) gets that many schools in KAVO2K_SCHOOL and one KAVO2K_MASTER
 // row each for 2000-01, made on the server from a series; the rows are then
 // copied, cell by cell, into a database file in the temp folder, kept for the
-// next run while the server holds the same count. Then, on Qt's offscreen
+// next run. Then, on Qt's offscreen
 // platform with the six libraries loaded, tran_orcl is connected to each in
 // turn and, for two SELECTs, times
 //
@@ -18,8 +18,9 @@
 //       until its posted events have run, the report holds every row and the
 //       window has painted.
 //
-// The figure is (b) on the server against (b) on the file. Times are the best
-// of three rounds, the two databases taking turns.
+// The figure is (b) on the server against (b) on the file; beside it psql's
+// \copy of the same SELECT to /dev/null, what the server itself takes. Times
+// are the best of three rounds, the two databases taking turns.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/pg_peer.h"
 #include "data/demo.h"
 #include "data/embedded.h"
 #include "host/library_loader.h"
@@ -91,8 +93,7 @@ long count_of(rt::db::Transaction& tr, const std::string& table) {
 }
 
 // Fills the server's database with `schools` schools unless it holds them.
-// Returns whether it was filled anew.
-bool prepare_server(const std::string& server, long schools, bool rebuild) {
+void prepare_server(const std::string& server, long schools, bool rebuild) {
     rt::db::Transaction tr;
     tr.DBParm = "Connectstring='DSN=" + server + "'";
     must(tr.Connect() == 0, "connect to the server: " + tr.SQLErrText);
@@ -105,7 +106,7 @@ bool prepare_server(const std::string& server, long schools, bool rebuild) {
     } else if (!rebuild && count_of(tr, "KAVO2K_SCHOOL") == schools &&
                count_of(tr, "KAVO2K_MASTER") == schools) {
         tr.Disconnect();
-        return false;
+        return;
     }
     std::vector<rt::db::ColumnInfo> master;
     must(tr.describe_select("SELECT * FROM KAVO2K_MASTER", master, err), err);
@@ -113,7 +114,6 @@ bool prepare_server(const std::string& server, long schools, bool rebuild) {
                               fill_server_sql(schools, master)) == 0,
          "filling the server: " + tr.SQLErrText);
     tr.Disconnect();
-    return true;
 }
 
 // Copies a table's rows from the server into the file, many rows to one
@@ -245,7 +245,7 @@ double window_path(rt::testing::Driver& driver, const std::string& select, long 
 }
 
 struct Times {
-    double engine = 1e30, window = 1e30;
+    double engine = 1e30, window = 1e30, psql = 1e30;
 };
 
 }  // namespace
@@ -277,13 +277,15 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::printf(
         "| rows | query | engine, file | engine, server | window, file | window, server | "
-        "server / file |\n| --- | --- | --- | --- | --- | --- | --- |\n");
+        "server / file | psql \\copy |\n| --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush(stdout);
     for (long rows : sizes) {
         const std::string path = (dir / ("schools_" + std::to_string(rows) + ".db")).string();
         const auto t0 = Clock::now();
-        const bool filled = prepare_server(server, rows, rebuild);
-        if (filled || rebuild || !std::filesystem::exists(path)) {
+        // The server's rows follow from the count alone, so a file of the
+        // same count holds them too.
+        prepare_server(server, rows, rebuild);
+        if (rebuild || !std::filesystem::exists(path)) {
             std::filesystem::remove(path);
             build_file(path, server);
         }
@@ -303,9 +305,12 @@ int main(int argc, char** argv) {
                     t.engine = std::min(t.engine, e);
                     t.window = std::min(t.window, w);
                 }
+                // The server's own floor: the same SELECT written out by psql.
+                srv.psql = std::min(srv.psql, bench::psql_copy(server, select, kProgram));
             }
-            std::printf("| %ld | %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f |\n", rows, query,
-                        file.engine, srv.engine, file.window, srv.window, srv.window / file.window);
+            std::printf("| %ld | %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.3f s |\n", rows,
+                        query, file.engine, srv.engine, file.window, srv.window,
+                        srv.window / file.window, srv.psql);
             std::fflush(stdout);
         }
     }
