@@ -31,6 +31,61 @@ bool is_server_text(std::string_view text) {
     return i < t.size() && t[i] == '=';
 }
 
+bool copy_row(std::string& out, const Binds& row, std::string& error) {
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) out += '\t';
+        const rt::Value& v = row[i];
+        switch (v.kind()) {
+            case rt::ValueKind::Null:
+                out += "\\N";
+                break;
+            case rt::ValueKind::Integer:
+                out += std::to_string(v.to_int());
+                break;
+            case rt::ValueKind::Real:
+                out += rt::number_to_text(v.to_double());
+                break;
+            case rt::ValueKind::Date:
+                out += v.to_string();
+                break;
+            case rt::ValueKind::Text: {
+                const std::string& text = *v.text_ptr();
+                if (text.empty()) {  // Oracle keeps no empty texts
+                    out += "\\N";
+                    break;
+                }
+                if (text.find('\0') != std::string::npos) {
+                    error = "A text with a NUL character cannot be stored on the database server.";
+                    return false;
+                }
+                size_t from = 0;
+                for (size_t at; (at = text.find_first_of("\\\t\n\r", from)) != std::string::npos;
+                     from = at + 1) {
+                    out.append(text, from, at - from);
+                    switch (text[at]) {
+                        case '\\':
+                            out += "\\\\";
+                            break;
+                        case '\t':
+                            out += "\\t";
+                            break;
+                        case '\n':
+                            out += "\\n";
+                            break;
+                        case '\r':
+                            out += "\\r";
+                            break;
+                    }
+                }
+                out.append(text, from, std::string::npos);
+                break;
+            }
+        }
+    }
+    out += '\n';
+    return true;
+}
+
 #ifndef TELVANE_HAVE_LIBPQ
 
 bool available() {
@@ -78,6 +133,10 @@ long Session::script(Transaction&, std::string_view) {
     return -1;
 }
 long Session::rollback(Transaction&) {
+    return -1;
+}
+long Session::copy_in(Transaction&, const std::string&, std::string_view, long& line) {
+    line = 0;
     return -1;
 }
 long Session::disconnect(Transaction&) {
@@ -353,6 +412,13 @@ long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
     if (sqlstate == "42P01") return set_fail(t, "ORA-00942: table or view does not exist: " + text);
     if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + text);
     if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
+    if (sqlstate == "23505") {
+        const char* key = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+        return set_fail(t, "ORA-00001: unique constraint (" + rt::Upper(key ? key : text.c_str()) +
+                               ") violated");
+    }
+    if (sqlstate == "42P07")
+        return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
     if (sqlstate == "55P03")
         return set_fail(t, "ORA-00054: resource busy: another user holds the lock (" + text + ")");
     return set_fail(t, text);
@@ -861,6 +927,34 @@ long Session::script(Transaction& t, std::string_view text) {
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
         return set_fail_result(t, r.get(), impl_->conn);
     return set_ok(t);
+}
+
+long Session::copy_in(Transaction& t, const std::string& sql, std::string_view data, long& line) {
+    line = 0;
+    PGconn* conn = impl_->conn;
+    Result r = impl_->guarded(t, dialect::StatementKind::Dml, [&]() -> PGresult* {
+        PGresult* start = PQexec(conn, sql.c_str());
+        if (!start || PQresultStatus(start) != PGRES_COPY_IN) return start;
+        PQclear(start);
+        constexpr size_t kChunk = size_t(1) << 20;
+        bool sent = true;
+        for (size_t at = 0; sent && at < data.size(); at += kChunk)
+            sent =
+                PQputCopyData(conn, data.data() + at, int(std::min(kChunk, data.size() - at))) == 1;
+        // A send that broke off ends the COPY with an error, so nothing of it stays.
+        PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
+        PGresult* end = PQgetResult(conn);
+        while (PGresult* more = PQgetResult(conn)) PQclear(more);
+        if (end && PQresultStatus(end) != PGRES_COMMAND_OK) {
+            // "COPY name, line N[, column c]: ..."
+            const char* context = PQresultErrorField(end, PG_DIAG_CONTEXT);
+            const char* at = context ? std::strstr(context, ", line ") : nullptr;
+            if (at) line = std::atol(at + 7);
+        }
+        return end;
+    });
+    if (!r) return t.SQLCode;
+    return set_ok(t, std::atol(PQcmdTuples(r.get())));
 }
 
 long Session::commit(Transaction& t) {
