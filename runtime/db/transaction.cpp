@@ -96,8 +96,9 @@ long set_fail_db(Transaction& t, sqlite3* db) {
         std::string key = text.rfind(head, 0) == 0 ? text.substr(head.size()) : text;
         return set_fail(t, "ORA-00001: unique constraint (" + key + ") violated");
     }
-    if (code == SQLITE_ERROR && text.size() > 15 &&
-        text.compare(text.size() - 15, 15, " already exists") == 0)
+    if (code == SQLITE_ERROR &&
+        (text.rfind("there is already ", 0) == 0 ||
+         (text.size() > 15 && text.compare(text.size() - 15, 15, " already exists") == 0)))
         return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
     return set_fail(t, std::move(text), code);
 }
