@@ -227,7 +227,7 @@ class Transaction {
 };
 
 // Loads many rows into one table: on a database server through COPY, on a
-// file through one compiled INSERT run for every row.
+// file through compiled INSERTs of several rows each.
 //
 //   BulkInsert load(tran, "KAVO2K_BLOCK", {"BLKCD", "BLKNAME"});
 //   for (...) if (load.add({code, name}) != 0) ...;
