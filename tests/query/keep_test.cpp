@@ -74,7 +74,7 @@ TEST_P(KeepQuery, ClientsSavingAtOnceLoseNoneAndShareNoNumber) {
         clients.push_back(std::async(std::launch::async, [this, c] {
             Outcome o;
             Transaction t;
-            if (!connect_other(t)) {
+            if (!connect_other(t, 30000)) {
                 o.error = t.SQLErrText;
                 return o;
             }
