@@ -183,7 +183,8 @@ CREATE OR REPLACE FUNCTION public.ora_least(VARIADIC a anycompatiblearray)
 $$ SELECT CASE WHEN pg_catalog.array_position(a, NULL) IS NOT NULL THEN NULL
               ELSE (SELECT min(x) FROM pg_catalog.unnest(a) x) END $$;
 
--- The catalogue with Oracle's upper-case names and type names.
+-- The catalogue with Oracle's upper-case names and type names: the user's
+-- tables and views, without the two views of this script.
 CREATE OR REPLACE VIEW public.all_tab_columns AS
 SELECT CAST(pg_catalog.upper(current_user) AS varchar(128)) AS owner,
        CAST(pg_catalog.upper(c.table_name) AS varchar(128)) AS table_name,
@@ -213,4 +214,4 @@ SELECT CAST(pg_catalog.upper(current_user) AS varchar(128)) AS owner,
        CAST(CASE c.is_nullable WHEN 'YES' THEN 'Y' ELSE 'N' END AS varchar(1)) AS nullable,
        CAST(c.ordinal_position AS numeric) AS column_id
 FROM information_schema.columns c
-WHERE c.table_schema = 'public';
+WHERE c.table_schema = 'public' AND c.table_name NOT IN ('dual', 'all_tab_columns');

@@ -350,8 +350,20 @@ long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
                                rt::Upper(table ? table : "") + "\".\"" +
                                rt::Upper(column ? column : "") + "\")");
     }
-    if (sqlstate == "42P01") return set_fail(t, "ORA-00942: table or view does not exist: " + text);
-    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + text);
+    // The name as Oracle writes an unquoted one, in upper case.
+    // ("relation "k9" does not exist", "column t.x does not exist").
+    auto named = [&] {
+        size_t a = text.find('"'), b = a == std::string::npos ? a : text.find('"', a + 1);
+        if (b != std::string::npos) return rt::Upper(text.substr(a + 1, b - a - 1));
+        const std::string head = "column ", tail = " does not exist";
+        if (text.size() > head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+            text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+            return rt::Upper(text.substr(head.size(), text.size() - head.size() - tail.size()));
+        return text;
+    };
+    if (sqlstate == "42P01")
+        return set_fail(t, "ORA-00942: table or view does not exist: " + named());
+    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + named());
     if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
     if (sqlstate == "55P03")
         return set_fail(t, "ORA-00054: resource busy: another user holds the lock (" + text + ")");
@@ -712,8 +724,12 @@ std::unique_ptr<Session> Session::open(const std::string& server, const std::str
     // Dates as "YYYY-MM-DD HH:MM:SS", as the embedded file keeps them; a lock
     // that cannot be had fails within the timeout instead of waiting forever.
     // The Oracle functions of the schema script come before the server's own.
+    // Grouping and set operations by sorting, not hashing: Oracle (as the
+    // embedded file) hands grouped rows over in the order of their keys, and
+    // the system's statements group without ordering.
     std::string setup =
         "SET search_path = public, pg_catalog; SET DateStyle = 'ISO, YMD'; "
+        "SET enable_hashagg = off; "
         "SET lock_timeout = " +
         std::to_string(std::max(0, lock_timeout_ms));
     Result r(PQexec(impl->conn, setup.c_str()));
