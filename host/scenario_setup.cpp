@@ -224,10 +224,9 @@ bool template_database(bool demo, std::string& name, std::string& error) {
 
 ServerUse use_test_server(const std::string& state_dir, std::string& reason) {
 #ifdef TELVANE_NO_SERVER_DRIVER
-    (void)state_dir;
     reason = "built without libpq (Debian package libpq-dev)";
     return ServerUse::Skip;
-#else
+#endif
     const std::filesystem::path dir = state_dir;
     if (std::filesystem::exists(dir / "skip")) {
         reason = read_text(dir / "skip");
@@ -268,7 +267,6 @@ ServerUse use_test_server(const std::string& state_dir, std::string& reason) {
         return true;
     };
     return ServerUse::Ready;
-#endif
 }
 
 void drop_test_server_databases() {
