@@ -347,12 +347,20 @@ Statement translate(std::string_view text) {
             if (o && step > 0 && is_op(o, {"-", "+"})) o = sig_at(size_t(o - toks.data()), step);
             return o;
         };
+        // A literal joined by || is part of a text expression, not an operand
+        // of its own.
+        auto joined = [&](const dialect::Token* k, int step) {
+            return k && is_op(sig_at(size_t(k - toks.data()), step), {"||"});
+        };
         const dialect::Token* left = is_op(before, comparison) ? other(-1) : nullptr;
         const dialect::Token* right = is_op(after, comparison) ? other(1) : nullptr;
+        if (joined(left, -1)) left = nullptr;
+        if (joined(right, 1)) right = nullptr;
+        const bool alone = !is_op(before, {"||"}) && !is_op(after, {"||"});
         for (const dialect::Token* o : {left, right}) {
             if (o && o->kind == dialect::TokenKind::Number)
                 return "to_number(" + toks[i].text + ")";
-            if (o && o->kind == dialect::TokenKind::String && o->text != "''")
+            if (alone && o && o->kind == dialect::TokenKind::String && o->text != "''")
                 return "CAST(" + toks[i].text + " AS bpchar)";
         }
         return toks[i].text;

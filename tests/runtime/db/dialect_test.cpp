@@ -425,6 +425,9 @@ TEST_P(OracleDialect, ExpressionsGiveOraclesResults) {
         {"CASE WHEN 'it''s' = 'it''s ' THEN 'y' ELSE 'n' END", "y"},
         {"CASE WHEN 'a' < 'a ' THEN 'y' ELSE 'n' END", "n"},
         {"CASE WHEN 'a ' = 'b' THEN 'y' ELSE 'n' END", "n"},
+        // A literal joined by || is part of a text, which keeps its blanks.
+        {"CASE WHEN 'A' || 'B ' = 'AB' THEN 'y' ELSE 'n' END", "n"},
+        {"CASE WHEN 'AB' = 'A' || 'B ' THEN 'y' ELSE 'n' END", "n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
