@@ -6,6 +6,8 @@
 -- the server's own of the same name; their bodies name the server's own
 -- through pg_catalog.
 SET client_min_messages = warning;
+-- Functions may name others defined further down.
+SET check_function_bodies = false;
 
 CREATE OR REPLACE VIEW public.dual AS SELECT CAST('X' AS VARCHAR(1)) AS dummy;
 
@@ -72,7 +74,7 @@ CREATE OR REPLACE FUNCTION public.substr(s text, p integer, l integer) RETURNS t
 $$ SELECT public.substr(s, CAST(p AS numeric), CAST(l AS numeric)) $$;
 CREATE OR REPLACE FUNCTION public.substr(s numeric, p numeric, l numeric DEFAULT NULL)
     RETURNS text LANGUAGE sql IMMUTABLE AS
-$$ SELECT public.substr(CAST(pg_catalog.trim_scale(s) AS text), p, l) $$;
+$$ SELECT public.substr(public.to_char(s), p, l) $$;
 
 -- INSTR: the position of the occ-th occurrence from pos (negative: searching
 -- backwards from the end), 0 when there is none.
@@ -360,6 +362,47 @@ CREATE OR REPLACE FUNCTION public.rpad(s text, n integer, pad text DEFAULT ' ') 
 CREATE OR REPLACE FUNCTION public.concat(a text, b text) RETURNS text
     LANGUAGE sql IMMUTABLE AS
 $$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(b, '')), '') $$;
+-- A number where a text function wants a text is the text Oracle writes
+-- for it (LPAD(5, 3, '0') is '005', UPPER(0.5) '.5').
+CREATE OR REPLACE FUNCTION public.lpad(s numeric, n integer, pad text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.lpad(public.to_char(s), n, pad) $$;
+CREATE OR REPLACE FUNCTION public.rpad(s numeric, n integer, pad text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.rpad(public.to_char(s), n, pad) $$;
+CREATE OR REPLACE FUNCTION public.upper(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(s) $$;
+CREATE OR REPLACE FUNCTION public.lower(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(s) $$;
+CREATE OR REPLACE FUNCTION public.initcap(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(s) $$;
+CREATE OR REPLACE FUNCTION public.ora_trim(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_trim(public.to_char(s)) $$;
+CREATE OR REPLACE FUNCTION public.ltrim(s numeric, set text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ltrim(public.to_char(s), set) $$;
+CREATE OR REPLACE FUNCTION public.rtrim(s numeric, set text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.rtrim(public.to_char(s), set) $$;
+CREATE OR REPLACE FUNCTION public.replace(s numeric, old text, new text DEFAULT NULL)
+    RETURNS text LANGUAGE sql IMMUTABLE AS
+$$ SELECT public.replace(public.to_char(s), old, new) $$;
+CREATE OR REPLACE FUNCTION public.concat(a numeric, b text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.concat(public.to_char(a), b) $$;
+CREATE OR REPLACE FUNCTION public.concat(a text, b numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.concat(a, public.to_char(b)) $$;
+CREATE OR REPLACE FUNCTION public.instr(s numeric, sub text, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.instr(public.to_char(s), sub, pos, occ) $$;
+CREATE OR REPLACE FUNCTION public.instr(s text, sub numeric, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.instr(s, public.to_char(sub), pos, occ) $$;
+CREATE OR REPLACE FUNCTION public.instr(s numeric, sub numeric, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT public.instr(public.to_char(s), public.to_char(sub), pos, occ) $$;
+-- And a text where a number function wants a number is that number.
+CREATE OR REPLACE FUNCTION public.round(s text, n integer DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round(public.to_number(s), n) $$;
+CREATE OR REPLACE FUNCTION public.trunc(s text, n integer DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.trunc(public.to_number(s), n) $$;
+
 -- GREATEST and LEAST are NULL when any argument is.
 CREATE OR REPLACE FUNCTION public.ora_greatest(VARIADIC a anycompatiblearray)
     RETURNS anycompatible LANGUAGE sql IMMUTABLE AS

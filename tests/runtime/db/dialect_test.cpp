@@ -370,6 +370,16 @@ TEST_P(OracleDialect, ExpressionsGiveOraclesResults) {
         {"DECODE(2, '02', 'y', 'n')", "n"},  // the first search value's type
         {"DECODE('02', 2, 'y', 'n')", "y"},
         {"DECODE(2, 2, 'y', 'n')", "y"},
+        // A number where a text is wanted is the text Oracle writes, and back.
+        {"LPAD(5, 3, '0')", "005"},
+        {"UPPER(0.5)", ".5"},
+        {"INSTR(12345, 3)", "3"},
+        {"REPLACE(123, '2', 'x')", "1x3"},
+        {"SUBSTR(0.5, 1, 2)", ".5"},
+        {"CONCAT(0.5, 'x')", ".5x"},
+        {"RTRIM(0.50)", ".5"},
+        {"ROUND('2.567', 1)", "2.6"},
+        {"TRUNC('7.9')", "7"},
         {"TO_NUMBER('-1.5e2')", "-150"},
         {"TO_NUMBER('.5')", "0.5"},
         // Decimal numbers.
