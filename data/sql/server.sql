@@ -251,6 +251,10 @@ CREATE OR REPLACE FUNCTION public.to_char(s text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT s $$;
 CREATE OR REPLACE FUNCTION public.to_char(d timestamp) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.to_char(d, 'DD-MON-YY') $$;
+-- The server's date formats are Oracle's but for RR and RRRR, the year.
+CREATE OR REPLACE FUNCTION public.to_char(d timestamp, fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.to_char(d, pg_catalog.regexp_replace(fmt, 'RR', 'YY', 'gi')), '') $$;
 -- Number formats: 9 0 , G . D, a leading $ and S, a trailing MI or S, FM. A
 -- format of other letters is ORA-01481; a value that does not fit is '#'s,
 -- two more than the format's digit and group positions.

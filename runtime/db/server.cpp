@@ -222,7 +222,8 @@ void type_greatest(std::vector<dialect::Token>& t) {
 
 // DECODE(e, s1, r1, ..., d) as a CASE that matches NULL to NULL, as Oracle's
 // DECODE does. The expression and the search values compare as the type of
-// the first search value (DECODE(2, '02', ...) compares texts). The last
+// the first search value (DECODE(2, '02', ...) compares texts), the results
+// as the first result's. The last
 // DECODE holds no other in its arguments, so expanding from the end reaches
 // every one.
 void expand_decode(std::vector<dialect::Token>& t) {
@@ -239,13 +240,18 @@ void expand_decode(std::vector<dialect::Token>& t) {
         auto add = [&](const char* text) { out.push_back({TokenKind::Operator, text}); };
         auto put = [&](const std::vector<Token>& a) { put_as(out, a, Literal::Other); };
         auto put_compared = [&](const std::vector<Token>& a) { put_as(out, a, as); };
+        // The results take the type of the first one: a text there makes them
+        // all texts (DECODE(n, 10, 'ten', 0)).
+        const Literal results =
+            literal_kind(args[nvl2 ? 1 : 2]) == Literal::Text ? Literal::Text : Literal::Other;
+        auto put_result = [&](const std::vector<Token>& a) { put_as(out, a, results); };
         add("(CASE");
         size_t k = 1;
         if (nvl2) {  // NVL2(a, b, c): b when a is not null, else c
             add(" WHEN ");
             put(args[0]);
             add(" IS NOT NULL THEN ");
-            put(args[1]);
+            put_result(args[1]);
             k = 2;
         }
         for (; !nvl2 && k + 1 < args.size(); k += 2) {
@@ -254,11 +260,11 @@ void expand_decode(std::vector<dialect::Token>& t) {
             add(" IS NOT DISTINCT FROM ");
             put_compared(args[k]);
             add(" THEN ");
-            put(args[k + 1]);
+            put_result(args[k + 1]);
         }
         if (k < args.size()) {
             add(" ELSE ");
-            put(args[k]);
+            put_result(args[k]);
         }
         add(" END)");
         t.erase(t.begin() + long(i), t.begin() + long(close) + 1);

@@ -370,6 +370,10 @@ TEST_P(OracleDialect, ExpressionsGiveOraclesResults) {
         {"DECODE(2, '02', 'y', 'n')", "n"},  // the first search value's type
         {"DECODE('02', 2, 'y', 'n')", "y"},
         {"DECODE(2, 2, 'y', 'n')", "y"},
+        {"DECODE(10, 10, 'ten', 0)", "ten"},  // the first result's type
+        {"DECODE(1, 10, 'ten', 0)", "0"},
+        {"NVL2(1, 'a', 0)", "a"},
+        {"TO_CHAR(TO_DATE('2001-03-09', 'YYYY-MM-DD'), 'RR/YY/RRRR')", "01/01/2001"},
         // A number where a text is wanted is the text Oracle writes, and back.
         {"LPAD(5, 3, '0')", "005"},
         {"UPPER(0.5)", ".5"},
