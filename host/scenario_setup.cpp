@@ -261,7 +261,10 @@ ServerUse use_test_server(const std::string& state_dir, std::string& reason) {
         TestServer& s = test_server();
         const std::string name =
             "tvscn_" + std::to_string(::getpid()) + "_" + std::to_string(s.made.size() + 1);
-        if (!admin_exec("CREATE DATABASE " + name + " TEMPLATE " + from, error)) return false;
+        // One left by an earlier run whose process had the same number.
+        if (!admin_exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)", error) ||
+            !admin_exec("CREATE DATABASE " + name + " TEMPLATE " + from, error))
+            return false;
         s.made.push_back(name);
         server = server_text_for(name);
         return true;
