@@ -152,68 +152,34 @@ int year_start(const std::string& year) {
     return std::stoi(year.substr(0, 4));
 }
 
-// An INSERT for one table. Rows are gathered and written several to a
-// statement: compiling the statement (with the checks of the declared sizes)
-// costs far more than binding a row, and the tier compiles every execution.
+// The rows of one table, written through the tier's bulk load (COPY on a
+// server, one compiled INSERT on a file).
 class Inserter {
   public:
     Inserter(rt::db::Transaction& tran, std::string table, const std::vector<std::string>& columns)
-        : tran_(tran), table_(std::move(table)), width_(columns.size()) {
-        head_ = "INSERT INTO " + table_ + " (";
-        for (size_t i = 0; i < columns.size(); ++i) head_ += (i ? ", " : "") + columns[i];
-        head_ += ") VALUES ";
-        tuple_ = "(";
-        for (size_t i = 0; i < columns.size(); ++i) tuple_ += i ? ", ?" : "?";
-        tuple_ += ")";
-        // Stay well below the engine's limit on bound values in one statement.
-        batch_ = std::max<size_t>(1, std::min<size_t>(64, 16000 / width_));
-        full_sql_ = sql_for(batch_);
+        : load_(tran, std::move(table), columns), tran_(tran), width_(columns.size()) {
         row.reserve(width_);
-        pending_.reserve(batch_ * width_);
     }
     // Takes `row` as the next row and empties it for the one after.
     bool insert(std::string* error) {
-        if (row.size() != width_) {
-            if (error)
-                *error = table_ + ": " + std::to_string(row.size()) + " values for " +
-                         std::to_string(width_) + " columns";
-            return false;
-        }
-        for (auto& v : row) pending_.push_back(std::move(v));
+        const bool ok = load_.add(std::move(row)) == 0;
         row.clear();
-        ++rows_;
-        return pending_.size() < batch_ * width_ || flush(error);
+        row.reserve(width_);
+        if (!ok && error) *error = tran_.SQLErrText;
+        return ok;
     }
     // Writes the rows gathered so far.
     bool flush(std::string* error) {
-        if (pending_.empty()) return true;
-        const size_t n = pending_.size() / width_;
-        if (tran_.ExecuteImmediate(n == batch_ ? full_sql_ : sql_for(n), pending_) != 0) {
-            if (error) *error = table_ + ": " + tran_.SQLErrText;
-            return false;
-        }
-        pending_.clear();
-        return true;
+        if (load_.finish() == 0) return true;
+        if (error) *error = tran_.SQLErrText;
+        return false;
     }
-    long rows() const { return rows_; }
     rt::db::Binds row;
 
   private:
-    std::string sql_for(size_t rows) const {
-        std::string sql = head_;
-        for (size_t i = 0; i < rows; ++i) {
-            if (i) sql += ", ";
-            sql += tuple_;
-        }
-        return sql;
-    }
+    rt::db::BulkInsert load_;
     rt::db::Transaction& tran_;
-    std::string table_;
     size_t width_;
-    size_t batch_;
-    std::string head_, tuple_, full_sql_;
-    rt::db::Binds pending_;
-    long rows_ = 0;
 };
 
 std::vector<std::string> numbered(const std::vector<std::string>& head, const char* fmt, int from,

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "query/keep_query.h"
 #include "query/query_text.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -172,30 +173,7 @@ void w_genral_qry_out::save_report() {
 
 void w_genral_qry_out::save_query() {
     const QueryParts parts = split_query(rt::globals().text("gdwselstatmt"));
-    rt::db::Transaction& tran = tran_orcl();
-
-    rt::Value last_qryid;
-    tran.SelectInto("Select Max ( Qry_Id ) From Kavo2k_CustomQry ", {}, {&last_qryid});
-    long new_qryid = 5001;
-    if (tran.SQLCode == 0 && !last_qryid.is_null() && last_qryid.to_int() > 5000)
-        new_qryid = static_cast<long>(last_qryid.to_int()) + 1;
-    const std::string qry_desc = "User definded Query " + std::to_string(new_qryid);
-
-    tran.ExecuteImmediate(
-        "Insert Into Kavo2k_CustomQry ( QRY_ID ,QRY_DESC ,QRY_STATMNT ,QRY_COND ) VALUES ( ?, ?, "
-        "?, ? )",
-        {rt::Value(static_cast<int64_t>(new_qryid)), rt::Value(qry_desc),
-         rt::Value(parts.statement), rt::Value(parts.condition)});
-    if (tran.SQLCode != 0) {
-        rt::MessageBox(kAnalysisCaption, "Error in inserting new Query Id. " + tran.SQLErrText);
-        return;
-    }
-    tran.Commit();
-    if (tran.SQLCode != 0) {
-        rt::MessageBox(kAnalysisCaption, "Error in generating new Query Id. " + tran.SQLErrText);
-        return;
-    }
-    rt::MessageBox(kAnalysisCaption, "New Query generated as \"" + qry_desc + "\"");
+    rt::MessageBox(kAnalysisCaption, keep_query(tran_orcl(), parts).message);
 }
 
 }  // namespace telv_qry

@@ -8,6 +8,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
+#include "vargen/seed_level.h"
 #include "vargen/vargen_text.h"
 
 namespace telv_var {
@@ -187,15 +188,8 @@ void w_vargen::open_level() {
 void w_vargen::prepare() {
     const Level* level = level_of(ilevel);
     if (!level) return;
-    rt::db::Transaction& tran = tran_orcl();
-    tran.ExecuteImmediate(level->seed_sql);
-    if (tran.SQLCode != 0) {
-        rt::MessageBox(level->seed_caption, tran.SQLErrText);
-        return;
-    }
-    tran.Commit();
-    if (tran.SQLCode != 0)
-        rt::MessageBox("D I R U 2 0 0 1 -  A n a l y s i s", level->commit_error);
+    if (const auto failed = seed_level_table(tran_orcl(), *level))
+        rt::MessageBox(failed->caption, failed->text);
 }
 
 // ---- The window: field list and description report

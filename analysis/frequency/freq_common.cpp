@@ -1,6 +1,7 @@
 #include "analysis/frequency/freq_common.h"
 
 #include <cctype>
+#include <set>
 
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
@@ -147,7 +148,11 @@ void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,
     s.km = 0;
 }
 
-std::string free_temporary_name() {
+namespace {
+
+// The first of K1..K100 that no visible table or view bears, nor one of
+// `taken`; empty when there is none.
+std::string free_temporary_name(const std::set<std::string>& taken) {
     std::vector<std::string> names;
     rt::db::Cursor t_nam = tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
     t_nam.Open();
@@ -156,11 +161,29 @@ std::string free_temporary_name() {
     t_nam.Close();
     for (int n = 1; n <= 100; ++n) {
         const std::string candidate = "K" + std::to_string(n);
-        bool taken = false;
-        for (const std::string& t : names) taken = taken || t == candidate;
-        if (!taken) return candidate;
+        bool used = taken.count(candidate) > 0;
+        for (const std::string& t : names) used = used || t == candidate;
+        if (!used) return candidate;
     }
     return {};
+}
+
+// ORA-00955: a table, view or index of that name exists.
+constexpr long kNameTaken = 955;
+
+}  // namespace
+
+TemporaryTable create_temporary_table(const std::string& columns) {
+    rt::db::Transaction& tran = tran_orcl();
+    std::set<std::string> taken;
+    TemporaryTable t;
+    while (!(t.name = free_temporary_name(taken)).empty()) {
+        tran.ExecuteImmediate("Create table " + t.name + columns);
+        t.created = tran.SQLCode == 0;
+        if (t.created || tran.SQLDBCode != kNameTaken) break;
+        taken.insert(t.name);
+    }
+    return t;
 }
 
 std::string ask_table_name() {

@@ -63,9 +63,16 @@ struct BoundEntry {
 void take_bound(BoundEntry state, rt::SingleLineEdit* edit, rt::ListControl* ranges,
                 const std::string& not_above_text);
 
-// The first of K1..K100 that no visible table or view bears; empty when all
-// are taken.
-std::string free_temporary_name();
+// A temporary table K1..K100 made for one result.
+struct TemporaryTable {
+    std::string name;  // empty when all names are taken
+    bool created = false;
+};
+// Creates the first of K1..K100 that no visible table or view bears, with
+// `columns` (the parenthesised column list). When the name turns out to be
+// taken (another user made that table since the names were read), the next
+// free one is tried. Not created: the reason is in tran_orcl's SQLErrText.
+TemporaryTable create_temporary_table(const std::string& columns);
 // Opens the name dialog and returns its answer (empty when it gave none).
 std::string ask_table_name();
 // Registers a saved table in TBL (its name with one leading blank).

@@ -198,14 +198,15 @@ void w_fre_calc_exmp::compute() {
             return;
         }
     } else {
-        table = free_temporary_name();
+        const TemporaryTable made =
+            create_temporary_table(" (Range VARCHAR(15) NOT NULL ," + column +
+                                   " VARCHAR(30) NOT NULL, Frequency integer )  ");
+        table = made.name;
         if (table.empty()) {
             alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
             return;
         }
-        tran.ExecuteImmediate("Create table " + table + " (Range VARCHAR(15) NOT NULL ," + column +
-                              " VARCHAR(30) NOT NULL, Frequency integer )  ");
-        if (tran.SQLCode != 0) {
+        if (!made.created) {
             alert("The table " + table + " could not be created: " + tran.SQLErrText);
             return;
         }

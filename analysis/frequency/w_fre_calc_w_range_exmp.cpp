@@ -264,13 +264,13 @@ void w_fre_calc_w_range_exmp::compute() {
             return;
         }
     } else {
-        table = free_temporary_name();
+        const TemporaryTable made = create_temporary_table(create);
+        table = made.name;
         if (table.empty()) {
             alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
             return;
         }
-        tran.ExecuteImmediate("Create Table " + table + create);
-        if (tran.SQLCode != 0) {
+        if (!made.created) {
             alert("The table " + table + " could not be created: " + tran.SQLErrText);
             return;
         }

@@ -6,8 +6,23 @@
 -- the server's own of the same name; their bodies name the server's own
 -- through pg_catalog.
 SET client_min_messages = warning;
+-- Functions may name others defined further down.
+SET check_function_bodies = false;
 
 CREATE OR REPLACE VIEW public.dual AS SELECT CAST('X' AS VARCHAR(1)) AS dummy;
+
+-- A number as text the way Oracle writes it: no trailing zeros after the
+-- point, no zero before it ('1.5000' is '1.5', '0.5' is '.5').
+CREATE OR REPLACE FUNCTION public.ora_number_text(t text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT pg_catalog.regexp_replace(
+       pg_catalog.regexp_replace(t, '(\.[0-9]*[1-9])0+$|\.0+$', '\1'), '^(-?)0\.', '\1.') $$;
+CREATE OR REPLACE FUNCTION public.ora_text(a anynonarray) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT CASE WHEN pg_catalog.pg_typeof(a) IN
+                   (CAST('numeric' AS regtype), CAST('double precision' AS regtype),
+                    CAST('real' AS regtype))
+              THEN public.ora_number_text(CAST(a AS text)) ELSE CAST(a AS text) END $$;
 
 -- a || b: a NULL operand counts as empty text, and an empty result is NULL.
 CREATE OR REPLACE FUNCTION public.ora_concat(a text, b text) RETURNS text
@@ -15,10 +30,10 @@ CREATE OR REPLACE FUNCTION public.ora_concat(a text, b text) RETURNS text
 $$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(b, '')), '') $$;
 CREATE OR REPLACE FUNCTION public.ora_concat(a anynonarray, b text) RETURNS text
     LANGUAGE sql IMMUTABLE AS
-$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(CAST(a AS text), ''), COALESCE(b, '')), '') $$;
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(public.ora_text(a), ''), COALESCE(b, '')), '') $$;
 CREATE OR REPLACE FUNCTION public.ora_concat(a text, b anynonarray) RETURNS text
     LANGUAGE sql IMMUTABLE AS
-$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(CAST(b AS text), '')), '') $$;
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(public.ora_text(b), '')), '') $$;
 DO $$ BEGIN
     CREATE OPERATOR public.|| (LEFTARG = text, RIGHTARG = text, FUNCTION = public.ora_concat);
     CREATE OPERATOR public.|| (LEFTARG = anynonarray, RIGHTARG = text, FUNCTION = public.ora_concat);
@@ -59,7 +74,7 @@ CREATE OR REPLACE FUNCTION public.substr(s text, p integer, l integer) RETURNS t
 $$ SELECT public.substr(s, CAST(p AS numeric), CAST(l AS numeric)) $$;
 CREATE OR REPLACE FUNCTION public.substr(s numeric, p numeric, l numeric DEFAULT NULL)
     RETURNS text LANGUAGE sql IMMUTABLE AS
-$$ SELECT public.substr(CAST(pg_catalog.trim_scale(s) AS text), p, l) $$;
+$$ SELECT public.substr(public.to_char(s), p, l) $$;
 
 -- INSTR: the position of the occ-th occurrence from pos (negative: searching
 -- backwards from the end), 0 when there is none.
@@ -105,28 +120,206 @@ BEGIN
 END
 $$;
 
+-- TO_NUMBER takes Oracle's number syntax only (no 'inf', 'NaN' or hex).
 CREATE OR REPLACE FUNCTION public.to_number(s text) RETURNS numeric
-    LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(pg_catalog.btrim(s) AS numeric) $$;
+    LANGUAGE plpgsql IMMUTABLE AS
+$$
+BEGIN
+    IF s IS NULL THEN RETURN NULL; END IF;
+    IF s !~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN
+        RAISE EXCEPTION 'ORA-01722: invalid number' USING ERRCODE = '22P02';
+    END IF;
+    RETURN CAST(s AS numeric);
+END
+$$;
 CREATE OR REPLACE FUNCTION public.to_number(n numeric) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT n $$;
--- TO_DATE keeps the time of day (a DATE holds one).
+
+-- TO_DATE as Oracle reads a date: what the format leaves out is the current
+-- year and month and day 1; separators match any separator; a day, month or
+-- time out of range fails with Oracle's number for it.
 CREATE OR REPLACE FUNCTION public.to_date(s text, fmt text) RETURNS timestamp(0)
-    LANGUAGE sql STABLE AS
-$$ SELECT CAST(pg_catalog.to_timestamp(s, fmt) AS timestamp(0)) $$;
+    LANGUAGE plpgsql STABLE AS
+$$
+DECLARE
+    f text := pg_catalog.upper(fmt);
+    i int := 1;
+    p int := 1;
+    n int := pg_catalog.length(s);
+    y int;
+    mo int;
+    d int := 1;
+    h int := 0;
+    mi int := 0;
+    sec int := 0;
+    pm boolean := false;
+    h12 boolean := false;
+    el text;
+    v text;
+    m int;
+    maxd int;
+    months text[] := ARRAY['JANUARY', 'FEBRUARY', 'MARCH', 'APRIL', 'MAY', 'JUNE', 'JULY',
+                           'AUGUST', 'SEPTEMBER', 'OCTOBER', 'NOVEMBER', 'DECEMBER'];
+BEGIN
+    IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+    WHILE i <= pg_catalog.length(f) LOOP
+        IF pg_catalog.substr(f, i, 2) = 'FM' THEN i := i + 2; CONTINUE; END IF;
+        el := substring(pg_catalog.substr(f, i)
+                  FROM '^(YYYY|RRRR|YY|RR|MONTH|MON|MM|DD|HH24|HH12|HH|MI|SS|AM|PM)');
+        IF el IS NULL THEN
+            IF pg_catalog.substr(f, i, 1) ~ '[A-Z0-9]' THEN
+                RAISE EXCEPTION 'ORA-01821: date format not recognized';
+            END IF;
+            IF p <= n AND pg_catalog.substr(s, p, 1) !~ '[A-Za-z0-9]' THEN p := p + 1; END IF;
+            i := i + 1;
+            CONTINUE;
+        END IF;
+        WHILE p <= n AND pg_catalog.substr(s, p, 1) = ' ' LOOP p := p + 1; END LOOP;
+        IF el IN ('MON', 'MONTH') THEN
+            m := 0;
+            FOR k IN 1 .. 12 LOOP
+                IF el = 'MONTH' AND pg_catalog.upper(pg_catalog.substr(s, p,
+                        pg_catalog.length(months[k]))) = months[k] THEN
+                    m := k;
+                    p := p + pg_catalog.length(months[k]);
+                    EXIT;
+                ELSIF pg_catalog.upper(pg_catalog.substr(s, p, 3)) =
+                        pg_catalog.substr(months[k], 1, 3) THEN
+                    m := k;
+                    p := p + 3;
+                    EXIT;
+                END IF;
+            END LOOP;
+            IF m = 0 THEN RAISE EXCEPTION 'ORA-01843: not a valid month'; END IF;
+            mo := m;
+        ELSIF el IN ('AM', 'PM') THEN
+            IF pg_catalog.upper(pg_catalog.substr(s, p, 2)) = 'PM' THEN pm := true; END IF;
+            p := p + 2;
+        ELSE
+            v := substring(pg_catalog.substr(s, p) FROM
+                     CASE WHEN el IN ('YYYY', 'RRRR') THEN '^[0-9]{1,4}' ELSE '^[0-9]{1,2}' END);
+            IF v IS NULL THEN
+                RAISE EXCEPTION 'ORA-01861: literal does not match format string';
+            END IF;
+            p := p + pg_catalog.length(v);
+            m := CAST(v AS int);
+            CASE el
+                WHEN 'YYYY', 'RRRR' THEN y := m;
+                WHEN 'YY' THEN y := 2000 + m;
+                WHEN 'RR' THEN y := CASE WHEN m < 50 THEN 2000 + m ELSE 1900 + m END;
+                WHEN 'MM' THEN mo := m;
+                WHEN 'DD' THEN d := m;
+                WHEN 'HH24' THEN h := m;
+                WHEN 'MI' THEN mi := m;
+                WHEN 'SS' THEN sec := m;
+                ELSE h := m % 12; h12 := true;
+            END CASE;
+        END IF;
+        i := i + pg_catalog.length(el);
+    END LOOP;
+    WHILE p <= n AND pg_catalog.substr(s, p, 1) = ' ' LOOP p := p + 1; END LOOP;
+    IF p <= n THEN
+        RAISE EXCEPTION
+            'ORA-01830: date format picture ends before converting entire input string';
+    END IF;
+    IF h12 AND pm THEN h := h + 12; END IF;
+    IF y IS NULL OR y = 0 THEN y := CAST(pg_catalog.date_part('year', LOCALTIMESTAMP) AS int); END IF;
+    IF mo IS NULL THEN mo := CAST(pg_catalog.date_part('month', LOCALTIMESTAMP) AS int); END IF;
+    IF mo < 1 OR mo > 12 THEN RAISE EXCEPTION 'ORA-01843: not a valid month'; END IF;
+    maxd := CAST(pg_catalog.date_part('day', pg_catalog.make_date(y, mo, 1)
+                 + interval '1 month' - interval '1 day') AS int);
+    IF d BETWEEN 1 AND 31 AND d > maxd THEN
+        RAISE EXCEPTION 'ORA-01839: date not valid for month specified';
+    END IF;
+    IF d < 1 OR d > maxd THEN
+        RAISE EXCEPTION 'ORA-01847: day of month must be between 1 and last day of month';
+    END IF;
+    IF h > 23 OR mi > 59 OR sec > 59 THEN
+        RAISE EXCEPTION 'ORA-01850: hour must be between 0 and 23';
+    END IF;
+    RETURN pg_catalog.make_timestamp(y, mo, d, h, mi, sec);
+END
+$$;
+-- Oracle's default date format.
+CREATE OR REPLACE FUNCTION public.to_date(s text) RETURNS timestamp(0)
+    LANGUAGE sql STABLE AS $$ SELECT public.to_date(s, 'DD-MON-YYYY') $$;
 -- A number as Oracle writes it: no trailing zeros, no zero before the point.
 CREATE OR REPLACE FUNCTION public.to_char(n numeric) RETURNS text
     LANGUAGE sql IMMUTABLE AS
 $$ SELECT pg_catalog.regexp_replace(CAST(pg_catalog.trim_scale(n) AS text), '^(-?)0\.', '\1.') $$;
--- Oracle's default date format.
-CREATE OR REPLACE FUNCTION public.to_date(s text) RETURNS timestamp(0)
-    LANGUAGE sql STABLE AS
-$$ SELECT CAST(pg_catalog.to_timestamp(s, 'DD-MON-YYYY') AS timestamp(0)) $$;
 CREATE OR REPLACE FUNCTION public.to_char(s text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT s $$;
 CREATE OR REPLACE FUNCTION public.to_char(d timestamp) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.to_char(d, 'DD-MON-YY') $$;
+-- The server's date formats are Oracle's but for RR and RRRR, the year.
+CREATE OR REPLACE FUNCTION public.to_char(d timestamp, fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.to_char(d, pg_catalog.regexp_replace(fmt, 'RR', 'YY', 'gi')), '') $$;
+-- Number formats: 9 0 , G . D, a leading $ and S, a trailing MI or S, FM. A
+-- format of other letters is ORA-01481; a value that does not fit is '#'s,
+-- two more than the format's digit and group positions.
 CREATE OR REPLACE FUNCTION public.to_char(n numeric, fmt text) RETURNS text
-    LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(pg_catalog.to_char(n, fmt), '') $$;
+    LANGUAGE plpgsql IMMUTABLE AS
+$$
+DECLARE
+    body text := pg_catalog.upper(fmt);
+    r text;
+BEGIN
+    IF n IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+    IF body !~ '^(FM)?\$?(S?[90,G]*([.D][90,G]*)?(MI)?|[90,G]*([.D][90,G]*)?S)$' THEN
+        RAISE EXCEPTION 'ORA-01481: invalid number format model' USING ERRCODE = '22023';
+    END IF;
+    r := pg_catalog.to_char(n, fmt);
+    IF pg_catalog.strpos(r, '#') > 0 THEN
+        body := pg_catalog.regexp_replace(body, '^(FM)?\$?S?', '');
+        body := pg_catalog.regexp_replace(body, '(MI|S)$', '');
+        RETURN pg_catalog.repeat('#', pg_catalog.length(body) + 2);
+    END IF;
+    RETURN NULLIF(r, '');
+END
+$$;
+-- Whole numbers and reals take the same way (the server's own would be an
+-- exact match for them).
+CREATE OR REPLACE FUNCTION public.to_char(n bigint, fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(CAST(n AS numeric), fmt) $$;
+CREATE OR REPLACE FUNCTION public.to_char(n integer, fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(CAST(n AS numeric), fmt) $$;
+CREATE OR REPLACE FUNCTION public.to_char(n double precision, fmt text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(CAST(n AS numeric), fmt) $$;
+
+-- LENGTH of a number counts the characters Oracle writes for it.
+CREATE OR REPLACE FUNCTION public.length(n numeric) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.length(public.to_char(n)) $$;
+-- Full case mapping, as the embedded file has it: 'ß' is 'SS' in upper case.
+CREATE OR REPLACE FUNCTION public.upper(s text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.replace(pg_catalog.upper(s), 'ß', 'SS') $$;
+
+-- Text beside a number converts to a number, as in Oracle: a text column
+-- compared with, or added to, a number column or literal (a text literal
+-- there the statement's translation passes through TO_NUMBER itself).
+DO $$
+DECLARE
+    ops text[] := ARRAY['=', '<>', '<', '>', '<=', '>=', '+', '-', '*', '/'];
+    names text[] := ARRAY['eq', 'ne', 'lt', 'gt', 'le', 'ge', 'add', 'sub', 'mul', 'div'];
+    result text;
+BEGIN
+    FOR k IN 1 .. pg_catalog.array_length(ops, 1) LOOP
+        result := CASE WHEN k <= 6 THEN 'boolean' ELSE 'numeric' END;
+        EXECUTE pg_catalog.format('CREATE OR REPLACE FUNCTION public.ora_tn_%s(a text, b numeric) '
+            'RETURNS %s LANGUAGE sql IMMUTABLE AS $f$ SELECT public.to_number(a) %s b $f$',
+            names[k], result, ops[k]);
+        EXECUTE pg_catalog.format('CREATE OR REPLACE FUNCTION public.ora_nt_%s(a numeric, b text) '
+            'RETURNS %s LANGUAGE sql IMMUTABLE AS $f$ SELECT a %s public.to_number(b) $f$',
+            names[k], result, ops[k]);
+        BEGIN
+            EXECUTE pg_catalog.format('CREATE OPERATOR public.%s (LEFTARG = text, '
+                'RIGHTARG = numeric, FUNCTION = public.ora_tn_%s)', ops[k], names[k]);
+            EXECUTE pg_catalog.format('CREATE OPERATOR public.%s (LEFTARG = numeric, '
+                'RIGHTARG = text, FUNCTION = public.ora_nt_%s)', ops[k], names[k]);
+        EXCEPTION WHEN duplicate_function THEN NULL;
+        END;
+    END LOOP;
+END $$;
 
 -- TRUNC and ROUND of a date: to the day, or to the unit the format names.
 CREATE OR REPLACE FUNCTION public.ora_date_unit(fmt text) RETURNS text
@@ -173,6 +366,47 @@ CREATE OR REPLACE FUNCTION public.rpad(s text, n integer, pad text DEFAULT ' ') 
 CREATE OR REPLACE FUNCTION public.concat(a text, b text) RETURNS text
     LANGUAGE sql IMMUTABLE AS
 $$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(b, '')), '') $$;
+-- A number where a text function wants a text is the text Oracle writes
+-- for it (LPAD(5, 3, '0') is '005', UPPER(0.5) '.5').
+CREATE OR REPLACE FUNCTION public.lpad(s numeric, n integer, pad text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.lpad(public.to_char(s), n, pad) $$;
+CREATE OR REPLACE FUNCTION public.rpad(s numeric, n integer, pad text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.rpad(public.to_char(s), n, pad) $$;
+CREATE OR REPLACE FUNCTION public.upper(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(s) $$;
+CREATE OR REPLACE FUNCTION public.lower(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(s) $$;
+CREATE OR REPLACE FUNCTION public.initcap(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.to_char(s) $$;
+CREATE OR REPLACE FUNCTION public.ora_trim(s numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ora_trim(public.to_char(s)) $$;
+CREATE OR REPLACE FUNCTION public.ltrim(s numeric, set text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.ltrim(public.to_char(s), set) $$;
+CREATE OR REPLACE FUNCTION public.rtrim(s numeric, set text DEFAULT ' ') RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.rtrim(public.to_char(s), set) $$;
+CREATE OR REPLACE FUNCTION public.replace(s numeric, old text, new text DEFAULT NULL)
+    RETURNS text LANGUAGE sql IMMUTABLE AS
+$$ SELECT public.replace(public.to_char(s), old, new) $$;
+CREATE OR REPLACE FUNCTION public.concat(a numeric, b text) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.concat(public.to_char(a), b) $$;
+CREATE OR REPLACE FUNCTION public.concat(a text, b numeric) RETURNS text
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.concat(a, public.to_char(b)) $$;
+CREATE OR REPLACE FUNCTION public.instr(s numeric, sub text, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.instr(public.to_char(s), sub, pos, occ) $$;
+CREATE OR REPLACE FUNCTION public.instr(s text, sub numeric, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS $$ SELECT public.instr(s, public.to_char(sub), pos, occ) $$;
+CREATE OR REPLACE FUNCTION public.instr(s numeric, sub numeric, pos numeric DEFAULT 1,
+                                        occ numeric DEFAULT 1) RETURNS integer
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT public.instr(public.to_char(s), public.to_char(sub), pos, occ) $$;
+-- And a text where a number function wants a number is that number.
+CREATE OR REPLACE FUNCTION public.round(s text, n integer DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round(public.to_number(s), n) $$;
+CREATE OR REPLACE FUNCTION public.trunc(s text, n integer DEFAULT 0) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.trunc(public.to_number(s), n) $$;
+
 -- GREATEST and LEAST are NULL when any argument is.
 CREATE OR REPLACE FUNCTION public.ora_greatest(VARIADIC a anycompatiblearray)
     RETURNS anycompatible LANGUAGE sql IMMUTABLE AS
@@ -183,7 +417,8 @@ CREATE OR REPLACE FUNCTION public.ora_least(VARIADIC a anycompatiblearray)
 $$ SELECT CASE WHEN pg_catalog.array_position(a, NULL) IS NOT NULL THEN NULL
               ELSE (SELECT min(x) FROM pg_catalog.unnest(a) x) END $$;
 
--- The catalogue with Oracle's upper-case names and type names.
+-- The catalogue with Oracle's upper-case names and type names: the user's
+-- tables and views, without the two views of this script.
 CREATE OR REPLACE VIEW public.all_tab_columns AS
 SELECT CAST(pg_catalog.upper(current_user) AS varchar(128)) AS owner,
        CAST(pg_catalog.upper(c.table_name) AS varchar(128)) AS table_name,
@@ -213,4 +448,4 @@ SELECT CAST(pg_catalog.upper(current_user) AS varchar(128)) AS owner,
        CAST(CASE c.is_nullable WHEN 'YES' THEN 'Y' ELSE 'N' END AS varchar(1)) AS nullable,
        CAST(c.ordinal_position AS numeric) AS column_id
 FROM information_schema.columns c
-WHERE c.table_schema = 'public';
+WHERE c.table_schema = 'public' AND c.table_name NOT IN ('dual', 'all_tab_columns');

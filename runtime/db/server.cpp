@@ -33,6 +33,61 @@ bool is_server_text(std::string_view text) {
     return i < t.size() && t[i] == '=';
 }
 
+bool copy_row(std::string& out, const Binds& row, std::string& error) {
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) out += '\t';
+        const rt::Value& v = row[i];
+        switch (v.kind()) {
+            case rt::ValueKind::Null:
+                out += "\\N";
+                break;
+            case rt::ValueKind::Integer:
+                out += std::to_string(v.to_int());
+                break;
+            case rt::ValueKind::Real:
+                out += rt::number_to_text(v.to_double());
+                break;
+            case rt::ValueKind::Date:
+                out += v.to_string();
+                break;
+            case rt::ValueKind::Text: {
+                const std::string& text = *v.text_ptr();
+                if (text.empty()) {  // Oracle keeps no empty texts
+                    out += "\\N";
+                    break;
+                }
+                if (text.find('\0') != std::string::npos) {
+                    error = "A text with a NUL character cannot be stored on the database server.";
+                    return false;
+                }
+                size_t from = 0;
+                for (size_t at; (at = text.find_first_of("\\\t\n\r", from)) != std::string::npos;
+                     from = at + 1) {
+                    out.append(text, from, at - from);
+                    switch (text[at]) {
+                        case '\\':
+                            out += "\\\\";
+                            break;
+                        case '\t':
+                            out += "\\t";
+                            break;
+                        case '\n':
+                            out += "\\n";
+                            break;
+                        case '\r':
+                            out += "\\r";
+                            break;
+                    }
+                }
+                out.append(text, from, std::string::npos);
+                break;
+            }
+        }
+    }
+    out += '\n';
+    return true;
+}
+
 #ifndef TELVANE_HAVE_LIBPQ
 
 bool available() {
@@ -80,6 +135,10 @@ long Session::script(Transaction&, std::string_view) {
     return -1;
 }
 long Session::rollback(Transaction&) {
+    return -1;
+}
+long Session::copy_in(Transaction&, const std::string&, std::string_view, long& line) {
+    line = 0;
     return -1;
 }
 long Session::disconnect(Transaction&) {
@@ -156,59 +215,118 @@ bool is_word(const dialect::Token& k, const char* w) {
     return k.kind == dialect::TokenKind::Word && rt::same_name(k.text, w);
 }
 
+// The arguments of the call named at t[i] (a word and "("), split at their
+// top-level commas; `close` is the index of the closing ")". Empty when t[i]
+// starts no call or the call is not closed.
+std::vector<std::vector<dialect::Token> > call_args(const std::vector<dialect::Token>& t, size_t i,
+                                                    size_t& close) {
+    using dialect::TokenKind;
+    size_t open = i + 1;
+    while (open < t.size() && t[open].kind == TokenKind::Space) ++open;
+    if (open >= t.size() || t[open].text != "(") return {};
+    std::vector<std::vector<dialect::Token> > args(1);
+    int depth = 0;
+    for (close = open + 1; close < t.size(); ++close) {
+        const dialect::Token& k = t[close];
+        if (k.kind == TokenKind::Operator && k.text == "(") ++depth;
+        if (k.kind == TokenKind::Operator && k.text == ")" && depth-- == 0) return args;
+        if (depth == 0 && k.kind == TokenKind::Operator && k.text == ",")
+            args.emplace_back();
+        else
+            args.back().push_back(k);
+    }
+    return {};
+}
+
+// The kind of an argument that is a lone literal: a text, a number (with its
+// sign), or neither.
+enum class Literal { Text, Number, Other };
+Literal literal_kind(const std::vector<dialect::Token>& a) {
+    std::vector<const dialect::Token*> sig;
+    for (const dialect::Token& k : a)
+        if (k.kind != dialect::TokenKind::Space) sig.push_back(&k);
+    if (sig.size() == 1 && sig[0]->kind == dialect::TokenKind::String && sig[0]->text != "''")
+        return Literal::Text;
+    if (!sig.empty() && sig.back()->kind == dialect::TokenKind::Number &&
+        (sig.size() == 1 || (sig.size() == 2 && (sig[0]->text == "-" || sig[0]->text == "+"))))
+        return Literal::Number;
+    return Literal::Other;
+}
+
+// Puts `a` into `out` as (a), or converted: CAST((a) AS VARCHAR) to compare
+// as text, TO_NUMBER((a)) as a number.
+void put_as(std::vector<dialect::Token>& out, const std::vector<dialect::Token>& a, Literal as) {
+    auto add = [&](const char* text) { out.push_back({dialect::TokenKind::Operator, text}); };
+    add(as == Literal::Text ? "CAST((" : as == Literal::Number ? "to_number((" : "(");
+    out.insert(out.end(), a.begin(), a.end());
+    add(as == Literal::Text ? ") AS VARCHAR)" : as == Literal::Number ? "))" : ")");
+}
+
+// GREATEST and LEAST take the type of their first argument, as in Oracle: a
+// text first compares all as texts (GREATEST('10', 9) is '9').
+void type_greatest(std::vector<dialect::Token>& t) {
+    for (size_t i = t.size(); i-- > 0;) {
+        if (!is_word(t[i], "GREATEST") && !is_word(t[i], "LEAST")) continue;
+        if (i > 0 && t[i - 1].text == ".") continue;
+        size_t close = 0;
+        auto args = call_args(t, i, close);
+        if (args.size() < 2 || literal_kind(args[0]) != Literal::Text) continue;
+        std::vector<dialect::Token> out = {t[i], {dialect::TokenKind::Operator, "("}};
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (k > 0) out.push_back({dialect::TokenKind::Operator, ","});
+            put_as(out, args[k], k == 0 ? Literal::Other : Literal::Text);
+        }
+        out.push_back({dialect::TokenKind::Operator, ")"});
+        t.erase(t.begin() + long(i), t.begin() + long(close) + 1);
+        t.insert(t.begin() + long(i), out.begin(), out.end());
+    }
+}
+
 // DECODE(e, s1, r1, ..., d) as a CASE that matches NULL to NULL, as Oracle's
-// DECODE does. The last DECODE holds no other in its arguments, so expanding
-// from the end reaches every one.
+// DECODE does. The expression and the search values compare as the type of
+// the first search value (DECODE(2, '02', ...) compares texts), the results
+// as the first result's. The last
+// DECODE holds no other in its arguments, so expanding from the end reaches
+// every one.
 void expand_decode(std::vector<dialect::Token>& t) {
     using dialect::Token;
     using dialect::TokenKind;
     for (size_t i = t.size(); i-- > 0;) {
         bool nvl2 = is_word(t[i], "NVL2");
         if (!is_word(t[i], "DECODE") && !nvl2) continue;
-        size_t open = i + 1;
-        while (open < t.size() && t[open].kind == TokenKind::Space) ++open;
-        if (open >= t.size() || t[open].text != "(") continue;
-        std::vector<std::vector<Token> > args(1);
-        int depth = 0;
-        size_t close = open + 1;
-        for (; close < t.size(); ++close) {
-            const Token& k = t[close];
-            if (k.kind == TokenKind::Operator && k.text == "(") ++depth;
-            if (k.kind == TokenKind::Operator && k.text == ")" && depth-- == 0) break;
-            if (depth == 0 && k.kind == TokenKind::Operator && k.text == ",")
-                args.emplace_back();
-            else
-                args.back().push_back(k);
-        }
-        if (close >= t.size() || args.size() < 3 || (nvl2 && args.size() != 3))
-            continue;  // the server reports it
+        size_t close = 0;
+        std::vector<std::vector<Token> > args = call_args(t, i, close);
+        if (args.size() < 3 || (nvl2 && args.size() != 3)) continue;  // the server reports it
+        const Literal as = nvl2 ? Literal::Other : literal_kind(args[1]);
         std::vector<Token> out;
         auto add = [&](const char* text) { out.push_back({TokenKind::Operator, text}); };
-        auto put = [&](const std::vector<Token>& a) {
-            add("(");
-            out.insert(out.end(), a.begin(), a.end());
-            add(")");
-        };
+        auto put = [&](const std::vector<Token>& a) { put_as(out, a, Literal::Other); };
+        auto put_compared = [&](const std::vector<Token>& a) { put_as(out, a, as); };
+        // The results take the type of the first one: a text there makes them
+        // all texts (DECODE(n, 10, 'ten', 0)).
+        const Literal results =
+            literal_kind(args[nvl2 ? 1 : 2]) == Literal::Text ? Literal::Text : Literal::Other;
+        auto put_result = [&](const std::vector<Token>& a) { put_as(out, a, results); };
         add("(CASE");
         size_t k = 1;
         if (nvl2) {  // NVL2(a, b, c): b when a is not null, else c
             add(" WHEN ");
             put(args[0]);
             add(" IS NOT NULL THEN ");
-            put(args[1]);
+            put_result(args[1]);
             k = 2;
         }
         for (; !nvl2 && k + 1 < args.size(); k += 2) {
             add(" WHEN ");
-            put(args[0]);
+            put_compared(args[0]);
             add(" IS NOT DISTINCT FROM ");
-            put(args[k]);
+            put_compared(args[k]);
             add(" THEN ");
-            put(args[k + 1]);
+            put_result(args[k + 1]);
         }
         if (k < args.size()) {
             add(" ELSE ");
-            put(args[k]);
+            put_result(args[k]);
         }
         add(" END)");
         t.erase(t.begin() + long(i), t.begin() + long(close) + 1);
@@ -251,6 +369,7 @@ Statement translate(std::string_view text) {
     Statement s;
     s.kind = dialect::rewrite(text).kind;
     std::vector<dialect::Token> toks = dialect::tokenize(text);
+    type_greatest(toks);
     expand_decode(toks);
     unqualify_set_targets(toks);
     bool ended = false;
@@ -263,6 +382,56 @@ Statement translate(std::string_view text) {
         for (size_t k = i; k-- > 0;)
             if (toks[k].kind != dialect::TokenKind::Space) return &toks[k];
         return nullptr;
+    };
+    auto sig_at = [&](size_t i, int step) -> const dialect::Token* {
+        for (long k = long(i) + step; k >= 0 && k < long(toks.size()); k += step)
+            if (toks[size_t(k)].kind != dialect::TokenKind::Space) return &toks[size_t(k)];
+        return nullptr;
+    };
+    auto is_op = [](const dialect::Token* k, std::initializer_list<const char*> ops) {
+        if (!k || k->kind != dialect::TokenKind::Operator) return false;
+        for (const char* o : ops)
+            if (k->text == o) return true;
+        return false;
+    };
+    // A text literal beside a number converts to a number, as in Oracle:
+    // in arithmetic ('2.5' * 2) and compared with a number literal ('5' = 5);
+    // two text literals compare blank-padded ('a ' = 'a').
+    auto text_literal = [&](size_t i) -> std::string {
+        const auto comparison = {"=", "<>", "!=", "<", ">", "<=", ">="};
+        const dialect::Token* before = prev_sig(i);
+        const dialect::Token* after = next_sig(i);
+        if (is_op(before, {"+", "-", "*", "/"}) || is_op(after, {"+", "-", "*", "/"}))
+            return "to_number(" + toks[i].text + ")";
+        // The operand on the other side of a comparison.
+        auto other = [&](int step) -> const dialect::Token* {
+            size_t at = i;
+            for (long k = long(i) + step; k >= 0 && k < long(toks.size()); k += step)
+                if (toks[size_t(k)].kind != dialect::TokenKind::Space) {
+                    at = size_t(k);
+                    break;
+                }
+            const dialect::Token* o = sig_at(at, step);
+            if (o && step > 0 && is_op(o, {"-", "+"})) o = sig_at(size_t(o - toks.data()), step);
+            return o;
+        };
+        // A literal joined by || is part of a text expression, not an operand
+        // of its own.
+        auto joined = [&](const dialect::Token* k, int step) {
+            return k && is_op(sig_at(size_t(k - toks.data()), step), {"||"});
+        };
+        const dialect::Token* left = is_op(before, comparison) ? other(-1) : nullptr;
+        const dialect::Token* right = is_op(after, comparison) ? other(1) : nullptr;
+        if (joined(left, -1)) left = nullptr;
+        if (joined(right, 1)) right = nullptr;
+        const bool alone = !is_op(before, {"||"}) && !is_op(after, {"||"});
+        for (const dialect::Token* o : {left, right}) {
+            if (o && o->kind == dialect::TokenKind::Number)
+                return "to_number(" + toks[i].text + ")";
+            if (alone && o && o->kind == dialect::TokenKind::String && o->text != "''")
+                return "CAST(" + toks[i].text + " AS bpchar)";
+        }
+        return toks[i].text;
     };
     bool ddl = s.kind == dialect::StatementKind::Ddl;
     for (size_t i = 0; i < toks.size(); ++i) {
@@ -288,6 +457,8 @@ Statement translate(std::string_view text) {
         bool call = next && next->text == "(";
         if (k.kind == dialect::TokenKind::String && k.text == "''") {
             s.sql += "NULL";
+        } else if (k.kind == dialect::TokenKind::String) {
+            s.sql += text_literal(i);
         } else if (k.kind == dialect::TokenKind::Quoted &&
                    std::none_of(k.text.begin(), k.text.end(),
                                 [](unsigned char c) { return std::islower(c); })) {
@@ -353,9 +524,28 @@ long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
                                rt::Upper(table ? table : "") + "\".\"" +
                                rt::Upper(column ? column : "") + "\")");
     }
-    if (sqlstate == "42P01") return set_fail(t, "ORA-00942: table or view does not exist: " + text);
-    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + text);
+    // The name as Oracle writes an unquoted one, in upper case.
+    // ("relation "k9" does not exist", "column t.x does not exist").
+    auto named = [&] {
+        size_t a = text.find('"'), b = a == std::string::npos ? a : text.find('"', a + 1);
+        if (b != std::string::npos) return rt::Upper(text.substr(a + 1, b - a - 1));
+        const std::string head = "column ", tail = " does not exist";
+        if (text.size() > head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+            text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+            return rt::Upper(text.substr(head.size(), text.size() - head.size() - tail.size()));
+        return text;
+    };
+    if (sqlstate == "42P01")
+        return set_fail(t, "ORA-00942: table or view does not exist: " + named());
+    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + named());
     if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
+    if (sqlstate == "23505") {
+        const char* key = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
+        return set_fail(t, "ORA-00001: unique constraint (" + rt::Upper(key ? key : text.c_str()) +
+                               ") violated");
+    }
+    if (sqlstate == "42P07")
+        return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
     if (sqlstate == "55P03")
         return set_fail(t, "ORA-00054: resource busy: another user holds the lock (" + text + ")");
     return set_fail(t, text);
@@ -1153,8 +1343,12 @@ std::unique_ptr<Session> Session::open(const std::string& server, const std::str
     // Dates as "YYYY-MM-DD HH:MM:SS", as the embedded file keeps them; a lock
     // that cannot be had fails within the timeout instead of waiting forever.
     // The Oracle functions of the schema script come before the server's own.
+    // Grouping and set operations by sorting, not hashing: Oracle (as the
+    // embedded file) hands grouped rows over in the order of their keys, and
+    // the system's statements group without ordering.
     std::string setup =
         "SET search_path = public, pg_catalog; SET DateStyle = 'ISO, YMD'; "
+        "SET enable_hashagg = off; "
         "SET lock_timeout = " +
         std::to_string(std::max(0, lock_timeout_ms));
     Result r(PQexec(impl->conn, setup.c_str()));
@@ -1290,6 +1484,34 @@ long Session::script(Transaction& t, std::string_view text) {
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
         return set_fail_result(t, r.get(), impl_->conn);
     return set_ok(t);
+}
+
+long Session::copy_in(Transaction& t, const std::string& sql, std::string_view data, long& line) {
+    line = 0;
+    PGconn* conn = impl_->conn;
+    Result r = impl_->guarded(t, dialect::StatementKind::Dml, [&]() -> PGresult* {
+        PGresult* start = PQexec(conn, sql.c_str());
+        if (!start || PQresultStatus(start) != PGRES_COPY_IN) return start;
+        PQclear(start);
+        constexpr size_t kChunk = size_t(1) << 20;
+        bool sent = true;
+        for (size_t at = 0; sent && at < data.size(); at += kChunk)
+            sent =
+                PQputCopyData(conn, data.data() + at, int(std::min(kChunk, data.size() - at))) == 1;
+        // A send that broke off ends the COPY with an error, so nothing of it stays.
+        PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
+        PGresult* end = PQgetResult(conn);
+        while (PGresult* more = PQgetResult(conn)) PQclear(more);
+        if (end && PQresultStatus(end) != PGRES_COMMAND_OK) {
+            // "COPY name, line N[, column c]: ..."
+            const char* context = PQresultErrorField(end, PG_DIAG_CONTEXT);
+            const char* at = context ? std::strstr(context, ", line ") : nullptr;
+            if (at) line = std::atol(at + 7);
+        }
+        return end;
+    });
+    if (!r) return t.SQLCode;
+    return set_ok(t, std::atol(PQcmdTuples(r.get())));
 }
 
 // A transaction that only cursors read in stays open for them.

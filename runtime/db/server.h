@@ -52,6 +52,10 @@ class Session {
                   const std::function<bool(const RowReader&)>& on_row,
                   std::vector<ColumnInfo>* columns);
     long script(Transaction& t, std::string_view text);
+    // COPY ... FROM STDIN of `data` (rows in the text format, see copy_row)
+    // as one statement under Oracle's rules. On a failure `line` is the row
+    // of `data` that failed (from 1), 0 when the server names none.
+    long copy_in(Transaction& t, const std::string& sql, std::string_view data, long& line);
     long commit(Transaction& t);
     long rollback(Transaction& t);
     // Commits what is pending and closes.
@@ -63,6 +67,11 @@ class Session {
     explicit Session(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Appends one row in COPY's text format: tab-separated, a line each, \N for
+// null (and for an empty text, as binds have it), backslash, tab, newline and
+// carriage return escaped. False with `error` set for a text holding a NUL.
+bool copy_row(std::string& out, const Binds& row, std::string& error);
 
 // Cell access for RowReader over a server row.
 CellType cell_type(const void* result, int row, int col);

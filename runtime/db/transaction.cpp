@@ -86,8 +86,21 @@ using detail::set_fail;
 using detail::set_no_row;
 using detail::set_ok;
 
+// The engine's failure; a taken key or name in Oracle's words and numbers,
+// since callers act on them (another user took the number or the name first).
 long set_fail_db(Transaction& t, sqlite3* db) {
-    return set_fail(t, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    const int code = sqlite3_extended_errcode(db);
+    std::string text = sqlite3_errmsg(db);
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE) {
+        const std::string_view head = "UNIQUE constraint failed: ";
+        std::string key = text.rfind(head, 0) == 0 ? text.substr(head.size()) : text;
+        return set_fail(t, "ORA-00001: unique constraint (" + key + ") violated");
+    }
+    if (code == SQLITE_ERROR &&
+        (text.rfind("there is already ", 0) == 0 ||
+         (text.size() > 15 && text.compare(text.size() - 15, 15, " already exists") == 0)))
+        return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
+    return set_fail(t, std::move(text), code);
 }
 
 bool file_exists(const std::string& path, bool* is_dir = nullptr) {
@@ -483,6 +496,9 @@ static bool nothing_after(const char* tail) {
     return true;
 }
 
+static bool bind_values(Transaction& t, Connection* conn, sqlite3_stmt* st, const rt::Value* values,
+                        size_t n);
+
 static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view sql,
                              const Binds& binds, dialect::Rewritten& rw, bool use_cache = false) {
     if (!conn || !conn->db) {
@@ -521,15 +537,25 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
             conn->cache[std::string(sql)] = {st, rw.kind, true};
         }
     }
-    int count = sqlite3_bind_parameter_count(st);
-    if (int(binds.size()) != count) {
+    if (!bind_values(t, conn, st, binds.data(), binds.size())) {
         release(conn, st);
-        set_fail(t, int(binds.size()) < count ? "ORA-01008: not all variables bound"
-                                              : "ORA-01006: bind variable does not exist");
         return nullptr;
     }
+    return st;
+}
+
+// Binds a statement's markers to their values, with Oracle's rule that an
+// empty text is null. False after setting the failure on `t`.
+static bool bind_values(Transaction& t, Connection* conn, sqlite3_stmt* st, const rt::Value* values,
+                        size_t n) {
+    int count = sqlite3_bind_parameter_count(st);
+    if (int(n) != count) {
+        set_fail(t, int(n) < count ? "ORA-01008: not all variables bound"
+                                   : "ORA-01006: bind variable does not exist");
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
-        const rt::Value& v = binds[size_t(i)];
+        const rt::Value& v = values[size_t(i)];
         int rc = SQLITE_OK;
         switch (v.kind()) {
             case rt::ValueKind::Null:
@@ -557,11 +583,10 @@ static sqlite3_stmt* compile(Transaction& t, Connection* conn, std::string_view 
         }
         if (rc != SQLITE_OK) {
             set_fail_db(t, conn->db);
-            release(conn, st);
-            return nullptr;
+            return false;
         }
     }
-    return st;
+    return true;
 }
 
 // Opens the transaction that Oracle keeps implicitly, before a statement
@@ -1292,5 +1317,220 @@ bool StagingArea::Describe(std::vector<ColumnInfo>& columns, std::string& error)
 }
 
 DynamicCursor::DynamicCursor(StagingArea& area) : Cursor(area.transaction(), area.text(), &area) {}
+
+// ---- BulkInsert ------------------------------------------------------------------
+
+namespace {
+
+bool plain_name(const std::string& name) {
+    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '$' || c == '#';
+    });
+}
+
+// Rows held before a batch is written; a server's batch also stops at a size.
+constexpr long kBatchRows = 5000;
+constexpr size_t kBatchBytes = size_t(8) << 20;
+
+}  // namespace
+
+struct BulkInsert::Impl {
+    Impl(Transaction& t, std::string name) : tran(t), table(std::move(name)) {}
+    Transaction& tran;
+    std::string table;
+    size_t width = 0;
+    std::string refused;  // why the names cannot be loaded
+    std::string head, tuple, copy_sql;
+    long taken = 0, written = 0;
+    Binds values;      // a file's batch, row after row
+    std::string data;  // a server's batch, in COPY's text format
+    long held = 0;     // rows of a server's batch
+
+    // INSERT of `n` rows.
+    std::string insert_sql(long n) const {
+        std::string sql = head;
+        for (long i = 0; i < n; ++i) sql += (i ? ", " : "") + tuple;
+        return sql;
+    }
+    // `text` (the database's) for the row `row` of this load, 0: none.
+    long fail(long row, const std::string& text) {
+        long code = tran.SQLDBCode;
+        return set_fail(tran, table + (row > 0 ? " row " + std::to_string(row) : "") + ": " + text,
+                        code);
+    }
+};
+
+BulkInsert::BulkInsert(Transaction& tran, std::string table, std::vector<std::string> columns)
+    : impl_(std::make_unique<Impl>(tran, std::move(table))) {
+    Impl& m = *impl_;
+    m.width = columns.size();
+    if (!plain_name(m.table)) m.refused = "not a plain table name";
+    std::string list, markers;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!plain_name(columns[i])) m.refused = "not a plain column name: " + columns[i];
+        list += (i ? ", " : "") + columns[i];
+        markers += i ? ", ?" : "?";
+    }
+    if (columns.empty()) m.refused = "no columns";
+    m.head = "INSERT INTO " + m.table + " (" + list + ") VALUES ";
+    m.tuple = "(" + markers + ")";
+    m.copy_sql = "COPY " + m.table + " (" + list + ") FROM STDIN";
+}
+
+BulkInsert::~BulkInsert() = default;
+
+long BulkInsert::rows() const {
+    return impl_->taken;
+}
+
+long BulkInsert::add(const Binds& row) {
+    return add(Binds(row));
+}
+
+long BulkInsert::add(Binds&& row) {
+    Impl& m = *impl_;
+    Transaction& t = m.tran;
+    if (!t.IsConnected()) return set_fail(t, kNotConnected);
+    if (!m.refused.empty()) return set_fail(t, m.table + ": " + m.refused);
+    const long number = m.taken + 1;
+    if (row.size() != m.width)
+        return set_fail(t, m.table + " row " + std::to_string(number) + ": " +
+                               std::to_string(row.size()) + " values for " +
+                               std::to_string(m.width) + " columns");
+    if (t.conn_->server) {
+        std::string err;
+        const size_t before = m.data.size();
+        if (!server::copy_row(m.data, row, err)) {
+            m.data.resize(before);
+            return set_fail(t, m.table + " row " + std::to_string(number) + ": " + err);
+        }
+        ++m.held;
+    } else {
+        m.values.insert(m.values.end(), std::make_move_iterator(row.begin()),
+                        std::make_move_iterator(row.end()));
+        ++m.held;
+    }
+    ++m.taken;
+    if (m.held >= kBatchRows || m.data.size() >= kBatchBytes) return finish();
+    return set_ok(t);
+}
+
+long BulkInsert::finish() {
+    Impl& m = *impl_;
+    Transaction& t = m.tran;
+    if (!t.IsConnected()) return set_fail(t, kNotConnected);
+    if (!m.refused.empty()) return set_fail(t, m.table + ": " + m.refused);
+    if (t.conn_->server) {
+        if (m.held == 0) return set_ok(t);
+        long line = 0;
+        const long first = m.written + 1;
+        if (t.conn_->server->copy_in(t, m.copy_sql, m.data, line) != 0) {
+            m.data.clear();
+            m.written += m.held;
+            m.held = 0;
+            return m.fail(line > 0 ? first + line - 1 : 0, t.SQLErrText);
+        }
+        m.data.clear();
+        m.written += m.held;
+        const long n = m.held;
+        m.held = 0;
+        return set_ok(t, n);
+    }
+    if (m.values.empty()) return set_ok(t);
+    // Emptied when the batch ends, keeping its memory for the next one.
+    struct Empty {
+        Impl& m;
+        ~Empty() {
+            m.values.clear();
+            m.held = 0;
+        }
+    } empty{m};
+    const Binds& values = m.values;
+    const long count = long(values.size() / m.width);
+    const long first = m.written + 1;
+    m.written += count;
+    Connection* conn = t.conn_.get();
+    sqlite3* db = conn->db;
+    // Like one statement: a batch that fails undoes itself; the first write
+    // of a transaction opens it and takes the write lock.
+    const bool began = sqlite3_get_autocommit(db);
+    if (sqlite3_exec(db, began ? "BEGIN IMMEDIATE" : "SAVEPOINT telvane_bulk", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        set_fail_db(t, db);
+        return m.fail(0, t.SQLErrText);
+    }
+    auto undo = [&] {
+        if (began) {
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else if (!sqlite3_get_autocommit(db)) {
+            sqlite3_exec(db, "ROLLBACK TO telvane_bulk; RELEASE telvane_bulk", nullptr, nullptr,
+                         nullptr);
+        } else {
+            t.SQLErrText += " (the uncommitted changes were rolled back)";
+        }
+    };
+    // Several rows to a statement: the engine's work per statement is then
+    // shared by the rows (well below its limit of bound values).
+    const long per = std::max<long>(1, std::min<long>(64, long(16000 / m.width)));
+    sqlite3_stmt* st = nullptr;
+    long st_rows = 0;
+    long failed = 0;  // the row that failed, 0 for none
+    for (long at = 0; at < count && !failed; at += per) {
+        const long n = std::min(per, count - at);
+        const rt::Value* chunk = values.data() + size_t(at) * m.width;
+        bool bound;
+        if (n != st_rows) {
+            sqlite3_finalize(st);
+            dialect::Rewritten rw;
+            st = compile(t, conn, m.insert_sql(n), Binds(chunk, chunk + size_t(n) * m.width), rw);
+            st_rows = st ? n : 0;
+            if (!st) {  // no such table or column: no row is to blame
+                undo();
+                return m.fail(0, t.SQLErrText);
+            }
+            bound = true;
+        } else {
+            sqlite3_reset(st);
+            bound = bind_values(t, conn, st, chunk, size_t(n) * m.width);
+        }
+        if (bound && sqlite3_step(st) == SQLITE_DONE) continue;
+        if (bound) set_fail_db(t, db);
+        failed = first + at;
+        // Which row: the rows of the failed statement one at a time (the
+        // statement undid itself; the batch is undone below anyway).
+        if (n > 1) {
+            sqlite3_finalize(st);
+            st = nullptr;
+            st_rows = 0;
+            dialect::Rewritten rw;
+            sqlite3_stmt* one =
+                compile(t, conn, m.insert_sql(1), Binds(chunk, chunk + m.width), rw);
+            for (long i = 0; one && i < n; ++i) {
+                if (i) sqlite3_reset(one);
+                if ((i == 0 || bind_values(t, conn, one, chunk + size_t(i) * m.width, m.width)) &&
+                    sqlite3_step(one) == SQLITE_DONE)
+                    continue;
+                set_fail_db(t, db);
+                failed = first + at + i;
+                break;
+            }
+            sqlite3_finalize(one);
+        }
+    }
+    sqlite3_finalize(st);
+    if (failed) {
+        undo();
+        return m.fail(failed, t.SQLErrText);
+    }
+    const char* end = began ? (t.AutoCommit ? "COMMIT" : nullptr) : "RELEASE telvane_bulk";
+    if (end && sqlite3_exec(db, end, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        set_fail_db(t, db);
+        if (began) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return m.fail(0, t.SQLErrText);
+    }
+    return set_ok(t, count);
+}
 
 }  // namespace rt::db

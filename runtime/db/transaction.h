@@ -28,6 +28,7 @@ namespace rt::db {
 
 class Transaction;
 class StagingArea;
+class BulkInsert;
 struct CursorState;
 struct Connection;
 namespace server {
@@ -220,8 +221,46 @@ class Transaction {
   private:
     friend class Cursor;
     friend class StagingArea;
+    friend class BulkInsert;
     friend struct CursorState;
     std::unique_ptr<Connection> conn_;
+};
+
+// Loads many rows into one table: on a database server through COPY, on a
+// file through compiled INSERTs of several rows each.
+//
+//   BulkInsert load(tran, "KAVO2K_BLOCK", {"BLKCD", "BLKNAME"});
+//   for (...) if (load.add({code, name}) != 0) ...;
+//   if (load.finish() != 0) ...;
+//
+// Rows are written in batches, each like one statement: it opens the
+// transaction as a write does and a failure undoes only its own batch, with
+// "TABLE row N: <database error>" (N counts the rows given to this load,
+// from 1). Batches written before stay pending, so load in one transaction
+// and Rollback on a failure to leave no half-loaded table. Rows not yet
+// written when the load is destroyed without finish() are dropped. Table and
+// column names are plain names (letters, digits, _ $ #), never quoted.
+class BulkInsert {
+  public:
+    BulkInsert(Transaction& tran, std::string table, std::vector<std::string> columns);
+    ~BulkInsert();
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+
+    // Takes the next row, one value per column, with the binding rules (an
+    // empty text is null). Returns the SQLCode of the batch written now, or
+    // 0 when the row was only taken.
+    long add(const Binds& row);
+    long add(Binds&& row);  // takes the values over
+    // Writes the rows still held; the SQLCode.
+    long finish();
+    // Rows taken so far.
+    long rows() const;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
 };
 
 // Columns of a SELECT on a transaction (same as tran.describe_select).

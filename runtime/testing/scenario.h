@@ -36,6 +36,10 @@ struct ScenarioHooks {
     std::function<rt::Window*()> frame_starter;
     // "db demo": fills a new demo database at path; false on failure.
     std::function<bool(const std::string& path)> demo_db_maker;
+    // When set, "db empty" and "db demo" make a fresh database on a database
+    // server instead of a file (`demo`: with the demo rows) and put the text
+    // to connect to it in `server`; false with an error text.
+    std::function<bool(bool demo, std::string& server, std::string& error)> server_db_maker;
     // Connects tran_orcl to the database file at path, as the host does;
     // false with an error text on failure.
     std::function<bool(const std::string& path, std::string& error)> db_connector;

@@ -168,14 +168,24 @@ std::optional<bool> read_only(rt::Control& c) {
     return std::nullopt;
 }
 
+// "db empty" / "db demo" on the database server of the run.
+void server_database(Ctx& x, const Step& s, bool demo) {
+    std::string server, error;
+    if (!scenario_hooks().server_db_maker(demo, server, error))
+        return x.stop(s, demo ? "a demo database" : "a new database", quote(error));
+    x.connect(s, server);
+}
+
 void setup_steps() {
     add_builtin_step("db empty", [](Ctx& x, const Step& s, const Caps&) {
+        if (scenario_hooks().server_db_maker) return server_database(x, s, false);
         std::string path = x.new_database_path(), error;
         if (!rt::db::Transaction::create_database(path, &error))
             return x.stop(s, "a new database", quote(error));
         x.connect(s, path);
     });
     add_builtin_step("db demo", [](Ctx& x, const Step& s, const Caps&) {
+        if (scenario_hooks().server_db_maker) return server_database(x, s, true);
         if (!scenario_hooks().demo_db_maker) return x.stop(s, "a demo database", "not available");
         std::string path = x.new_database_path();
         if (!scenario_hooks().demo_db_maker(path))

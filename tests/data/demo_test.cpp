@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/text.h"
 #include "tests/data/fixtures.h"
 
 namespace telvane_data_test {
@@ -62,6 +63,39 @@ long scalar(rt::db::Transaction& tran, const std::string& sql, const rt::db::Bin
     return n;
 }
 
+// Every row of a table as a line of values, sorted: numbers by their value
+// (the server sends 2.50 where the file holds 2.5), texts as they are.
+std::vector<std::string> table_lines(rt::db::Transaction& tran, const std::string& table) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(tran.retrieve("SELECT * FROM " + table, {},
+                            [&](const rt::db::RowReader& r) {
+                                std::string line;
+                                for (int i = 0; i < r.column_count(); ++i) {
+                                    switch (r.type(i)) {
+                                        case rt::db::CellType::Null:
+                                            line += "<null>";
+                                            break;
+                                        case rt::db::CellType::Integer:
+                                            line += std::to_string(r.integer(i));
+                                            break;
+                                        case rt::db::CellType::Real:
+                                            line += rt::number_to_text(r.real(i));
+                                            break;
+                                        case rt::db::CellType::Text:
+                                            line += r.text(i);
+                                            break;
+                                    }
+                                    line += '|';
+                                }
+                                lines.push_back(std::move(line));
+                                return true;
+                            }),
+              0)
+        << table << ": " << tran.SQLErrText;
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 TEST(DemoDatabase, TheServerGetsTheSameRowsForTheSameSeed) {
     std::string why;
     const std::string server_db = server_template_db(why);
@@ -72,20 +106,15 @@ TEST(DemoDatabase, TheServerGetsTheSameRowsForTheSameSeed) {
     server.LogPass = rt::db::testing::test_server().password;
     connect(server, rt::db::testing::server_text_for(server_db));
     for (const char* table : kTables) {
-        const std::string count = std::string("SELECT COUNT(*) FROM ") + table;
-        long a = -1, b = -2;
-        ASSERT_EQ(file.SelectInto(count, {}, {&a}), 0) << file.SQLErrText;
-        ASSERT_EQ(server.SelectInto(count, {}, {&b}), 0) << server.SQLErrText;
-        EXPECT_EQ(a, b) << table;
+        const std::vector<std::string> a = table_lines(file, table), b = table_lines(server, table);
+        EXPECT_EQ(a.size(), b.size()) << table;
+        auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        if (differ.first != a.end() || differ.second != b.end())
+            ADD_FAILURE() << table << ": the file has ["
+                          << (differ.first != a.end() ? *differ.first : "<end>")
+                          << "] where the server has ["
+                          << (differ.second != b.end() ? *differ.second : "<end>") << "]";
     }
-    // And the same values, not only as many.
-    const std::string sum =
-        "SELECT COUNT(DISTINCT SCHCODE) || '/' || MIN(SCHCODE) || '/' || MAX(SCHNAME) FROM "
-        "KAVO2K_SCHOOL";
-    std::string a, b;
-    ASSERT_EQ(file.SelectInto(sum, {}, {&a}), 0) << file.SQLErrText;
-    ASSERT_EQ(server.SelectInto(sum, {}, {&b}), 0) << server.SQLErrText;
-    EXPECT_EQ(a, b);
 }
 
 TEST(DemoDatabase, EveryTableHasRowsAndTheRegisterStartsEmpty) {

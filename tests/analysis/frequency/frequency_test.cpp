@@ -222,6 +222,30 @@ TEST_F(Frequency, AllTemporaryNamesTakenLeavesEveryTableAsItWas) {
     EXPECT_EQ(report("w_fre_calc_w_range_exmp")->RowCount(), 0);
 }
 
+// A temporary name that the create refuses although no listed table bears it
+// (as when another user makes that table between the look-up and the create):
+// the result goes to the next free name.
+TEST_F(Frequency, ATemporaryNameTakenMeanwhileMovesToTheNextFreeOne) {
+    for (const char* taken : {"K1", "K2"})
+        sql(std::string("CREATE INDEX ") + taken + " ON B_GEN_MAST (TCHPOSN)");
+    one_way("General", "Teachers in position", {"0", "5"});
+    driver->answer(2);
+    ASSERT_TRUE(driver->click("w_fre_calc_exmp.cb_ok"));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Alert...|Do you want to save the table ?"}));
+    EXPECT_EQ(report("w_fre_calc_exmp")->RowCount(), 1);
+
+    two_way("Classrooms (total)", "Total teachers", {"0", "3"}, {"0", "2"});
+    driver->answer(2);
+    ASSERT_TRUE(driver->click("w_fre_calc_w_range_exmp.cb_ok"));
+    EXPECT_EQ(boxes().back(), "Alert...|Do you want to save the table ?");
+    EXPECT_EQ(report("w_fre_calc_w_range_exmp")->RowCount(), 1);
+    // Both results were temporary and are gone again; the indexes stay.
+    EXPECT_EQ(number("SELECT count(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME GLOB 'K[0-9]*'"), 0);
+    EXPECT_EQ(number("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN ('K1', "
+                     "'K2')"),
+              2);
+}
+
 TEST_F(Frequency, ANameTakenAfterTheDialogClosedIsNeitherFilledNorRegisteredNorShown) {
     for (const char* cls : {"w_fre_calc_exmp", "w_fre_calc_w_range_exmp"}) {
         SCOPED_TRACE(cls);

@@ -1,22 +1,25 @@
-// Oracle statements and functions running unchanged on the engine.
+// Oracle statements and functions running unchanged on the embedded file
+// and on a database server, with the same results on both.
 
 #include "runtime/db/dialect.h"
 
 #include <ctime>
 
-#include "tests/runtime/db/db_fixture.h"
+#include "runtime/base/text.h"
+#include "tests/runtime/db/server_fixture.h"
 
 namespace rt::db::testing {
 namespace {
 
-using OracleDialect = DbTest;
+using OracleDialect = DriverTest;
+TELVANE_BOTH_DRIVERS(OracleDialect);
 
 struct Case {
     const char* expr;
     const char* expected;  // "<null>" for null
 };
 
-TEST_F(OracleDialect, FunctionsFollowOracleSemantics) {
+TEST_P(OracleDialect, FunctionsFollowOracleSemantics) {
     const Case cases[] = {
         {"NVL(NULL, 'x')", "x"},
         {"NVL('', 'x')", "x"},  // '' is null
@@ -105,7 +108,7 @@ TEST_F(OracleDialect, FunctionsFollowOracleSemantics) {
     }
 }
 
-TEST_F(OracleDialect, FunctionErrorsUseOracleTexts) {
+TEST_P(OracleDialect, FunctionErrorsUseOracleTexts) {
     const Case cases[] = {
         {"SQRT(-1)", "ORA-01428"},
         {"TO_NUMBER('12a')", "ORA-01722"},
@@ -138,7 +141,7 @@ TEST_F(OracleDialect, FunctionErrorsUseOracleTexts) {
     }
 }
 
-TEST_F(OracleDialect, SysdateIsTheLocalDateAndTime) {
+TEST_P(OracleDialect, SysdateIsTheLocalDateAndTime) {
     exec("CREATE TABLE TBL (tab_name VARCHAR2(30), cre_date DATE)");
     exec(" INSERT INTO tbl( tab_name, cre_date)  VALUES ( ' K7',   sysdate )  ");
     rt::Value when;
@@ -155,7 +158,7 @@ TEST_F(OracleDialect, SysdateIsTheLocalDateAndTime) {
               std::to_string(lt->tm_year + 1900));
 }
 
-TEST_F(OracleDialect, ComparisonAndLikeAreCaseSensitive) {
+TEST_P(OracleDialect, ComparisonAndLikeAreCaseSensitive) {
     exec("CREATE TABLE names (n VARCHAR2(10))");
     for (const char* n : {"Alpha", "alpha", "ALPHA", "beta"})
         exec("INSERT INTO names VALUES (?)", {n});
@@ -166,27 +169,34 @@ TEST_F(OracleDialect, ComparisonAndLikeAreCaseSensitive) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE n > 'Z'"), "2");  // lower case sorts after
 }
 
-TEST_F(OracleDialect, EmptyTextIsNull) {
+TEST_P(OracleDialect, EmptyTextIsNull) {
     exec("CREATE TABLE t (a VARCHAR2(5), b VARCHAR2(5) NOT NULL)");
     exec("INSERT INTO t VALUES ('', 'x')");
     exec("INSERT INTO t VALUES (?, 'y')", {std::string()});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE a IS NULL"), "2");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE a = ''"), "0");  // = null matches nothing
     EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO t VALUES ('a', '')"), -1);
-    EXPECT_NE(tran.SQLErrText.find("NOT NULL"), std::string::npos) << tran.SQLErrText;
+    // In the engine's words or Oracle's (ORA-01400).
+    EXPECT_TRUE(tran.SQLErrText.find("NOT NULL") != std::string::npos || tran.SQLDBCode == 1400)
+        << tran.SQLErrText;
 }
 
-TEST_F(OracleDialect, DeclaredSizesAreEnforced) {
+TEST_P(OracleDialect, DeclaredSizesAreEnforced) {
     exec(
         "Create table K1 (Range VARCHAR2(15) NOT NULL ,AGE VARCHAR2(30) NOT NULL, Frequency "
         "number(10) ) ");
     exec("INSERT INTO K1 VALUES ('0-10', 'x', 12)");
 
     EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO K1 VALUES ('0123456789ABCDEF', 'x', 1)"), -1);
-    EXPECT_EQ(tran.SQLErrText,
-              "ORA-12899: value too large for column \"ANALYST\".\"K1\".\"RANGE\" (actual: 16, "
-              "maximum: 15)");
     EXPECT_EQ(tran.SQLDBCode, 12899);
+    // The server's error for a too long value names no column, so only the
+    // file's text can say which one and by how much.
+    if (!on_server())
+        EXPECT_EQ(tran.SQLErrText,
+                  "ORA-12899: value too large for column \"ANALYST\".\"K1\".\"RANGE\" (actual: "
+                  "16, maximum: 15)");
+    else
+        EXPECT_EQ(tran.SQLErrText.substr(0, 37), "ORA-12899: value too large for column");
 
     EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO K1 VALUES ('a', 'x', 12345678901)"), -1);
     EXPECT_EQ(tran.SQLErrText,
@@ -200,7 +210,7 @@ TEST_F(OracleDialect, DeclaredSizesAreEnforced) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM K1"), "2");
 }
 
-TEST_F(OracleDialect, NumberScaleRoundsOnWrite) {
+TEST_P(OracleDialect, NumberScaleRoundsOnWrite) {
     exec("CREATE TABLE m (id INTEGER, v NUMBER(6,2), w NUMBER(3))");
     exec("INSERT INTO m VALUES (1, 3.14159, 2.5)");
     EXPECT_EQ(scalar("SELECT v FROM m WHERE id = 1"), "3.14");
@@ -217,7 +227,7 @@ TEST_F(OracleDialect, NumberScaleRoundsOnWrite) {
 
 // Whole numbers take a shorter way through the size checks and the rounding
 // than reals and texts; both ways must agree at the limits.
-TEST_F(OracleDialect, SizeChecksAgreeForWholeNumbersRealsAndTexts) {
+TEST_P(OracleDialect, SizeChecksAgreeForWholeNumbersRealsAndTexts) {
     exec("CREATE TABLE f (id INTEGER, n NUMBER(3), d NUMBER(6,2), big NUMBER(17), t VARCHAR2(3))");
     struct Case {
         const char* column;
@@ -259,7 +269,7 @@ TEST_F(OracleDialect, SizeChecksAgreeForWholeNumbersRealsAndTexts) {
     }
 }
 
-TEST_F(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
+TEST_P(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
     exec(
         "CREATE TABLE b_gen_mast (DistCode VARCHAR2(4) NOT NULL, ac_year CHAR(7), Pupils "
         "NUMBER(8), Ratio NUMBER(5,2), Reg DATE, Note LONG, N NUMBER)");
@@ -280,12 +290,13 @@ TEST_F(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
                        std::to_string(id));
     EXPECT_EQ(tran.SQLCode, 100);
     c.Close();
-    const std::vector<std::string> expected = {
-        "ANALYST DISTCODE VARCHAR2 4 - - N 1", "ANALYST AC_YEAR CHAR 7 - - Y 2",
-        "ANALYST PUPILS NUMBER 22 8 0 Y 3",    "ANALYST RATIO NUMBER 22 5 2 Y 4",
-        "ANALYST REG DATE 7 - - Y 5",          "ANALYST NOTE LONG 0 - - Y 6",
-        "ANALYST N NUMBER 22 - - Y 7",
+    // OWNER is the login in upper case.
+    std::vector<std::string> expected = {
+        "DISTCODE VARCHAR2 4 - - N 1", "AC_YEAR CHAR 7 - - Y 2", "PUPILS NUMBER 22 8 0 Y 3",
+        "RATIO NUMBER 22 5 2 Y 4",     "REG DATE 7 - - Y 5",     "NOTE LONG 0 - - Y 6",
+        "N NUMBER 22 - - Y 7",
     };
+    for (std::string& e : expected) e = rt::Upper(tran.LogID) + " " + e;
     EXPECT_EQ(rows, expected);
 
     EXPECT_EQ(scalar("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE (TABLE_NAME = ?) AND "
@@ -297,13 +308,13 @@ TEST_F(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ALL_TAB_COLUMNS"), "0");
 }
 
-TEST_F(OracleDialect, LongColumnsHoldText) {
+TEST_P(OracleDialect, LongColumnsHoldText) {
     exec("CREATE TABLE notes (body LONG)");
     exec("INSERT INTO notes VALUES ('00123')");
     EXPECT_EQ(scalar("SELECT body FROM notes"), "00123");
 }
 
-TEST_F(OracleDialect, MinusAndQuotedUpperCaseIdentifiers) {
+TEST_P(OracleDialect, MinusAndQuotedUpperCaseIdentifiers) {
     exec("CREATE TABLE a (\"CODE\" VARCHAR2(4))");
     exec("CREATE TABLE b (code VARCHAR2(4))");
     exec("INSERT INTO a VALUES ('1')");
@@ -314,7 +325,7 @@ TEST_F(OracleDialect, MinusAndQuotedUpperCaseIdentifiers) {
     EXPECT_EQ(tran.ExecuteImmediate("SELECT \"NO_SUCH\" FROM a"), -1);
 }
 
-TEST_F(OracleDialect, UpdateAcceptsQualifiedTargetColumns) {
+TEST_P(OracleDialect, UpdateAcceptsQualifiedTargetColumns) {
     exec(
         "CREATE TABLE Kavo2k_BlkVar (BlkCd VARCHAR2(2), Ac_Year VARCHAR2(7), Dv3 NUMBER, Dv4 "
         "NUMBER)");
@@ -341,7 +352,7 @@ TEST_F(OracleDialect, UpdateAcceptsQualifiedTargetColumns) {
 // Where SQLite's own rules would give another result than Oracle's: text
 // compared with or added to numbers, decimal numbers, the precedence of ||,
 // number formats, date defaults, Unicode case and literal comparison.
-TEST_F(OracleDialect, ExpressionsGiveOraclesResults) {
+TEST_P(OracleDialect, ExpressionsGiveOraclesResults) {
     const Case cases[] = {
         // A text compared with a number is converted to a number.
         {"CASE WHEN '5' = 5 THEN 'y' ELSE 'n' END", "y"},
@@ -359,6 +370,20 @@ TEST_F(OracleDialect, ExpressionsGiveOraclesResults) {
         {"DECODE(2, '02', 'y', 'n')", "n"},  // the first search value's type
         {"DECODE('02', 2, 'y', 'n')", "y"},
         {"DECODE(2, 2, 'y', 'n')", "y"},
+        {"DECODE(10, 10, 'ten', 0)", "ten"},  // the first result's type
+        {"DECODE(1, 10, 'ten', 0)", "0"},
+        {"NVL2(1, 'a', 0)", "a"},
+        {"TO_CHAR(TO_DATE('2001-03-09', 'YYYY-MM-DD'), 'RR/YY/RRRR')", "01/01/2001"},
+        // A number where a text is wanted is the text Oracle writes, and back.
+        {"LPAD(5, 3, '0')", "005"},
+        {"UPPER(0.5)", ".5"},
+        {"INSTR(12345, 3)", "3"},
+        {"REPLACE(123, '2', 'x')", "1x3"},
+        {"SUBSTR(0.5, 1, 2)", ".5"},
+        {"CONCAT(0.5, 'x')", ".5x"},
+        {"RTRIM(0.50)", ".5"},
+        {"ROUND('2.567', 1)", "2.6"},
+        {"TRUNC('7.9')", "7"},
         {"TO_NUMBER('-1.5e2')", "-150"},
         {"TO_NUMBER('.5')", "0.5"},
         // Decimal numbers.
@@ -414,13 +439,16 @@ TEST_F(OracleDialect, ExpressionsGiveOraclesResults) {
         {"CASE WHEN 'it''s' = 'it''s ' THEN 'y' ELSE 'n' END", "y"},
         {"CASE WHEN 'a' < 'a ' THEN 'y' ELSE 'n' END", "n"},
         {"CASE WHEN 'a ' = 'b' THEN 'y' ELSE 'n' END", "n"},
+        // A literal joined by || is part of a text, which keeps its blanks.
+        {"CASE WHEN 'A' || 'B ' = 'AB' THEN 'y' ELSE 'n' END", "n"},
+        {"CASE WHEN 'AB' = 'A' || 'B ' THEN 'y' ELSE 'n' END", "n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
     }
 }
 
-TEST_F(OracleDialect, TextColumnsCompareAsNumbersBesideANumber) {
+TEST_P(OracleDialect, TextColumnsCompareAsNumbersBesideANumber) {
     exec("CREATE TABLE v (v VARCHAR2(10), n NUMBER, pad VARCHAR2(5))");
     exec("INSERT INTO v VALUES ('10', 10, 'a ')");
     exec("INSERT INTO v VALUES ('9', 9, 'a')");
@@ -455,7 +483,35 @@ TEST_F(OracleDialect, TextColumnsCompareAsNumbersBesideANumber) {
     EXPECT_EQ(tran.SQLDBCode, 1476);
 }
 
-TEST_F(OracleDialect, DateWithoutMonthTakesTheCurrentMonth) {
+// The system's statements group without ordering and show the rows as they
+// come: in the order of their keys, as Oracle gives them.
+TEST_P(OracleDialect, GroupedRowsComeInTheOrderOfTheirKeys) {
+    exec("CREATE TABLE g (y VARCHAR2(7), n NUMBER)");
+    for (int k = 0; k < 40; ++k)
+        for (const char* y : {"1999-00", "1996-97", "2000-01", "1998-99", "1997-98"})
+            exec("INSERT INTO g VALUES (?, ?)", {y, k});
+    Cursor c = tran.Declare("SELECT y, COUNT(*) FROM g GROUP BY y");
+    ASSERT_EQ(c.Open(), 0) << tran.SQLErrText;
+    std::string y;
+    long n = 0;
+    std::vector<std::string> got;
+    while (c.Fetch({&y, &n}) == 0) got.push_back(y + "/" + std::to_string(n));
+    c.Close();
+    const std::vector<std::string> expected = {"1996-97/40", "1997-98/40", "1998-99/40",
+                                               "1999-00/40", "2000-01/40"};
+    EXPECT_EQ(got, expected);
+}
+
+// A missing table or column is named as the statement wrote it in upper case.
+TEST_P(OracleDialect, MissingNamesAreShownInTheError) {
+    EXPECT_EQ(tran.ExecuteImmediate("SELECT a FROM K9"), -1);
+    EXPECT_NE(tran.SQLErrText.find("K9"), std::string::npos) << tran.SQLErrText;
+    exec("CREATE TABLE k8 (a NUMBER)");
+    EXPECT_EQ(tran.ExecuteImmediate("SELECT NOPE FROM k8"), -1);
+    EXPECT_NE(tran.SQLErrText.find("NOPE"), std::string::npos) << tran.SQLErrText;
+}
+
+TEST_P(OracleDialect, DateWithoutMonthTakesTheCurrentMonth) {
     std::time_t now = std::time(nullptr);
     std::tm* lt = std::localtime(&now);
     char month[16];

@@ -396,6 +396,33 @@ TEST_P(OnBothDrivers, FailedStatementUndoesOnlyItself) {
     EXPECT_EQ(scalar("SELECT COUNT(*) || ':' || SUM(id) FROM s"), "2:5");
 }
 
+// A key or a name that is taken reads the same on both drivers, so that a
+// caller can take the next number or name instead.
+TEST_P(OnBothDrivers, ATakenKeyOrNameGivesOraclesNumber) {
+    exec("CREATE TABLE u (id NUMBER(4) PRIMARY KEY, c VARCHAR2(5) UNIQUE)");
+    exec("CREATE INDEX u_i ON u (id, c)");
+    exec("INSERT INTO u VALUES (1, 'a')");
+    struct Case {
+        const char* sql;
+        long code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"INSERT INTO u VALUES (1, 'b')", 1, "ORA-00001: unique constraint ("},
+        {"INSERT INTO u VALUES (2, 'a')", 1, "ORA-00001: unique constraint ("},
+        {"CREATE TABLE u (x NUMBER)", 955, "ORA-00955: name is already used by an existing object"},
+        {"CREATE TABLE u_i (x NUMBER)", 955, "ORA-00955: "},
+        {"CREATE INDEX u_i ON u (c)", 955, "ORA-00955: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(tran.ExecuteImmediate(c.sql), -1);
+        EXPECT_EQ(tran.SQLDBCode, c.code) << tran.SQLErrText;
+        EXPECT_EQ(tran.SQLErrText.rfind(c.text, 0), 0u) << tran.SQLErrText;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM u"), "1");
+}
+
 TEST_P(OnBothDrivers, WorkStaysPendingUntilCommit) {
     exec("CREATE TABLE w (a NUMBER)");
     Transaction reader;
