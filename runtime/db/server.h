@@ -21,7 +21,7 @@ bool is_server_text(std::string_view text);
 // True when this build has the server driver.
 bool available();
 
-// The rows of one finished query, kept for a cursor's fetches.
+// An open query on the server, read in batches by a cursor's fetches.
 class Rows;
 struct RowsDeleter {
     void operator()(Rows* rows) const;

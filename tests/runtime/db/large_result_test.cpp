@@ -229,8 +229,11 @@ TEST_P(LargeResult, NumberCellsConvertForEachTarget) {
 
 // ---- the server only ---------------------------------------------------------
 
-TEST_P(LargeResult, ALostConnectionEndsTheReadWithAFailureNeverWithTheEnd) {
-    if (!on_server()) GTEST_SKIP() << "a server's connection";
+using LargeResultOnServer = LargeResult;
+INSTANTIATE_TEST_SUITE_P(Drivers, LargeResultOnServer, ::testing::Values(Driver::Server),
+                         driver_name);
+
+TEST_P(LargeResultOnServer, ALostConnectionEndsTheReadWithAFailureNeverWithTheEnd) {
     long pid = 0;
     ASSERT_EQ(tran.SelectInto("SELECT pg_backend_pid()", {}, {&pid}), 0) << tran.SQLErrText;
     Cursor c = tran.Declare("SELECT n FROM big ORDER BY n");
