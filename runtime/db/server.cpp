@@ -903,6 +903,7 @@ class Rows {
     bool hold = false;               // declared WITH HOLD, outside any transaction
     bool on_server = false;          // the server still holds the cursor
     bool done = false;               // the server has handed over its last row
+    bool described = false;          // columns, info and kinds known, from the first batch
     int columns = 0;
     int batch = 0;  // rows per FETCH
     std::vector<ColumnInfo> info;
@@ -924,6 +925,7 @@ void RowsDeleter::operator()(Rows* rows) const {
 // Cells a cursor asks the server for at a time: a few thousand rows of a
 // narrow query, fewer of a wide one.
 constexpr int kBatchCells = 50000;
+constexpr int kFirstBatch = 1000;
 
 struct Session::Impl {
     PGconn* conn = nullptr;
@@ -992,6 +994,16 @@ struct Session::Impl {
         }
         if (!failure && rows) {
             if (PQntuples(rows.get()) < r.batch) r.done = true;
+            if (!r.described) {
+                const PGresult* d = rows.get();
+                r.described = true;
+                r.columns = PQnfields(d);
+                for (int i = 0; i < r.columns; ++i) {
+                    r.info.push_back(column_info(d, i));
+                    r.kinds.push_back(column_kind(PQftype(d, i)));
+                }
+                r.batch = std::clamp(kBatchCells / std::max(1, r.columns), 100, 10000);
+            }
             r.results.push_back(std::move(rows));
             return;
         }
@@ -1042,11 +1054,9 @@ struct Session::Impl {
             exec(sql.c_str());
             return;
         }
-        exec("SAVEPOINT telvane_quiet");
-        Result r = exec(sql.c_str());
-        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-            exec("ROLLBACK TO SAVEPOINT telvane_quiet");
-        exec("RELEASE SAVEPOINT telvane_quiet");
+        exec(("SAVEPOINT telvane_quiet; " + sql + "; RELEASE SAVEPOINT telvane_quiet").c_str());
+        if (PQtransactionStatus(conn) == PQTRANS_INERROR)
+            exec("ROLLBACK TO SAVEPOINT telvane_quiet; RELEASE SAVEPOINT telvane_quiet");
     }
 
     // Ends the transaction with COMMIT or ROLLBACK. Its cursors would end with
@@ -1106,44 +1116,27 @@ struct Session::Impl {
     // statements after it still commit as they run (the server then reads
     // the whole result at once, into its own storage).
     RowsPtr declare(Transaction& t, std::string_view text, const Binds& binds, Statement& s) {
-        if (!connected(t)) return nullptr;
         RowsPtr rows(new Rows);
         rows->name = "telvane_cursor_" + std::to_string(++cursor_serial);
-        rows->hold = t.AutoCommit && !pending();
-        bool began = false;
-        if (!rows->hold && !pending()) {
-            if (!control(t, "BEGIN")) return nullptr;
-            began = reader_only = true;
-        }
+        bool was_pending = pending();
+        rows->hold = t.AutoCommit && !was_pending;
         std::string prefix = "DECLARE " + rows->name + " NO SCROLL CURSOR " +
                              (rows->hold ? "WITH HOLD " : "") + "FOR ";
-        Result r = run(t, text, binds, s, prefix);
-        Result d;
-        if (r) {
-            d.reset(PQdescribePortal(conn, rows->name.c_str()));
-            if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK || PQnfields(d.get()) == 0) {
-                set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
-                quiet("CLOSE " + rows->name);
-                r.reset();
-            }
-        }
-        if (!r) {
-            if (began && pending()) {
-                exec("ROLLBACK");
-                reader_only = false;
-            }
-            return nullptr;
-        }
-        rows->columns = PQnfields(d.get());
-        for (int i = 0; i < rows->columns; ++i) {
-            rows->info.push_back(column_info(d.get(), i));
-            rows->kinds.push_back(column_kind(PQftype(d.get(), i)));
-        }
-        rows->batch = std::clamp(kBatchCells / rows->columns, 100, 10000);
+        if (!run(t, text, binds, s, prefix, !rows->hold)) return nullptr;
+        if (!was_pending && !rows->hold) reader_only = true;
+        // The first batch is small, since the columns are not known yet;
+        // it is asked for at once and tells them.
+        rows->batch = kFirstBatch;
         rows->owner = this;
         rows->on_server = true;
         cursors.push_back(rows.get());
+        send_ahead(*rows);
         return rows;
+    }
+
+    // Waits for the first batch when the columns are not known yet.
+    void describe_rows(Rows& rows) {
+        if (!rows.described && ahead == &rows) settle();
     }
 
     // Makes row `next` of the front batch the cursor's next row, asking the
@@ -1196,10 +1189,11 @@ struct Session::Impl {
         if (ahead == &rows) settle();
         cursors.erase(std::remove(cursors.begin(), cursors.end(), &rows), cursors.end());
         if (PQstatus(conn) != CONNECTION_OK) return;
-        if (rows.on_server) quiet("CLOSE " + rows.name);
-        rows.on_server = false;
         bool reading = std::any_of(cursors.begin(), cursors.end(),
                                    [](const Rows* r) { return !r->hold && r->on_server; });
+        // The last cursor of a transaction begun to read in ends with it.
+        if (rows.on_server && !(reader_only && !reading && !rows.hold)) quiet("CLOSE " + rows.name);
+        rows.on_server = false;
         if (reader_only && !reading && pending()) {
             exec("COMMIT");
             reader_only = false;
@@ -1211,14 +1205,17 @@ struct Session::Impl {
     // itself (a savepoint), so no error leaves the transaction aborted; DDL
     // commits what is pending and then itself. `run` sends the statement.
     // Returns null after setting the failure on `t`.
+    // `block`: the statement needs a transaction block even when it only
+    // reads (a cursor's DECLARE).
     Result guarded(Transaction& t, dialect::StatementKind kind,
-                   const std::function<PGresult*()>& run) {
+                   const std::function<PGresult*()>& run, bool block = false) {
         settle();  // libpq would drop a batch still on its way
         if (!connected(t)) return nullptr;
         bool ddl = kind == dialect::StatementKind::Ddl;
         if (ddl && pending() && !end_transaction(t, "COMMIT")) return nullptr;
         if (kind != dialect::StatementKind::Query) reader_only = false;
-        bool bare = t.AutoCommit || ddl || (!pending() && kind == dialect::StatementKind::Query);
+        bool bare =
+            t.AutoCommit || ddl || (!pending() && kind == dialect::StatementKind::Query && !block);
         bool began = false, saved = false;
         if (!bare && !pending()) {
             if (!control(t, "BEGIN")) return nullptr;
@@ -1259,7 +1256,7 @@ struct Session::Impl {
 
     // Translates and runs a statement with its values.
     Result run(Transaction& t, std::string_view text, const Binds& binds, Statement& s,
-               const std::string& prefix = {}) {
+               const std::string& prefix = {}, bool block = false) {
         s = translate(text);
         if (!s.error.empty()) {
             set_fail(t, s.error);
@@ -1282,10 +1279,13 @@ struct Session::Impl {
             }
         Params p(binds);
         std::string sql = prefix + s.sql;
-        return guarded(t, s.kind, [&] {
-            return PQexecParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
-                                p.values.data(), nullptr, nullptr, 0);
-        });
+        return guarded(
+            t, s.kind,
+            [&] {
+                return PQexecParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
+                                    p.values.data(), nullptr, nullptr, 0);
+            },
+            block);
     }
 };
 
@@ -1407,7 +1407,8 @@ RowsPtr Session::open_cursor(Transaction& t, std::string_view sql, const Binds& 
 
 long Session::fetch(Transaction& t, Rows& rows, std::initializer_list<Target> targets) {
     if (!rows.owner) return set_fail(t, "ORA-01001: invalid cursor");
-    if (long(targets.size()) > rows.columns)
+    impl_->describe_rows(rows);
+    if (rows.described && long(targets.size()) > rows.columns)
         return set_fail(t, "ORA-01007: variable not in select list");
     if (impl_->advance(t, rows) <= 0) return t.SQLCode;
     std::string err;
@@ -1465,6 +1466,7 @@ long Session::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
         return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
     RowsPtr rows = impl_->declare(t, sql, binds, s);
     if (!rows) return t.SQLCode;
+    impl_->describe_rows(*rows);
     if (columns) *columns = rows->info;
     long count = 0;
     int got;

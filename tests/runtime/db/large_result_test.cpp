@@ -49,9 +49,9 @@ class LargeResult : public DriverTest {
 TELVANE_BOTH_DRIVERS(LargeResult);
 
 TEST_P(LargeResult, EveryRowOnceAndInOrderWhateverTheSize) {
-    // No row, one row, exactly the server's batch of a one-column query, one
-    // past it, and several batches.
-    for (long last : {0L, 1L, 10000L, 10001L, kRows}) {
+    // No row, one row, the ends of the server driver's first and second
+    // batches of a one-column query and one row past them, and several batches.
+    for (long last : {0L, 1L, 1000L, 1001L, 11000L, 11001L, kRows}) {
         Cursor c = tran.Declare("SELECT n FROM big WHERE n <= ? ORDER BY n");
         ASSERT_EQ(c.Open({last}), 0) << tran.SQLErrText;
         long rc = 0;
