@@ -4,6 +4,8 @@
 // The database must allow creating a table; the password comes from libpq's
 // own sources (PGPASSWORD, ~/.pgpass), never from the command line.
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -78,6 +80,10 @@ int main(int argc, char** argv) {
                 cursor, peer, cursor / peer);
     std::printf("| %ld | bulk retrieve, 10 columns | %.3f s | %.3f s | %.2f | |\n", rows, bulk,
                 peer, bulk / peer);
+    // The rows must not pile up: the process's peak stays near what one batch takes.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory of this process: %.0f MB\n", usage.ru_maxrss / 1024.0);
     tran.ExecuteImmediate("DROP TABLE pg_fetch_bench");
     tran.Disconnect();
     return 0;
