@@ -109,6 +109,17 @@ TEST_P(LargeResult, OtherStatementsCommitAndRollbackWhileACursorIsOpen) {
     second.Close();
     ASSERT_EQ(tran.Commit(), 0) << tran.SQLErrText;
     EXPECT_EQ(scalar("SELECT SUM(n) FROM seen"), std::to_string(3 + 20000 + 24000));
+
+    // A cursor opened inside a transaction reads on after its rollback.
+    exec("INSERT INTO seen VALUES (1)");
+    Cursor inside = tran.Declare("SELECT n FROM big ORDER BY n");
+    ASSERT_EQ(inside.Open(), 0) << tran.SQLErrText;
+    long rc = 0;
+    ASSERT_EQ(inside.Fetch({&n}), 0);
+    ASSERT_EQ(tran.Rollback(), 0) << tran.SQLErrText;
+    EXPECT_EQ(read_on(inside, 1, rc), kRows - 1);
+    EXPECT_EQ(rc, 100) << tran.SQLErrText;
+    EXPECT_EQ(scalar("SELECT SUM(n) FROM seen"), std::to_string(3 + 20000 + 24000));
 }
 
 TEST_P(LargeResult, AFailureInTheMiddleIsReportedAtTheFetchThatMeetsIt) {
