@@ -1540,8 +1540,14 @@ CellType cell_type(const void* result, int row, int col) {
     Oid t = PQftype(r, col);
     if (is_integer_type(t)) return CellType::Integer;
     if (t == kFloat4 || t == kFloat8) return CellType::Real;
-    if (t == kNumeric)
-        return std::strpbrk(PQgetvalue(r, row, col), ".eEN") ? CellType::Real : CellType::Integer;
+    if (t == kNumeric) {
+        // A whole number too wide for 64 bits is read as a real, as read_cells does.
+        const char* p = PQgetvalue(r, row, col);
+        if (std::strpbrk(p, ".eEN")) return CellType::Real;
+        long long v = 0;
+        const char* e = p + PQgetlength(r, row, col);
+        return std::from_chars(p, e, v).ec == std::errc{} ? CellType::Integer : CellType::Real;
+    }
     return CellType::Text;
 }
 

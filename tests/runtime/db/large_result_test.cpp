@@ -238,6 +238,25 @@ TEST_P(LargeResult, NumberCellsConvertForEachTarget) {
     EXPECT_EQ(cur.Fetch({&k}), 100);
 }
 
+// A whole number wider than 64 bits is a real to every reader of a row, cell
+// by cell as well as in one pass, never a clipped integer.
+TEST_P(LargeResult, WideWholeNumberIsARealToTheRowReader) {
+    exec("CREATE TABLE wide (x NUMBER)");
+    exec("INSERT INTO wide VALUES (?)", {rt::Value("12345678901234567890")});
+    CellType type = CellType::Null;
+    double real = 0;
+    ASSERT_EQ(tran.retrieve("SELECT x FROM wide", {},
+                            [&](const RowReader& r) {
+                                type = r.type(0);
+                                real = r.real(0);
+                                return true;
+                            }),
+              0)
+        << tran.SQLErrText;
+    EXPECT_EQ(type, CellType::Real);
+    EXPECT_DOUBLE_EQ(real, 12345678901234567890.0);
+}
+
 // ---- the server only ---------------------------------------------------------
 
 using LargeResultOnServer = LargeResult;
