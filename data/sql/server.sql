@@ -321,6 +321,16 @@ BEGIN
     END LOOP;
 END $$;
 
+-- A quotient keeps only its own digits, as Oracle's numbers do: the server's
+-- numeric division pads to at least sixteen decimals (5 / 2 is 2.5000000000000000),
+-- which would not fit a short text column it is written into.
+CREATE OR REPLACE FUNCTION public.ora_div(a numeric, b numeric) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.trim_scale(a OPERATOR(pg_catalog./) b) $$;
+DO $$ BEGIN
+    CREATE OPERATOR public./ (LEFTARG = numeric, RIGHTARG = numeric, FUNCTION = public.ora_div);
+EXCEPTION WHEN duplicate_function THEN NULL;
+END $$;
+
 -- TRUNC and ROUND of a date: to the day, or to the unit the format names.
 CREATE OR REPLACE FUNCTION public.ora_date_unit(fmt text) RETURNS text
     LANGUAGE sql IMMUTABLE AS

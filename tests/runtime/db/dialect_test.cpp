@@ -269,6 +269,20 @@ TEST_P(OracleDialect, SizeChecksAgreeForWholeNumbersRealsAndTexts) {
     }
 }
 
+// A quotient carries no trailing zeros of its own: 5 / 2 is 2.5 wherever it
+// goes, also into a short text column.
+TEST_P(OracleDialect, QuotientsKeepOnlyTheirDigits) {
+    exec("CREATE TABLE q (id INTEGER, t VARCHAR2(3), n NUMBER)");
+    ASSERT_EQ(tran.ExecuteImmediate("INSERT INTO q (id, t, n) SELECT 1, 5 / 2, 10 / 4 FROM DUAL"),
+              0)
+        << tran.SQLErrText;
+    EXPECT_EQ(scalar("SELECT t FROM q WHERE id = 1"), "2.5");
+    EXPECT_EQ(scalar("SELECT n FROM q WHERE id = 1"), "2.5");
+    EXPECT_EQ(scalar("SELECT n / 5 FROM q WHERE id = 1"), "0.5");
+    EXPECT_EQ(scalar("SELECT 'r=' || (n / 5) FROM q WHERE id = 1"), "r=.5");
+    EXPECT_EQ(scalar("SELECT 6 / 3 FROM DUAL"), "2");
+}
+
 TEST_P(OracleDialect, CatalogueListsTablesCreatedAtRunTime) {
     exec(
         "CREATE TABLE b_gen_mast (DistCode VARCHAR2(4) NOT NULL, ac_year CHAR(7), Pupils "
