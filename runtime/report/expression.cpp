@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <span>
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
@@ -93,7 +94,8 @@ struct ExprNode {
     int column = -1;   // 0-based, for Op::Column
     std::string name;  // function or aggregate as the tables below spell it; unresolved name
     std::vector<std::shared_ptr<ExprNode>> kids;
-    int depth = 1;  // levels below and including this node
+    int depth = 1;              // levels below and including this node
+    bool reads_column = false;  // this node or one below is a column
     // Aggregates: the value over all rows, cached per data generation.
     mutable std::mutex cache_mutex;
     mutable const Report* cache_report = nullptr;
@@ -236,6 +238,7 @@ NodeP with_kids(NodeP n, std::vector<NodeP> kids, size_t pos) {
     int depth = 0;
     for (const auto& k : kids) depth = std::max(depth, k->depth);
     n->depth = depth + 1;
+    for (const auto& k : kids) n->reads_column = n->reads_column || k->reads_column;
     if (n->depth > kMaxTreeDepth) throw ParseError{pos, "expression too long"};
     n->kids = std::move(kids);
     return n;
@@ -408,6 +411,7 @@ class Parser {
                     throw ParseError{t.pos, "no column #" + t.text};
                 auto n = node(Op::Column);
                 n->column = c - 1;
+                n->reads_column = true;
                 return n;
             }
             case Tok::Punct:
@@ -434,6 +438,7 @@ class Parser {
             if (c >= 0) {
                 auto n = node(Op::Column);
                 n->column = c;
+                n->reads_column = true;
                 return n;
             }
             throw ParseError{t.pos, "unknown column '" + t.text + "'"};
@@ -725,7 +730,10 @@ namespace {
 // the three-valued logic of eval above. Dates, aggregates and the functions
 // of the page or the row are left to eval.
 
-using Rows = std::vector<uint32_t>;
+using Rows = std::span<const uint32_t>;
+
+// Rows evaluated together: their intermediate values stay in the cache.
+constexpr size_t kChunkRows = 2048;
 
 constexpr uint8_t kNullCell = static_cast<uint8_t>(ValueKind::Null);
 constexpr uint8_t kIntCell = static_cast<uint8_t>(ValueKind::Integer);
@@ -763,13 +771,6 @@ bool covered(const ExprNode& n, const ColumnStore& st) {
     for (const auto& k : n.kids)
         if (!covered(*k, st)) return false;
     return true;
-}
-
-bool reads_columns(const ExprNode& n) {
-    if (n.op == Op::Column) return true;
-    for (const auto& k : n.kids)
-        if (reads_columns(*k)) return true;
-    return false;
 }
 
 void start(ColumnValues& o, size_t n) {
@@ -914,9 +915,9 @@ class TextOut {
     size_t from_ = 0;
 };
 
-void eval_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, ColumnValues& out);
+void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out);
 
-void read_column(const ExprNode& n, const ColumnStore& st, const Rows& rows, ColumnValues& out) {
+void read_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     const size_t col = static_cast<size_t>(n.column), size = rows.size();
     start(out, size);
     switch (st.kind(col)) {
@@ -1005,13 +1006,13 @@ void compare_batch(const ColumnValues& a, const ColumnValues& b, size_t size, Co
 }
 
 // and / or: the right side only for the rows the left side does not decide.
-void logic_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, ColumnValues& out) {
+void logic_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     ColumnValues a;
     eval_batch(*n.kids[0], st, rows, a);
     const size_t size = rows.size();
     start(out, size);
     const bool is_and = n.op == Op::And;
-    Rows open_rows;
+    std::vector<uint32_t> open_rows;
     std::vector<size_t> at;
     for (size_t k = 0; k < size; ++k) {
         const bool null = a.kind[k & a.mask] == kNullCell;
@@ -1039,11 +1040,11 @@ void logic_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, Col
 }
 
 // if(c, a, b): each branch only for its own rows.
-void if_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, ColumnValues& out) {
+void if_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     ColumnValues c;
     eval_batch(*n.kids[0], st, rows, c);
     const size_t size = rows.size();
-    Rows part[2];
+    std::vector<uint32_t> part[2];
     std::vector<size_t> at[2];
     for (size_t k = 0; k < size; ++k) {
         const int side = truthy_at(c, k) ? 0 : 1;
@@ -1066,7 +1067,7 @@ void if_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, Column
     }
 }
 
-void call_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, ColumnValues& out) {
+void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     const std::string& f = n.name;
     if (f == "if") return if_batch(n, st, rows, out);
     const size_t size = rows.size();
@@ -1119,10 +1120,10 @@ void call_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, Colu
     texts.finish(out);
 }
 
-void eval_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, ColumnValues& out) {
+void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     if (n.op == Op::Column) return read_column(n, st, rows, out);
     // What reads no column is the same for every row: evaluated once.
-    if (!reads_columns(n)) {
+    if (!n.reads_column) {
         out = constant(eval(n, EvalContext{}));
         return;
     }
@@ -1188,37 +1189,46 @@ void eval_batch(const ExprNode& n, const ColumnStore& st, const Rows& rows, Colu
     }
 }
 
+// Evaluates `n` over `rows` a chunk at a time: each(first, chunk) for the
+// rows from `first` on.
+template <class Each>
+void eval_chunks(const ExprNode& n, const ColumnStore& st, Rows rows, Each&& each) {
+    ColumnValues v;
+    for (size_t at = 0; at < rows.size(); at += kChunkRows) {
+        eval_batch(n, st, rows.subspan(at, std::min(kChunkRows, rows.size() - at)), v);
+        each(at, v);
+    }
+}
+
 // aggregate's loop over the report's rows, on a batch.
 bool aggregate_batch(const ExprNode& n, const Report& r, Value& result) {
     const ExprNode& arg = *n.kids[0];
     if (!covered(arg, r.store())) return false;
-    const Rows& rows = detail::ReportAccess::primary_rows(r);
-    ColumnValues v;
-    eval_batch(arg, r.store(), rows, v);
+    Rows rows = detail::ReportAccess::primary_rows(r);
     const bool min = n.name == "min", max = n.name == "max";
     long count = 0;
     double sum = 0;
     bool numeric_sum = true;
-    size_t best = SIZE_MAX;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        const uint8_t kind = v.kind[k & v.mask];
-        if (kind == kNullCell) continue;
-        ++count;
-        if (is_num(kind))
-            sum += v.number(k);
-        else
-            numeric_sum = false;
-        if (min || max) {
-            if (best == SIZE_MAX) {
-                best = k;
-            } else {
-                int c = compare_at(v, k, v, best);
-                if ((min && c < 0) || (max && c > 0)) best = k;
+    ColumnValues best;  // the least or greatest so far, once there is one
+    eval_chunks(arg, r.store(), rows, [&](size_t first, const ColumnValues& v) {
+        const size_t size = std::min(kChunkRows, rows.size() - first);
+        for (size_t k = 0; k < size; ++k) {
+            const uint8_t kind = v.kind[k & v.mask];
+            if (kind == kNullCell) continue;
+            ++count;
+            if (is_num(kind))
+                sum += v.number(k);
+            else
+                numeric_sum = false;
+            if (min || max) {
+                int c = best.kind.empty() ? 0 : compare_at(v, k, best, 0);
+                if (best.kind.empty() || (min && c < 0) || (max && c > 0))
+                    best = constant(v.value(k));
             }
         }
-    }
+    });
     result = aggregate_result(n.name, count, numeric_sum ? &sum : nullptr,
-                              best == SIZE_MAX ? Value() : v.value(best));
+                              best.kind.empty() ? Value() : best.value(0));
     return true;
 }
 
@@ -1261,17 +1271,36 @@ bool ColumnValues::texts_only() const {
 bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
                                ColumnValues& out) const {
     if (!root_ || has_aggregate_ || !covered(*root_, store)) return false;
-    eval_batch(*root_, store, rows, out);
+    if (!root_->reads_column) {
+        out = constant(eval(*root_, EvalContext{}));
+        return true;
+    }
+    start(out, rows.size());
+    eval_chunks(*root_, store, rows, [&](size_t first, ColumnValues& v) {
+        const size_t size = std::min(kChunkRows, rows.size() - first);
+        for (size_t k = 0; k < size; ++k) {
+            out.kind[first + k] = v.kind[k & v.mask];
+            out.num[first + k] = v.num[k & v.mask];
+        }
+        if (!v.text.empty()) {
+            if (out.text.empty()) out.text.resize(rows.size());
+            for (size_t k = 0; k < size; ++k)
+                if (out.kind[first + k] == kTextCell) out.text[first + k] = v.text_at(k);
+        }
+        for (auto& h : v.keep) out.keep.push_back(std::move(h));
+    });
     return true;
 }
 
 bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
                                std::vector<uint8_t>& pass) const {
-    ColumnValues v;
-    if (!evaluate_rows(store, rows, v)) return false;
+    if (!root_ || has_aggregate_ || !covered(*root_, store)) return false;
     pass.resize(rows.size());
-    for (size_t k = 0; k < rows.size(); ++k)
-        pass[k] = v.kind[k & v.mask] == kNullCell ? 2 : truthy_at(v, k) ? 1 : 0;
+    eval_chunks(*root_, store, rows, [&](size_t first, const ColumnValues& v) {
+        const size_t size = std::min(kChunkRows, rows.size() - first);
+        for (size_t k = 0; k < size; ++k)
+            pass[first + k] = v.kind[k & v.mask] == kNullCell ? 2 : truthy_at(v, k) ? 1 : 0;
+    });
     return true;
 }
 
