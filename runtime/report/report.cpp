@@ -845,6 +845,10 @@ void Report::sort_by_keys() {
         }
         keys.push_back(std::move(k));
     }
+    if (keys.size() == 1 && keys[0].form == Key::Number)
+        return detail::sort_by_number(primary_, keys[0].null, keys[0].number, keys[0].asc);
+    if (keys.size() == 1 && keys[0].form == Key::Integer)
+        return detail::sort_by_number(primary_, keys[0].null, keys[0].integer, keys[0].asc);
     auto cmp = [&](uint32_t a, uint32_t b) {
         for (const Key& k : keys) {
             int c = 0;

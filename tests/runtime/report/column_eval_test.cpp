@@ -227,14 +227,16 @@ TEST_F(ReportColumnEval, SortFilterAndAggregatesAgreeWithTheRowWalk) {
         EXPECT_EQ(filtered(e), filtered(walk)) << e;
         // From the same order each time: NaN keys (i ^ 0.5) tie with every
         // value, so where they end up depends on where they start.
+        // One key alone (ties in their order) and with a second key.
         auto sorted = [&](const std::string& s) {
             r.SetSort("id A");
             r.Sort();
-            EXPECT_EQ(r.SetSort(s + " D, id A"), 1) << s;
+            EXPECT_EQ(r.SetSort(s), 1) << s;
             r.Sort();
             return ids();
         };
-        EXPECT_EQ(sorted(e), sorted(walk)) << e;
+        for (const char* by : {" A", " D", " D, id D"})
+            EXPECT_EQ(sorted(e + by), sorted(walk + by)) << e << by;
         for (const char* a : {"sum", "avg", "count", "min", "max"}) {
             std::string err;
             Value got = r.evaluate(std::string(a) + "(" + e + " for all)", 1, &err);
@@ -247,4 +249,64 @@ TEST_F(ReportColumnEval, SortFilterAndAggregatesAgreeWithTheRowWalk) {
     r.SetSort("id A");
     r.Sort();
     EXPECT_EQ(ids(), "1 2 3 4 5 6 7 8 ");
+}
+
+// More rows than one batch holds: values, filter, sort and the least and
+// greatest carried from one batch to the next agree with the row walk.
+TEST(ReportColumnEvalBatches, AgreeWithTheRowWalkAcrossBatches) {
+    Definition d;
+    d.columns = {{"id", "long"}, {"i", "long"}, {"x", "decimal(2)"}, {"t", "char(4)"}};
+    ColumnStore st({ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Real, ColumnKind::Text});
+    std::vector<uint32_t> order;
+    const int n = 9000;
+    for (int k = 0; k < n; ++k) {
+        uint32_t row = st.append_row();
+        st.set_int(row, 0, k + 1);
+        if (k % 13) st.set_int(row, 1, (k * 7919) % 5003 - 2500);
+        if (k % 17) st.set_real(row, 2, (k % 101) / 4.0);
+        if (k % 11) st.set_text(row, 3, std::string(1, static_cast<char>('a' + k % 26)));
+        order.push_back(row);
+    }
+    // The greatest and least values late, and a storage order unlike the shown one.
+    std::rotate(order.begin(), order.begin() + 4321, order.end());
+    Report r;
+    detail::ReportAccess::load(r, d, std::move(st), order, {});
+    auto walk = [](const std::string& e) { return "if(getrow() > 0, " + e + ", 0)"; };
+    for (std::string e : {"i * 3 + x", "if(i > 0, t, i)", "t + i", "i / x > 2 or t = 'q'"}) {
+        Expression ex;
+        std::string err;
+        ASSERT_TRUE(ex.parse(e, &r, err)) << err;
+        ColumnValues got;
+        ASSERT_TRUE(ex.evaluate_rows(r.store(), detail::ReportAccess::primary_rows(r), got)) << e;
+        for (long row = 1; row <= r.RowCount(); ++row)
+            ASSERT_TRUE(same(got.value(size_t(row - 1)), ex.evaluate(EvalContext{&r, row, 1, 1})))
+                << e << " row " << row;
+        for (const char* a : {"sum", "count", "min", "max"}) {
+            Value v = r.evaluate(std::string(a) + "(" + e + " for all)", 1, &err);
+            Value w = r.evaluate(std::string(a) + "(" + walk(e) + " for all)", 1, &err);
+            EXPECT_TRUE(same(v, w)) << a << "(" << e << "): " << show(v) << ", " << show(w);
+        }
+        auto shown = [&] {
+            std::string out;
+            for (long row = 1; row <= r.RowCount(); ++row) out += r.GetItemString(row, "id") + " ";
+            return out;
+        };
+        auto filtered = [&](const std::string& f) {
+            r.SetFilter(f);
+            r.Filter();
+            std::string kept = shown();
+            r.SetFilter("");
+            r.Filter();
+            return kept;
+        };
+        EXPECT_EQ(filtered(e), filtered(walk(e))) << e;
+        auto sorted = [&](const std::string& s) {
+            r.SetSort("id A");
+            r.Sort();
+            r.SetSort(s);
+            r.Sort();
+            return shown();
+        };
+        EXPECT_EQ(sorted(e + " D"), sorted(walk(e) + " D")) << e;
+    }
 }
