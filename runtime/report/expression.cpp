@@ -816,6 +816,19 @@ ColumnValues constant(const Value& v) {
 }
 
 // Value's conversions, on a row of a batch.
+inline double number_at(const ColumnValues& v, size_t k) {
+    switch (v.kind[k & v.mask]) {
+        case kIntCell:
+            return static_cast<double>(v.whole(k));
+        case kRealCell:
+            return v.real(k);
+        case kTextCell:
+            return text_to_double(v.text_at(k));
+        default:
+            return 0;
+    }
+}
+
 int64_t to_int(const ColumnValues& v, size_t k) {
     switch (v.kind[k & v.mask]) {
         case kIntCell:
@@ -873,11 +886,11 @@ bool truthy_at(const ColumnValues& v, size_t k) {
 int compare_at(const ColumnValues& a, size_t i, const ColumnValues& b, size_t j) {
     auto num_cmp = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
     const uint8_t ka = a.kind[i & a.mask], kb = b.kind[j & b.mask];
-    if (is_num(ka) && is_num(kb)) return num_cmp(a.number(i), b.number(j));
+    if (is_num(ka) && is_num(kb)) return num_cmp(number_at(a, i), number_at(b, j));
     if (is_num(ka) && kb == kTextCell && IsNumber(b.text_at(j)))
-        return num_cmp(a.number(i), b.number(j));
+        return num_cmp(number_at(a, i), number_at(b, j));
     if (is_num(kb) && ka == kTextCell && IsNumber(a.text_at(i)))
-        return num_cmp(a.number(i), b.number(j));
+        return num_cmp(number_at(a, i), number_at(b, j));
     int c = ka == kTextCell && kb == kTextCell ? a.text_at(i).compare(b.text_at(j))
                                                : to_text(a, i).compare(to_text(b, j));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -917,26 +930,75 @@ class TextOut {
 
 void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out);
 
+// Raw views of batches for the inner loops: a byte stored through a vector
+// would make the compiler load every vector's data pointer again.
+struct In {
+    const uint8_t* kind;
+    const int64_t* num;
+    size_t mask;
+    explicit In(const ColumnValues& v) : kind(v.kind.data()), num(v.num.data()), mask(v.mask) {}
+    [[gnu::always_inline]] uint8_t at(size_t k) const { return kind[k & mask]; }
+    [[gnu::always_inline]] int64_t whole(size_t k) const { return num[k & mask]; }
+    [[gnu::always_inline]] double real(size_t k) const {
+        return std::bit_cast<double>(num[k & mask]);
+    }
+    [[gnu::always_inline]] double numeric(size_t k) const {  // a row that is a number
+        return at(k) == kRealCell ? real(k) : static_cast<double>(whole(k));
+    }
+};
+
+struct Out {
+    uint8_t* kind;
+    int64_t* num;
+    explicit Out(ColumnValues& v) : kind(v.kind.data()), num(v.num.data()) {}
+    [[gnu::always_inline]] void set_int(size_t k, int64_t v) {
+        kind[k] = kIntCell;
+        num[k] = v;
+    }
+    [[gnu::always_inline]] void set_real(size_t k, double v) {
+        kind[k] = kRealCell;
+        num[k] = std::bit_cast<int64_t>(v);
+    }
+};
+
 void read_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     const size_t col = static_cast<size_t>(n.column), size = rows.size();
     start(out, size);
+    Out o(out);
     switch (st.kind(col)) {
         case ColumnKind::Integer:
             for (size_t k = 0; k < size; ++k)
-                if (!st.is_null(rows[k], col)) set_int(out, k, st.get_int(rows[k], col));
+                if (!st.is_null(rows[k], col)) o.set_int(k, st.get_int(rows[k], col));
             break;
         case ColumnKind::Real:
             for (size_t k = 0; k < size; ++k)
-                if (!st.is_null(rows[k], col)) set_real(out, k, st.get_real(rows[k], col));
+                if (!st.is_null(rows[k], col)) o.set_real(k, st.get_real(rows[k], col));
             break;
         default:
             out.text.resize(size);
             for (size_t k = 0; k < size; ++k)
                 if (!st.is_null(rows[k], col)) {
-                    out.kind[k] = kTextCell;
+                    o.kind[k] = kTextCell;
                     out.text[k] = st.get_text(rows[k], col);
                 }
             break;
+    }
+}
+
+template <Op O>
+[[gnu::always_inline]] inline void real_op(Out& out, size_t k, double x, double y) {
+    switch (O) {
+        case Op::Add:
+            return out.set_real(k, x + y);
+        case Op::Sub:
+            return out.set_real(k, x - y);
+        case Op::Mul:
+            return out.set_real(k, x * y);
+        case Op::Div:
+            if (y != 0) out.set_real(k, x / y);  // a report shows an empty field
+            return;
+        default:
+            return out.set_real(k, std::pow(x, y));
     }
 }
 
@@ -944,45 +1006,38 @@ void read_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValu
 template <Op O>
 void arith_batch(const ColumnValues& a, const ColumnValues& b, size_t size, ColumnValues& out) {
     TextOut texts;
+    const In x(a), y(b);
+    Out o(out);
     for (size_t k = 0; k < size; ++k) {
-        const uint8_t ka = a.kind[k & a.mask], kb = b.kind[k & b.mask];
+        const uint8_t ka = x.at(k), kb = y.at(k);
+        if (ka == kRealCell && kb == kRealCell) {
+            real_op<O>(o, k, x.real(k), y.real(k));
+            continue;
+        }
         if (ka == kNullCell || kb == kNullCell) continue;
-        if (O == Op::Add && (ka == kTextCell || kb == kTextCell)) {
-            std::string& s = texts.open();
-            append_text(s, a, k);
-            append_text(s, b, k);
-            texts.close(out, k);
+        if (ka == kTextCell || kb == kTextCell) {
+            if (O == Op::Add) {
+                std::string& s = texts.open();
+                append_text(s, a, k);
+                append_text(s, b, k);
+                texts.close(out, k);
+            } else {
+                real_op<O>(o, k, number_at(a, k), number_at(b, k));
+            }
             continue;
         }
         if (ka == kIntCell && kb == kIntCell && O != Op::Div && O != Op::Pow) {
-            const int64_t j = a.whole(k), m = b.whole(k);
+            const int64_t j = x.whole(k), m = y.whole(k);
             long long r = 0;
             bool over = O == Op::Add   ? __builtin_add_overflow(j, m, &r)
                         : O == Op::Sub ? __builtin_sub_overflow(j, m, &r)
                                        : __builtin_mul_overflow(j, m, &r);
             if (!over) {
-                set_int(out, k, r);
+                o.set_int(k, r);
                 continue;
             }
         }
-        const double x = a.number(k), y = b.number(k);
-        switch (O) {
-            case Op::Add:
-                set_real(out, k, x + y);
-                break;
-            case Op::Sub:
-                set_real(out, k, x - y);
-                break;
-            case Op::Mul:
-                set_real(out, k, x * y);
-                break;
-            case Op::Div:
-                if (y != 0) set_real(out, k, x / y);  // a report shows an empty field
-                break;
-            default:
-                set_real(out, k, std::pow(x, y));
-                break;
-        }
+        real_op<O>(o, k, x.numeric(k), y.numeric(k));
     }
     texts.finish(out);
 }
@@ -991,17 +1046,19 @@ template <class Test>
 void compare_batch(const ColumnValues& a, const ColumnValues& b, size_t size, ColumnValues& out,
                    Test test) {
     const bool numbers = a.numbers_only() && b.numbers_only();
+    const In x(a), y(b);
+    Out o(out);
     for (size_t k = 0; k < size; ++k) {
-        const uint8_t ka = a.kind[k & a.mask], kb = b.kind[k & b.mask];
+        const uint8_t ka = x.at(k), kb = y.at(k);
         if (ka == kNullCell || kb == kNullCell) continue;
         int c;
         if (numbers) {
-            const double x = a.number(k), y = b.number(k);
-            c = x < y ? -1 : (x > y ? 1 : 0);
+            const double p = x.numeric(k), q = y.numeric(k);
+            c = p < q ? -1 : (p > q ? 1 : 0);
         } else {
             c = compare_at(a, k, b, k);
         }
-        set_int(out, k, test(c) ? 1 : 0);
+        o.set_int(k, test(c) ? 1 : 0);
     }
 }
 
@@ -1092,7 +1149,7 @@ void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
                 out.kind[k] = ka;
                 out.num[k] = a.whole(k);
             } else if (IsNumber(a.text_at(k))) {
-                set_real(out, k, a.number(k));
+                set_real(out, k, number_at(a, k));
             }
         } else if (f == "len") {
             set_int(out, k, ka == kTextCell ? Len(a.text_at(k)) : Len(to_text(a, k)));
@@ -1110,11 +1167,12 @@ void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
             if (ka == kIntCell && a.whole(k) != INT64_MIN)
                 set_int(out, k, static_cast<int64_t>(std::llabs(a.whole(k))));
             else
-                set_real(out, k, std::fabs(a.number(k)));
+                set_real(out, k, std::fabs(number_at(a, k)));
         } else {  // round, truncate
             int places = static_cast<int>(std::clamp<int64_t>(to_int(b, k), -400, 400));
-            set_real(out, k,
-                     f == "round" ? Round(a.number(k), places) : Truncate(a.number(k), places));
+            set_real(
+                out, k,
+                f == "round" ? Round(number_at(a, k), places) : Truncate(number_at(a, k), places));
         }
     }
     texts.finish(out);
@@ -1139,7 +1197,7 @@ void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
                 if (ka == kIntCell && a.whole(k) != INT64_MIN)
                     set_int(out, k, -a.whole(k));
                 else
-                    set_real(out, k, -a.number(k));
+                    set_real(out, k, -number_at(a, k));
             }
             return;
         }
@@ -1217,7 +1275,7 @@ bool aggregate_batch(const ExprNode& n, const Report& r, Value& result) {
             if (kind == kNullCell) continue;
             ++count;
             if (is_num(kind))
-                sum += v.number(k);
+                sum += number_at(v, k);
             else
                 numeric_sum = false;
             if (min || max) {
@@ -1235,16 +1293,7 @@ bool aggregate_batch(const ExprNode& n, const Report& r, Value& result) {
 }  // namespace
 
 double ColumnValues::number(size_t i) const {
-    switch (kind[i & mask]) {
-        case kIntCell:
-            return static_cast<double>(whole(i));
-        case kRealCell:
-            return real(i);
-        case kTextCell:
-            return text_to_double(text_at(i));
-        default:
-            return 0;
-    }
+    return number_at(*this, i);
 }
 
 Value ColumnValues::value(size_t i) const {
@@ -1298,8 +1347,15 @@ bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint3
     pass.resize(rows.size());
     eval_chunks(*root_, store, rows, [&](size_t first, const ColumnValues& v) {
         const size_t size = std::min(kChunkRows, rows.size() - first);
-        for (size_t k = 0; k < size; ++k)
-            pass[first + k] = v.kind[k & v.mask] == kNullCell ? 2 : truthy_at(v, k) ? 1 : 0;
+        const In x(v);
+        uint8_t* p = pass.data() + first;
+        for (size_t k = 0; k < size; ++k) {
+            const uint8_t kind = x.at(k);
+            p[k] = kind == kNullCell   ? 2
+                   : kind == kIntCell  ? x.whole(k) != 0
+                   : kind == kRealCell ? x.real(k) != 0
+                                       : truthy_at(v, k);
+        }
     });
     return true;
 }
