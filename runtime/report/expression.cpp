@@ -1062,6 +1062,68 @@ void compare_batch(const ColumnValues& a, const ColumnValues& b, size_t size, Co
     }
 }
 
+// A column against a value the same for every row, numbers with numbers and
+// texts with texts (the common filter), read straight from the store; false
+// for any other comparison.
+bool compare_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    if (n.op < Op::Eq || n.op > Op::Ge) return false;
+    const ExprNode* col = n.kids[0].get();
+    const ExprNode* other = n.kids[1].get();
+    Op op = n.op;
+    if (other->op == Op::Column) {  // `5 < x` is `x > 5`
+        std::swap(col, other);
+        op = op == Op::Lt   ? Op::Gt
+             : op == Op::Gt ? Op::Lt
+             : op == Op::Le ? Op::Ge
+             : op == Op::Ge ? Op::Le
+                            : op;
+    }
+    if (col->op != Op::Column || other->reads_column) return false;
+    const Value v = eval(*other, EvalContext{});
+    const size_t c = static_cast<size_t>(col->column);
+    const ColumnKind kind = st.kind(c);
+    const bool numbers = (kind == ColumnKind::Integer || kind == ColumnKind::Real) && v.is_number();
+    if (!numbers && !(kind == ColumnKind::Text && v.kind() == ValueKind::Text)) return false;
+    const size_t size = rows.size();
+    start(out, size);
+    Out o(out);
+    auto test = [op](int r) {
+        switch (op) {
+            case Op::Eq:
+                return r == 0;
+            case Op::Ne:
+                return r != 0;
+            case Op::Lt:
+                return r < 0;
+            case Op::Gt:
+                return r > 0;
+            case Op::Le:
+                return r <= 0;
+            default:
+                return r >= 0;
+        }
+    };
+    if (numbers) {
+        const double y = v.to_double();
+        const bool whole = kind == ColumnKind::Integer;
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const double x = whole ? static_cast<double>(st.get_int(idx, c)) : st.get_real(idx, c);
+            o.set_int(k, test(x < y ? -1 : (x > y ? 1 : 0)));
+        }
+    } else {
+        const std::string_view y = *v.text_ptr();
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const int r = st.get_text(idx, c).compare(y);
+            o.set_int(k, test(r < 0 ? -1 : (r > 0 ? 1 : 0)));
+        }
+    }
+    return true;
+}
+
 // and / or: the right side only for the rows the left side does not decide.
 void logic_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     ColumnValues a;
@@ -1217,6 +1279,7 @@ void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
         default:
             break;
     }
+    if (compare_column(n, st, rows, out)) return;
     ColumnValues a, b;
     eval_batch(*n.kids[0], st, rows, a);
     eval_batch(*n.kids[1], st, rows, b);

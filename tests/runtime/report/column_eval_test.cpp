@@ -119,6 +119,13 @@ const char* const kCovered[] = {
     "t <> x",
     "i = i",
     "t >= u",
+    "400 < x",
+    "i >= 3",
+    "x <> 0",
+    "i = 9223372036854775807",
+    "-3 < i",
+    "t = 'abc' + ''",
+    "u <= 'Y'",
     // joining texts
     "t + u",
     "t + i",
