@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -315,5 +316,67 @@ TEST(ReportColumnEvalBatches, AgreeWithTheRowWalkAcrossBatches) {
             return shown();
         };
         EXPECT_EQ(sorted(e + " D"), sorted(walk(e) + " D")) << e;
+    }
+}
+
+// Expressions put together at random from the covered operators, functions,
+// columns and edge values: each must give the row walk's values.
+TEST_F(ReportColumnEval, RandomExpressionsGiveTheValuesOfTheRowWalk) {
+    uint32_t seed = 20261227;
+    auto pick = [&](size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<size_t>((seed >> 8) % n);
+    };
+    static const char* leaves[] = {"i",
+                                   "x",
+                                   "t",
+                                   "u",
+                                   "0",
+                                   "1",
+                                   "-1",
+                                   "2.5",
+                                   "'abc'",
+                                   "'12'",
+                                   "' yes'",
+                                   "''",
+                                   "9223372036854775807",
+                                   "100000000000000000000",
+                                   "0.1",
+                                   "'-5.5'"};
+    static const char* binary[] = {"+", "-", "*",  "/",  "^",   "=", "<>",
+                                   "<", ">", "<=", ">=", "and", "or"};
+    static const char* unary[] = {"-",     "not ", "abs",    "len",    "upper",
+                                  "lower", "trim", "isnull", "number", "string"};
+    std::function<std::string(int)> gen = [&](int depth) -> std::string {
+        if (depth == 0 || pick(4) == 0) return leaves[pick(std::size(leaves))];
+        switch (pick(5)) {
+            case 0:
+                return "(" + (unary[pick(std::size(unary))] + ("(" + gen(depth - 1) + "))"));
+            case 1:
+                return "if(" + gen(depth - 1) + ", " + gen(depth - 1) + ", " + gen(depth - 1) + ")";
+            case 2: {
+                const char* f[] = {"round", "truncate", "left", "right", "mid", "string"};
+                return std::string(f[pick(std::size(f))]) + "(" + gen(depth - 1) + ", " +
+                       gen(depth - 1) + ")";
+            }
+            default:
+                return "(" + gen(depth - 1) + " " + binary[pick(std::size(binary))] + " " +
+                       gen(depth - 1) + ")";
+        }
+    };
+    const auto& order = detail::ReportAccess::primary_rows(r);
+    for (int n = 0; n < 3000; ++n) {
+        const std::string text = gen(4);
+        Expression e;
+        std::string err;
+        ASSERT_TRUE(e.parse(text, &r, err)) << text << ": " << err;
+        ColumnValues got;
+        ASSERT_TRUE(e.evaluate_rows(r.store(), order, got)) << text;
+        for (long row = 1; row <= r.RowCount(); ++row) {
+            Value want = e.evaluate(EvalContext{&r, row, 1, 1});
+            ASSERT_TRUE(same(got.value(size_t(row - 1)), want))
+                << text << " row " << row << ": " << show(got.value(size_t(row - 1)))
+                << ", row by row " << show(want);
+        }
     }
 }
