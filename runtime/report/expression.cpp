@@ -1197,6 +1197,15 @@ void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
         for (size_t k = 0; k < size; ++k) set_int(out, k, a.kind[k & a.mask] == kNullCell);
         return;
     }
+    // The function's name is looked up once, not once a row.
+    enum Fn { String, Number, Len, Upper, Lower, Trim, Mid, Left, Right, Abs, Round, Truncate };
+    static const std::pair<const char*, Fn> kNames[] = {
+        {"string", String}, {"number", Number}, {"len", Len},     {"upper", Upper},
+        {"lower", Lower},   {"trim", Trim},     {"mid", Mid},     {"left", Left},
+        {"right", Right},   {"abs", Abs},       {"round", Round}, {"truncate", Truncate}};
+    Fn fn = Round;
+    for (const auto& [name, id] : kNames)
+        if (f == name) fn = id;
     ColumnValues b, c;
     if (n.kids.size() > 1) eval_batch(*n.kids[1], st, rows, b);
     if (n.kids.size() > 2) eval_batch(*n.kids[2], st, rows, c);
@@ -1204,37 +1213,57 @@ void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
     for (size_t k = 0; k < size; ++k) {
         const uint8_t ka = a.kind[k & a.mask];
         if (ka == kNullCell) continue;
-        if (f == "string") {
-            texts.put(out, k, format_value(a.value(k), n.kids.size() > 1 ? to_text(b, k) : ""));
-        } else if (f == "number") {
-            if (is_num(ka)) {
-                out.kind[k] = ka;
-                out.num[k] = a.whole(k);
-            } else if (IsNumber(a.text_at(k))) {
-                set_real(out, k, number_at(a, k));
+        switch (fn) {
+            case String:
+                texts.put(out, k, format_value(a.value(k), n.kids.size() > 1 ? to_text(b, k) : ""));
+                break;
+            case Number:
+                if (is_num(ka)) {
+                    out.kind[k] = ka;
+                    out.num[k] = a.whole(k);
+                } else if (IsNumber(a.text_at(k))) {
+                    set_real(out, k, number_at(a, k));
+                }
+                break;
+            case Len:
+                set_int(out, k, ka == kTextCell ? rt::Len(a.text_at(k)) : rt::Len(to_text(a, k)));
+                break;
+            case Upper:
+                texts.put(out, k, rt::Upper(to_text(a, k)));
+                break;
+            case Lower:
+                texts.put(out, k, rt::Lower(to_text(a, k)));
+                break;
+            case Trim:
+                texts.put(out, k, rt::Trim(to_text(a, k)));
+                break;
+            case Mid:
+                if (b.kind[k & b.mask] != kNullCell) {
+                    long len = n.kids.size() > 2 ? static_cast<long>(to_int(c, k)) : -1;
+                    texts.put(out, k, rt::Mid(to_text(a, k), static_cast<long>(to_int(b, k)), len));
+                }
+                break;
+            case Left:
+                texts.put(out, k, rt::Left(to_text(a, k), static_cast<long>(to_int(b, k))));
+                break;
+            case Right:
+                texts.put(out, k, rt::Right(to_text(a, k), static_cast<long>(to_int(b, k))));
+                break;
+            case Abs:
+                if (ka == kIntCell && a.whole(k) != INT64_MIN)
+                    set_int(out, k, static_cast<int64_t>(std::llabs(a.whole(k))));
+                else
+                    set_real(out, k, std::fabs(number_at(a, k)));
+                break;
+            case Round:
+            case Truncate: {
+                // As call: a huge count of places is clamped before it can wrap.
+                int places = static_cast<int>(std::clamp<int64_t>(to_int(b, k), -400, 400));
+                set_real(out, k,
+                         fn == Round ? rt::Round(number_at(a, k), places)
+                                     : rt::Truncate(number_at(a, k), places));
+                break;
             }
-        } else if (f == "len") {
-            set_int(out, k, ka == kTextCell ? Len(a.text_at(k)) : Len(to_text(a, k)));
-        } else if (f == "upper" || f == "lower" || f == "trim") {
-            std::string s = to_text(a, k);
-            texts.put(out, k, f == "upper" ? Upper(s) : f == "lower" ? Lower(s) : Trim(s));
-        } else if (f == "mid") {
-            if (b.kind[k & b.mask] == kNullCell) continue;
-            long len = n.kids.size() > 2 ? static_cast<long>(to_int(c, k)) : -1;
-            texts.put(out, k, Mid(to_text(a, k), static_cast<long>(to_int(b, k)), len));
-        } else if (f == "left" || f == "right") {
-            long m = static_cast<long>(to_int(b, k));
-            texts.put(out, k, f == "left" ? Left(to_text(a, k), m) : Right(to_text(a, k), m));
-        } else if (f == "abs") {
-            if (ka == kIntCell && a.whole(k) != INT64_MIN)
-                set_int(out, k, static_cast<int64_t>(std::llabs(a.whole(k))));
-            else
-                set_real(out, k, std::fabs(number_at(a, k)));
-        } else {  // round, truncate
-            int places = static_cast<int>(std::clamp<int64_t>(to_int(b, k), -400, 400));
-            set_real(
-                out, k,
-                f == "round" ? Round(number_at(a, k), places) : Truncate(number_at(a, k), places));
         }
     }
     texts.finish(out);
