@@ -1062,6 +1062,31 @@ void compare_batch(const ColumnValues& a, const ColumnValues& b, size_t size, Co
     }
 }
 
+template <class Test>
+void compare_column_rows(const ColumnStore& st, size_t c, bool numbers, const Value& v, Rows rows,
+                         ColumnValues& out, Test test) {
+    Out o(out);
+    const size_t size = rows.size();
+    if (numbers) {
+        const double y = v.to_double();
+        const bool whole = st.kind(c) == ColumnKind::Integer;
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const double x = whole ? static_cast<double>(st.get_int(idx, c)) : st.get_real(idx, c);
+            o.set_int(k, test(x < y ? -1 : (x > y ? 1 : 0)));
+        }
+    } else {
+        const std::string_view y = *v.text_ptr();
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const int r = st.get_text(idx, c).compare(y);
+            o.set_int(k, test(r < 0 ? -1 : (r > 0 ? 1 : 0)));
+        }
+    }
+}
+
 // A column against a value the same for every row, numbers with numbers and
 // texts with texts (the common filter), read straight from the store; false
 // for any other comparison.
@@ -1084,44 +1109,42 @@ bool compare_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnV
     const ColumnKind kind = st.kind(c);
     const bool numbers = (kind == ColumnKind::Integer || kind == ColumnKind::Real) && v.is_number();
     if (!numbers && !(kind == ColumnKind::Text && v.kind() == ValueKind::Text)) return false;
-    const size_t size = rows.size();
-    start(out, size);
-    Out o(out);
-    auto test = [op](int r) {
-        switch (op) {
-            case Op::Eq:
-                return r == 0;
-            case Op::Ne:
-                return r != 0;
-            case Op::Lt:
-                return r < 0;
-            case Op::Gt:
-                return r > 0;
-            case Op::Le:
-                return r <= 0;
-            default:
-                return r >= 0;
-        }
-    };
-    if (numbers) {
-        const double y = v.to_double();
-        const bool whole = kind == ColumnKind::Integer;
-        for (size_t k = 0; k < size; ++k) {
-            const uint32_t idx = rows[k];
-            if (st.is_null(idx, c)) continue;
-            const double x = whole ? static_cast<double>(st.get_int(idx, c)) : st.get_real(idx, c);
-            o.set_int(k, test(x < y ? -1 : (x > y ? 1 : 0)));
-        }
-    } else {
-        const std::string_view y = *v.text_ptr();
-        for (size_t k = 0; k < size; ++k) {
-            const uint32_t idx = rows[k];
-            if (st.is_null(idx, c)) continue;
-            const int r = st.get_text(idx, c).compare(y);
-            o.set_int(k, test(r < 0 ? -1 : (r > 0 ? 1 : 0)));
-        }
+    start(out, rows.size());
+    switch (op) {
+        case Op::Eq:
+            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r == 0; });
+            break;
+        case Op::Ne:
+            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r != 0; });
+            break;
+        case Op::Lt:
+            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r < 0; });
+            break;
+        case Op::Gt:
+            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r > 0; });
+            break;
+        case Op::Le:
+            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r <= 0; });
+            break;
+        default:
+            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r >= 0; });
+            break;
     }
     return true;
+}
+
+// truthy_at as false, true or null (0, 1, 2), with numbers decided inline.
+[[gnu::always_inline]] inline uint8_t truth(const In& x, const ColumnValues& v, size_t k) {
+    switch (x.at(k)) {
+        case kIntCell:
+            return x.whole(k) != 0;
+        case kRealCell:
+            return x.real(k) != 0;
+        case kNullCell:
+            return 2;
+        default:
+            return truthy_at(v, k);
+    }
 }
 
 // and / or: the right side only for the rows the left side does not decide.
@@ -1130,31 +1153,36 @@ void logic_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValu
     eval_batch(*n.kids[0], st, rows, a);
     const size_t size = rows.size();
     start(out, size);
-    const bool is_and = n.op == Op::And;
-    std::vector<uint32_t> open_rows;
-    std::vector<size_t> at;
-    for (size_t k = 0; k < size; ++k) {
-        const bool null = a.kind[k & a.mask] == kNullCell;
-        if (!null && truthy_at(a, k) != is_and) {
-            set_int(out, k, is_and ? 0 : 1);
-            continue;
+    Out o(out);
+    // and: false decides the row; or: true.
+    const uint8_t wins = n.op == Op::And ? 0 : 1;
+    // Without a branch a row: which side decides is as good as random.
+    std::vector<uint32_t> open_rows(size), at(size);
+    size_t open = 0;
+    {
+        const In x(a);
+        for (size_t k = 0; k < size; ++k) {
+            const uint8_t t = truth(x, a, k);
+            const bool decided = t == wins;
+            o.kind[k] = decided ? kIntCell : kNullCell;
+            o.num[k] = decided ? wins : t == 2;  // else the left side's null, for below
+            open_rows[open] = rows[k];
+            at[open] = static_cast<uint32_t>(k);
+            open += !decided;
         }
-        out.num[k] = null;  // the left side's null, until the right side is known
-        open_rows.push_back(rows[k]);
-        at.push_back(k);
     }
-    if (at.empty()) return;
+    if (open == 0) return;
+    open_rows.resize(open);
     ColumnValues b;
     eval_batch(*n.kids[1], st, open_rows, b);
-    for (size_t i = 0; i < at.size(); ++i) {
+    const In y(b);
+    for (size_t i = 0; i < open; ++i) {
         const size_t k = at[i];
-        const bool b_null = b.kind[i & b.mask] == kNullCell;
-        if (!b_null && truthy_at(b, i) != is_and)
-            set_int(out, k, is_and ? 0 : 1);
-        else if (b_null || out.num[k])
-            out.num[k] = 0;  // null
-        else
-            set_int(out, k, is_and ? 1 : 0);
+        const uint8_t t = truth(y, b, i);
+        const bool decided = t == wins;
+        const bool null = !decided && (t == 2 || o.num[k]);
+        o.kind[k] = null ? kNullCell : kIntCell;
+        o.num[k] = decided ? wins : null ? 0 : !wins;
     }
 }
 
@@ -1441,13 +1469,7 @@ bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint3
         const size_t size = std::min(kChunkRows, rows.size() - first);
         const In x(v);
         uint8_t* p = pass.data() + first;
-        for (size_t k = 0; k < size; ++k) {
-            const uint8_t kind = x.at(k);
-            p[k] = kind == kNullCell   ? 2
-                   : kind == kIntCell  ? x.whole(k) != 0
-                   : kind == kRealCell ? x.real(k) != 0
-                                       : truthy_at(v, k);
-        }
+        for (size_t k = 0; k < size; ++k) p[k] = truth(x, v, k);
     });
     return true;
 }
