@@ -727,8 +727,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Column-at-a-time evaluation: each node over a whole batch of rows, one
 // loop an operator instead of a walk of the tree a row, with the values and
-// the three-valued logic of eval above. Dates, aggregates and the functions
-// of the page or the row are left to eval.
+// the three-valued logic of eval above. Aggregates and the functions of the
+// page, the row or the clock are left to eval.
 
 using Rows = std::span<const uint32_t>;
 
@@ -739,6 +739,7 @@ constexpr uint8_t kNullCell = static_cast<uint8_t>(ValueKind::Null);
 constexpr uint8_t kIntCell = static_cast<uint8_t>(ValueKind::Integer);
 constexpr uint8_t kRealCell = static_cast<uint8_t>(ValueKind::Real);
 constexpr uint8_t kTextCell = static_cast<uint8_t>(ValueKind::Text);
+constexpr uint8_t kDateCell = static_cast<uint8_t>(ValueKind::Date);  // packed as the store has it
 
 bool is_num(uint8_t k) {
     return k == kIntCell || k == kRealCell;
@@ -751,10 +752,9 @@ const char* const kBatchFunctions[] = {"if",     "isnull", "len",   "upper",    
 bool covered(const ExprNode& n, const ColumnStore& st) {
     switch (n.op) {
         case Op::Literal:
-            return n.literal.kind() != ValueKind::Date;
+            return true;
         case Op::Column:
-            return n.column >= 0 && static_cast<size_t>(n.column) < st.column_count() &&
-                   st.kind(static_cast<size_t>(n.column)) != ColumnKind::Date;
+            return n.column >= 0 && static_cast<size_t>(n.column) < st.column_count();
         case Op::Unresolved:
             return true;
         case Op::Aggregate:
@@ -809,6 +809,10 @@ ColumnValues constant(const Value& v) {
             o.keep.push_back(std::move(held));
             break;
         }
+        case ValueKind::Date:
+            o.kind[0] = kDateCell;
+            o.num[0] = pack_date(v.to_date());
+            break;
         default:
             break;
     }
@@ -856,6 +860,9 @@ void append_text(std::string& out, const ColumnValues& v, size_t k) {
         case kTextCell:
             out += v.text_at(k);
             break;
+        case kDateCell:
+            out += unpack_date(v.whole(k)).to_iso();
+            break;
         default:
             break;
     }
@@ -882,11 +889,24 @@ bool truthy_at(const ColumnValues& v, size_t k) {
     }
 }
 
+// Value::to_date of a row.
+DateTime date_at(const ColumnValues& v, size_t k) {
+    DateTime d;
+    const uint8_t kind = v.kind[k & v.mask];
+    if (kind == kDateCell) return unpack_date(v.whole(k));
+    if (kind == kTextCell) DateTime::from_iso(std::string(v.text_at(k)), d);
+    return d;
+}
+
 // compare_values on two non-null rows.
 int compare_at(const ColumnValues& a, size_t i, const ColumnValues& b, size_t j) {
     auto num_cmp = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
     const uint8_t ka = a.kind[i & a.mask], kb = b.kind[j & b.mask];
     if (is_num(ka) && is_num(kb)) return num_cmp(number_at(a, i), number_at(b, j));
+    if (ka == kDateCell || kb == kDateCell) {
+        const DateTime x = date_at(a, i), y = date_at(b, j);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
     if (is_num(ka) && kb == kTextCell && IsNumber(b.text_at(j)))
         return num_cmp(number_at(a, i), number_at(b, j));
     if (is_num(kb) && ka == kTextCell && IsNumber(a.text_at(i)))
@@ -974,6 +994,13 @@ void read_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValu
             for (size_t k = 0; k < size; ++k)
                 if (!st.is_null(rows[k], col)) o.set_real(k, st.get_real(rows[k], col));
             break;
+        case ColumnKind::Date:
+            for (size_t k = 0; k < size; ++k)
+                if (!st.is_null(rows[k], col)) {
+                    o.kind[k] = kDateCell;
+                    o.num[k] = st.get_int(rows[k], col);
+                }
+            break;
         default:
             out.text.resize(size);
             for (size_t k = 0; k < size; ++k)
@@ -1037,7 +1064,10 @@ void arith_batch(const ColumnValues& a, const ColumnValues& b, size_t size, Colu
                 continue;
             }
         }
-        real_op<O>(o, k, x.numeric(k), y.numeric(k));
+        if (is_num(ka) && is_num(kb))
+            real_op<O>(o, k, x.numeric(k), y.numeric(k));
+        else  // a date counts 0, as Value::to_double has it
+            real_op<O>(o, k, number_at(a, k), number_at(b, k));
     }
     texts.finish(out);
 }
@@ -1249,7 +1279,7 @@ void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValue
                 if (is_num(ka)) {
                     out.kind[k] = ka;
                     out.num[k] = a.whole(k);
-                } else if (IsNumber(a.text_at(k))) {
+                } else if (ka == kTextCell && IsNumber(a.text_at(k))) {
                     set_real(out, k, number_at(a, k));
                 }
                 break;
@@ -1424,17 +1454,21 @@ Value ColumnValues::value(size_t i) const {
             return Value(real(i));
         case kTextCell:
             return Value(std::string(text_at(i)));
+        case kDateCell:
+            return Value(unpack_date(whole(i)));
         default:
             return Value();
     }
 }
 
 bool ColumnValues::numbers_only() const {
-    return std::all_of(kind.begin(), kind.end(), [](uint8_t k) { return k != kTextCell; });
+    return std::all_of(kind.begin(), kind.end(),
+                       [](uint8_t k) { return k == kNullCell || is_num(k); });
 }
 
 bool ColumnValues::texts_only() const {
-    return std::all_of(kind.begin(), kind.end(), [](uint8_t k) { return !is_num(k); });
+    return std::all_of(kind.begin(), kind.end(),
+                       [](uint8_t k) { return k == kNullCell || k == kTextCell; });
 }
 
 bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,

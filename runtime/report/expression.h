@@ -39,12 +39,13 @@ struct EvalContext {
 };
 
 // An expression's values over a batch of rows, as the column-at-a-time
-// evaluation leaves them: each row null, a whole number, a real or a text.
+// evaluation leaves them: each row null, a whole number, a real, a text or a
+// date (packed as the store keeps it).
 // Texts are views into the store or into texts made while evaluating (held
 // here): valid while both live unchanged.
 struct ColumnValues {
-    std::vector<uint8_t> kind;           // a ValueKind a row: Null, Integer, Real or Text
-    std::vector<int64_t> num;            // Integer: the number; Real: its bits
+    std::vector<uint8_t> kind;           // a ValueKind a row
+    std::vector<int64_t> num;            // Integer: the number; Real: its bits; Date: packed
     std::vector<std::string_view> text;  // Text rows; empty while no row is a text
     std::vector<std::shared_ptr<const std::string>> keep;
     size_t mask = ~size_t(0);  // 0: one value stands for every row
@@ -87,9 +88,9 @@ class Expression {
                        std::vector<uint8_t>& pass) const;
     // evaluate for the rows of `store` at storage indexes `rows`, a column at
     // a time, with the same values row by row gives (nulls, division by zero,
-    // number and text conversions). False, with `out` unset, when the
-    // expression holds what this does not cover (dates, aggregates, functions
-    // of the page or the row); then evaluate row by row.
+    // number, text and date conversions). False, with `out` unset, when the
+    // expression holds what this does not cover (aggregates, functions of the
+    // page, the row or the clock); then evaluate row by row.
     bool evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
                        ColumnValues& out) const;
 

@@ -174,6 +174,25 @@ const char* const kCovered[] = {
     "left(t, 2)",
     "right(u, x)",
     "left(u, i)",
+    // dates: compared as dates with texts and numbers, 0 in arithmetic
+    "d",
+    "d > '2000-01-03'",
+    "'2000-01-03 00:00:00' <= d",
+    "d = d",
+    "d < 5",
+    "d <> t",
+    "string(d)",
+    "string(d, 'dd/mm/yyyy')",
+    "d + 1",
+    "-d",
+    "not d",
+    "d + ''",
+    "len(d)",
+    "isnull(d)",
+    "if(d > '2000-01-02', d, t)",
+    "number(d)",
+    "abs(d)",
+    "upper(d)",
     // no column: one value for every row
     "1 + 2",
     "'a' + 'b'",
@@ -181,8 +200,8 @@ const char* const kCovered[] = {
 };
 
 const char* const kRowByRow[] = {
-    "getrow() + i",     "i + sum(x for all)", "page() > 0 and i > 0", "d",
-    "d > '2000-01-03'", "string(d)",          "isrownew() or i > 0",  "today() > d",
+    "getrow() + i",        "i + sum(x for all)", "page() > 0 and i > 0",
+    "isrownew() or i > 0", "today() > d",
 };
 
 }  // namespace
@@ -327,7 +346,9 @@ TEST_F(ReportColumnEval, RandomExpressionsGiveTheValuesOfTheRowWalk) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<size_t>((seed >> 8) % n);
     };
-    static const char* leaves[] = {"i",
+    static const char* leaves[] = {"d",
+                                   "'2000-01-02'",
+                                   "i",
                                    "x",
                                    "t",
                                    "u",
