@@ -1093,13 +1093,22 @@ void compare_batch(const ColumnValues& a, const ColumnValues& b, size_t size, Co
 }
 
 template <class Test>
-void compare_column_rows(const ColumnStore& st, size_t c, bool numbers, const Value& v, Rows rows,
+void compare_column_rows(const ColumnStore& st, size_t c, const Value& v, Rows rows,
                          ColumnValues& out, Test test) {
     Out o(out);
     const size_t size = rows.size();
-    if (numbers) {
+    const ColumnKind kind = st.kind(c);
+    if (kind == ColumnKind::Date) {
+        const DateTime y = v.to_date();
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const DateTime x = unpack_date(st.get_int(idx, c));
+            o.set_int(k, test(x < y ? -1 : (y < x ? 1 : 0)));
+        }
+    } else if (kind != ColumnKind::Text) {
         const double y = v.to_double();
-        const bool whole = st.kind(c) == ColumnKind::Integer;
+        const bool whole = kind == ColumnKind::Integer;
         for (size_t k = 0; k < size; ++k) {
             const uint32_t idx = rows[k];
             if (st.is_null(idx, c)) continue;
@@ -1117,9 +1126,9 @@ void compare_column_rows(const ColumnStore& st, size_t c, bool numbers, const Va
     }
 }
 
-// A column against a value the same for every row, numbers with numbers and
-// texts with texts (the common filter), read straight from the store; false
-// for any other comparison.
+// A column against a value the same for every row, numbers with numbers,
+// texts with texts and dates with dates or texts (the common filters), read
+// straight from the store; false for any other comparison.
 bool compare_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
     if (n.op < Op::Eq || n.op > Op::Ge) return false;
     const ExprNode* col = n.kids[0].get();
@@ -1138,26 +1147,29 @@ bool compare_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnV
     const size_t c = static_cast<size_t>(col->column);
     const ColumnKind kind = st.kind(c);
     const bool numbers = (kind == ColumnKind::Integer || kind == ColumnKind::Real) && v.is_number();
-    if (!numbers && !(kind == ColumnKind::Text && v.kind() == ValueKind::Text)) return false;
+    const bool texts = kind == ColumnKind::Text && v.kind() == ValueKind::Text;
+    const bool dates =
+        kind == ColumnKind::Date && (v.kind() == ValueKind::Text || v.kind() == ValueKind::Date);
+    if (!numbers && !texts && !dates) return false;
     start(out, rows.size());
     switch (op) {
         case Op::Eq:
-            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r == 0; });
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r == 0; });
             break;
         case Op::Ne:
-            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r != 0; });
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r != 0; });
             break;
         case Op::Lt:
-            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r < 0; });
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r < 0; });
             break;
         case Op::Gt:
-            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r > 0; });
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r > 0; });
             break;
         case Op::Le:
-            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r <= 0; });
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r <= 0; });
             break;
         default:
-            compare_column_rows(st, c, numbers, v, rows, out, [](int r) { return r >= 0; });
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r >= 0; });
             break;
     }
     return true;
