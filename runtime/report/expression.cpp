@@ -1,15 +1,18 @@
 #include "runtime/report/expression.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <span>
 
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
+#include "runtime/report/detail/report_access.h"
 #include "runtime/report/detail/sort_order.h"
 #include "runtime/report/format.h"
 #include "runtime/report/report.h"
@@ -91,7 +94,8 @@ struct ExprNode {
     int column = -1;   // 0-based, for Op::Column
     std::string name;  // function or aggregate as the tables below spell it; unresolved name
     std::vector<std::shared_ptr<ExprNode>> kids;
-    int depth = 1;  // levels below and including this node
+    int depth = 1;              // levels below and including this node
+    bool reads_column = false;  // this node or one below is a column
     // Aggregates: the value over all rows, cached per data generation.
     mutable std::mutex cache_mutex;
     mutable const Report* cache_report = nullptr;
@@ -234,6 +238,7 @@ NodeP with_kids(NodeP n, std::vector<NodeP> kids, size_t pos) {
     int depth = 0;
     for (const auto& k : kids) depth = std::max(depth, k->depth);
     n->depth = depth + 1;
+    for (const auto& k : kids) n->reads_column = n->reads_column || k->reads_column;
     if (n->depth > kMaxTreeDepth) throw ParseError{pos, "expression too long"};
     n->kids = std::move(kids);
     return n;
@@ -406,6 +411,7 @@ class Parser {
                     throw ParseError{t.pos, "no column #" + t.text};
                 auto n = node(Op::Column);
                 n->column = c - 1;
+                n->reads_column = true;
                 return n;
             }
             case Tok::Punct:
@@ -432,6 +438,7 @@ class Parser {
             if (c >= 0) {
                 auto n = node(Op::Column);
                 n->column = c;
+                n->reads_column = true;
                 return n;
             }
             throw ParseError{t.pos, "unknown column '" + t.text + "'"};
@@ -492,6 +499,7 @@ class Parser {
 // Evaluation
 
 Value eval(const ExprNode& n, const EvalContext& ctx);
+bool aggregate_batch(const ExprNode& n, const Report& r, Value& result);
 
 Value arith(Op op, const Value& a, const Value& b) {
     if (a.is_null() || b.is_null()) return Value();
@@ -519,6 +527,15 @@ Value arith(Op op, const Value& a, const Value& b) {
     }
 }
 
+// An aggregate's value from its count of non-null values, their sum (null
+// when one is no number) and the least or greatest of them.
+Value aggregate_result(const std::string& name, long count, const double* sum, Value best) {
+    if (name == "count") return Value(count);
+    if (name == "sum") return count && sum ? Value(*sum) : Value();
+    if (name == "avg") return count && sum ? Value(*sum / count) : Value();
+    return best;
+}
+
 Value aggregate(const ExprNode& n, const EvalContext& ctx) {
     const Report* r = ctx.report;
     if (!r) return Value();
@@ -526,6 +543,13 @@ Value aggregate(const ExprNode& n, const EvalContext& ctx) {
         return Value();  // crosstab cells: computed by the crosstab
     std::lock_guard lock(n.cache_mutex);
     if (n.cache_report == r && n.cache_generation == r->data_generation()) return n.cache_value;
+    Value out;
+    if (aggregate_batch(n, *r, out)) {
+        n.cache_report = r;
+        n.cache_generation = r->data_generation();
+        n.cache_value = out;
+        return out;
+    }
     const ExprNode& arg = *n.kids[0];
     long count = 0;
     double sum = 0;
@@ -550,15 +574,7 @@ Value aggregate(const ExprNode& n, const EvalContext& ctx) {
             }
         }
     }
-    Value out;
-    if (n.name == "count")
-        out = Value(count);
-    else if (n.name == "sum")
-        out = count && numeric_sum ? Value(sum) : Value();
-    else if (n.name == "avg")
-        out = count && numeric_sum ? Value(sum / count) : Value();
-    else
-        out = best;
+    out = aggregate_result(n.name, count, numeric_sum ? &sum : nullptr, std::move(best));
     n.cache_report = r;
     n.cache_generation = r->data_generation();
     n.cache_value = out;
@@ -708,174 +724,799 @@ Value eval(const ExprNode& n, const EvalContext& ctx) {
 
 namespace {
 
-// Column-at-a-time evaluation: one byte a row, false, true or null, with the
-// same three-valued logic as eval and truthy.
-enum : uint8_t { kFalse = 0, kTrue = 1, kNull = 2 };
+// ---------------------------------------------------------------------------
+// Column-at-a-time evaluation: each node over a whole batch of rows, one
+// loop an operator instead of a walk of the tree a row, with the values and
+// the three-valued logic of eval above. Aggregates and the functions of the
+// page, the row or the clock are left to eval.
 
-bool is_numeric(ColumnKind k) {
-    return k == ColumnKind::Integer || k == ColumnKind::Real;
+using Rows = std::span<const uint32_t>;
+
+// Rows evaluated together: their intermediate values stay in the cache.
+constexpr size_t kChunkRows = 2048;
+
+constexpr uint8_t kNullCell = static_cast<uint8_t>(ValueKind::Null);
+constexpr uint8_t kIntCell = static_cast<uint8_t>(ValueKind::Integer);
+constexpr uint8_t kRealCell = static_cast<uint8_t>(ValueKind::Real);
+constexpr uint8_t kTextCell = static_cast<uint8_t>(ValueKind::Text);
+constexpr uint8_t kDateCell = static_cast<uint8_t>(ValueKind::Date);  // packed as the store has it
+
+bool is_num(uint8_t k) {
+    return k == kIntCell || k == kRealCell;
 }
 
-template <class Test>
-void compare_rows(const ColumnStore& st, size_t col, const std::vector<uint32_t>& rows,
-                  std::vector<uint8_t>& out, Test test) {
-    out.resize(rows.size());
-    const ColumnKind kind = st.kind(col);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        uint32_t idx = rows[i];
-        if (st.is_null(idx, col)) {
-            out[i] = kNull;
-            continue;
-        }
-        int c;
-        if (kind == ColumnKind::Text) {
-            int r = st.get_text(idx, col).compare(test.text);
-            c = r < 0 ? -1 : (r > 0 ? 1 : 0);
-        } else {
-            double x = kind == ColumnKind::Integer ? static_cast<double>(st.get_int(idx, col))
-                                                   : st.get_real(idx, col);
-            c = x < test.number ? -1 : (x > test.number ? 1 : 0);
-        }
-        out[i] = test(c) ? kTrue : kFalse;
-    }
-}
+const char* const kBatchFunctions[] = {"if",     "isnull", "len",   "upper",    "lower",
+                                       "trim",   "abs",    "round", "truncate", "number",
+                                       "string", "mid",    "left",  "right"};
 
-struct CompareTo {
-    Op op;
-    double number = 0;
-    std::string_view text;
-    bool operator()(int c) const {
-        switch (op) {
-            case Op::Eq:
-                return c == 0;
-            case Op::Ne:
-                return c != 0;
-            case Op::Lt:
-                return c < 0;
-            case Op::Gt:
-                return c > 0;
-            case Op::Le:
-                return c <= 0;
-            default:
-                return c >= 0;
-        }
-    }
-};
-
-// The comparison with the column on the left: `5 < x` is `x > 5`.
-Op mirrored(Op op) {
-    switch (op) {
-        case Op::Lt:
-            return Op::Gt;
-        case Op::Gt:
-            return Op::Lt;
-        case Op::Le:
-            return Op::Ge;
-        case Op::Ge:
-            return Op::Le;
-        default:
-            return op;
-    }
-}
-
-bool eval_rows(const ExprNode& n, const ColumnStore& st, const std::vector<uint32_t>& rows,
-               std::vector<uint8_t>& out) {
-    auto valid_column = [&](const ExprNode& c) {
-        return c.op == Op::Column && c.column >= 0 &&
-               static_cast<size_t>(c.column) < st.column_count();
-    };
+bool covered(const ExprNode& n, const ColumnStore& st) {
     switch (n.op) {
         case Op::Literal:
-            out.assign(rows.size(),
-                       n.literal.is_null() ? kNull : (truthy(n.literal) ? kTrue : kFalse));
             return true;
-        case Op::Column: {
-            if (!valid_column(n) || !is_numeric(st.kind(n.column))) return false;
-            const size_t col = static_cast<size_t>(n.column);
-            const bool whole = st.kind(col) == ColumnKind::Integer;
-            out.resize(rows.size());
-            for (size_t i = 0; i < rows.size(); ++i) {
-                uint32_t idx = rows[i];
-                if (st.is_null(idx, col))
-                    out[i] = kNull;
-                else
-                    out[i] = (whole ? st.get_int(idx, col) != 0 : st.get_real(idx, col) != 0)
-                                 ? kTrue
-                                 : kFalse;
-            }
+        case Op::Column:
+            return n.column >= 0 && static_cast<size_t>(n.column) < st.column_count();
+        case Op::Unresolved:
             return true;
-        }
-        case Op::Not:
-            if (!eval_rows(*n.kids[0], st, rows, out)) return false;
-            for (uint8_t& v : out)
-                if (v != kNull) v = v == kTrue ? kFalse : kTrue;
-            return true;
-        case Op::And:
-        case Op::Or: {
-            // and: false wins, then null; or: true wins, then null. The right
-            // side is evaluated only for the rows the left side does not decide.
-            if (!eval_rows(*n.kids[0], st, rows, out)) return false;
-            const uint8_t wins = n.op == Op::And ? kFalse : kTrue;
-            std::vector<uint32_t> open_rows;
-            std::vector<size_t> at;
-            for (size_t i = 0; i < out.size(); ++i)
-                if (out[i] != wins) {
-                    open_rows.push_back(rows[i]);
-                    at.push_back(i);
-                }
-            std::vector<uint8_t> b;
-            if (!eval_rows(*n.kids[1], st, open_rows, b)) return false;
-            for (size_t k = 0; k < at.size(); ++k) {
-                uint8_t& x = out[at[k]];
-                uint8_t y = b[k];
-                x = y == wins ? wins : (x == kNull || y == kNull ? uint8_t{kNull} : x);
-            }
-            return true;
-        }
-        case Op::Eq:
-        case Op::Ne:
-        case Op::Lt:
-        case Op::Gt:
-        case Op::Le:
-        case Op::Ge: {
-            const ExprNode* col = n.kids[0].get();
-            const ExprNode* lit = n.kids[1].get();
-            Op op = n.op;
-            if (lit->op == Op::Column && col->op == Op::Literal) {
-                std::swap(col, lit);
-                op = mirrored(op);
-            }
-            if (!valid_column(*col) || lit->op != Op::Literal) return false;
-            if (lit->literal.is_null()) {
-                out.assign(rows.size(), kNull);
-                return true;
-            }
-            const ColumnKind kind = st.kind(static_cast<size_t>(col->column));
-            CompareTo test{op, 0, {}};
-            // Numbers against numbers and texts against texts only: mixed
-            // kinds compare through texts or dates, row by row.
-            if (is_numeric(kind) && lit->literal.is_number())
-                test.number = lit->literal.to_double();
-            else if (kind == ColumnKind::Text && lit->literal.kind() == ValueKind::Text)
-                test.text = *lit->literal.text_ptr();
-            else
+        case Op::Aggregate:
+            return false;
+        case Op::Call:
+            if (std::find_if(std::begin(kBatchFunctions), std::end(kBatchFunctions),
+                             [&](const char* f) { return n.name == f; }) ==
+                std::end(kBatchFunctions))
                 return false;
-            compare_rows(st, static_cast<size_t>(col->column), rows, out, test);
-            return true;
+            break;
+        default:
+            break;
+    }
+    for (const auto& k : n.kids)
+        if (!covered(*k, st)) return false;
+    return true;
+}
+
+void start(ColumnValues& o, size_t n) {
+    o.kind.assign(n, kNullCell);
+    o.num.assign(n, 0);
+    o.text.clear();
+    o.keep.clear();
+    o.mask = ~size_t(0);
+}
+
+void set_int(ColumnValues& o, size_t k, int64_t v) {
+    o.kind[k] = kIntCell;
+    o.num[k] = v;
+}
+
+void set_real(ColumnValues& o, size_t k, double v) {
+    o.kind[k] = kRealCell;
+    o.num[k] = std::bit_cast<int64_t>(v);
+}
+
+ColumnValues constant(const Value& v) {
+    ColumnValues o;
+    start(o, 1);
+    o.mask = 0;
+    switch (v.kind()) {
+        case ValueKind::Integer:
+            set_int(o, 0, v.to_int());
+            break;
+        case ValueKind::Real:
+            set_real(o, 0, v.to_double());
+            break;
+        case ValueKind::Text: {
+            auto held = std::make_shared<const std::string>(*v.text_ptr());
+            o.kind[0] = kTextCell;
+            o.text.assign(1, std::string_view(*held));
+            o.keep.push_back(std::move(held));
+            break;
+        }
+        case ValueKind::Date:
+            o.kind[0] = kDateCell;
+            o.num[0] = pack_date(v.to_date());
+            break;
+        default:
+            break;
+    }
+    return o;
+}
+
+// Value's conversions, on a row of a batch.
+inline double number_at(const ColumnValues& v, size_t k) {
+    switch (v.kind[k & v.mask]) {
+        case kIntCell:
+            return static_cast<double>(v.whole(k));
+        case kRealCell:
+            return v.real(k);
+        case kTextCell:
+            return text_to_double(v.text_at(k));
+        default:
+            return 0;
+    }
+}
+
+int64_t to_int(const ColumnValues& v, size_t k) {
+    switch (v.kind[k & v.mask]) {
+        case kIntCell:
+            return v.whole(k);
+        case kRealCell:
+            return to_int64(v.real(k));
+        case kTextCell:
+            return to_int64(text_to_double(v.text_at(k)));
+        default:
+            return 0;
+    }
+}
+
+void append_text(std::string& out, const ColumnValues& v, size_t k) {
+    switch (v.kind[k & v.mask]) {
+        case kIntCell: {
+            char buf[24];
+            auto r = std::to_chars(buf, buf + sizeof buf, v.whole(k));
+            out.append(buf, r.ptr);
+            break;
+        }
+        case kRealCell:
+            out += number_to_text(v.real(k));
+            break;
+        case kTextCell:
+            out += v.text_at(k);
+            break;
+        case kDateCell:
+            out += unpack_date(v.whole(k)).to_iso();
+            break;
+        default:
+            break;
+    }
+}
+
+std::string to_text(const ColumnValues& v, size_t k) {
+    std::string s;
+    append_text(s, v, k);
+    return s;
+}
+
+bool truthy_at(const ColumnValues& v, size_t k) {
+    switch (v.kind[k & v.mask]) {
+        case kIntCell:
+            return v.whole(k) != 0;
+        case kRealCell:
+            return v.real(k) != 0;
+        case kTextCell: {
+            std::string t = Lower(Trim(v.text_at(k)));
+            return t == "true" || t == "yes";
         }
         default:
             return false;
     }
 }
 
+// Value::to_date of a row.
+DateTime date_at(const ColumnValues& v, size_t k) {
+    DateTime d;
+    const uint8_t kind = v.kind[k & v.mask];
+    if (kind == kDateCell) return unpack_date(v.whole(k));
+    if (kind == kTextCell) DateTime::from_iso(std::string(v.text_at(k)), d);
+    return d;
+}
+
+// compare_values on two non-null rows.
+int compare_at(const ColumnValues& a, size_t i, const ColumnValues& b, size_t j) {
+    auto num_cmp = [](double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    const uint8_t ka = a.kind[i & a.mask], kb = b.kind[j & b.mask];
+    if (is_num(ka) && is_num(kb)) return num_cmp(number_at(a, i), number_at(b, j));
+    if (ka == kDateCell || kb == kDateCell) {
+        const DateTime x = date_at(a, i), y = date_at(b, j);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (is_num(ka) && kb == kTextCell && IsNumber(b.text_at(j)))
+        return num_cmp(number_at(a, i), number_at(b, j));
+    if (is_num(kb) && ka == kTextCell && IsNumber(a.text_at(i)))
+        return num_cmp(number_at(a, i), number_at(b, j));
+    int c = ka == kTextCell && kb == kTextCell ? a.text_at(i).compare(b.text_at(j))
+                                               : to_text(a, i).compare(to_text(b, j));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Texts made for a batch: appended to one arena, made views once it is whole.
+class TextOut {
+  public:
+    std::string& open() {
+        from_ = arena_.size();
+        return arena_;
+    }
+    void close(ColumnValues& o, size_t k) {
+        o.kind[k] = kTextCell;
+        spans_.push_back({k, from_, arena_.size() - from_});
+    }
+    void put(ColumnValues& o, size_t k, std::string_view s) {
+        open().append(s);
+        close(o, k);
+    }
+    void finish(ColumnValues& o) {
+        if (spans_.empty()) return;
+        auto held = std::make_shared<const std::string>(std::move(arena_));
+        if (o.text.size() < o.kind.size()) o.text.resize(o.kind.size());
+        for (const Span& s : spans_) o.text[s.row] = std::string_view(held->data() + s.at, s.len);
+        o.keep.push_back(std::move(held));
+    }
+
+  private:
+    struct Span {
+        size_t row, at, len;
+    };
+    std::string arena_;
+    std::vector<Span> spans_;
+    size_t from_ = 0;
+};
+
+void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out);
+
+// Raw views of batches for the inner loops: a byte stored through a vector
+// would make the compiler load every vector's data pointer again.
+struct In {
+    const uint8_t* kind;
+    const int64_t* num;
+    size_t mask;
+    explicit In(const ColumnValues& v) : kind(v.kind.data()), num(v.num.data()), mask(v.mask) {}
+    [[gnu::always_inline]] uint8_t at(size_t k) const { return kind[k & mask]; }
+    [[gnu::always_inline]] int64_t whole(size_t k) const { return num[k & mask]; }
+    [[gnu::always_inline]] double real(size_t k) const {
+        return std::bit_cast<double>(num[k & mask]);
+    }
+    [[gnu::always_inline]] double numeric(size_t k) const {  // a row that is a number
+        return at(k) == kRealCell ? real(k) : static_cast<double>(whole(k));
+    }
+};
+
+struct Out {
+    uint8_t* kind;
+    int64_t* num;
+    explicit Out(ColumnValues& v) : kind(v.kind.data()), num(v.num.data()) {}
+    [[gnu::always_inline]] void set_int(size_t k, int64_t v) {
+        kind[k] = kIntCell;
+        num[k] = v;
+    }
+    [[gnu::always_inline]] void set_real(size_t k, double v) {
+        kind[k] = kRealCell;
+        num[k] = std::bit_cast<int64_t>(v);
+    }
+};
+
+void read_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    const size_t col = static_cast<size_t>(n.column), size = rows.size();
+    start(out, size);
+    Out o(out);
+    switch (st.kind(col)) {
+        case ColumnKind::Integer:
+            for (size_t k = 0; k < size; ++k)
+                if (!st.is_null(rows[k], col)) o.set_int(k, st.get_int(rows[k], col));
+            break;
+        case ColumnKind::Real:
+            for (size_t k = 0; k < size; ++k)
+                if (!st.is_null(rows[k], col)) o.set_real(k, st.get_real(rows[k], col));
+            break;
+        case ColumnKind::Date:
+            for (size_t k = 0; k < size; ++k)
+                if (!st.is_null(rows[k], col)) {
+                    o.kind[k] = kDateCell;
+                    o.num[k] = st.get_int(rows[k], col);
+                }
+            break;
+        default:
+            out.text.resize(size);
+            for (size_t k = 0; k < size; ++k)
+                if (!st.is_null(rows[k], col)) {
+                    o.kind[k] = kTextCell;
+                    out.text[k] = st.get_text(rows[k], col);
+                }
+            break;
+    }
+}
+
+template <Op O>
+[[gnu::always_inline]] inline void real_op(Out& out, size_t k, double x, double y) {
+    switch (O) {
+        case Op::Add:
+            return out.set_real(k, x + y);
+        case Op::Sub:
+            return out.set_real(k, x - y);
+        case Op::Mul:
+            return out.set_real(k, x * y);
+        case Op::Div:
+            if (y != 0) out.set_real(k, x / y);  // a report shows an empty field
+            return;
+        default:
+            return out.set_real(k, std::pow(x, y));
+    }
+}
+
+// Whole numbers stay whole while they fit in 64 bits, as arith has it.
+template <Op O>
+void arith_batch(const ColumnValues& a, const ColumnValues& b, size_t size, ColumnValues& out) {
+    TextOut texts;
+    const In x(a), y(b);
+    Out o(out);
+    for (size_t k = 0; k < size; ++k) {
+        const uint8_t ka = x.at(k), kb = y.at(k);
+        if (ka == kRealCell && kb == kRealCell) {
+            real_op<O>(o, k, x.real(k), y.real(k));
+            continue;
+        }
+        if (ka == kNullCell || kb == kNullCell) continue;
+        if (ka == kTextCell || kb == kTextCell) {
+            if (O == Op::Add) {
+                std::string& s = texts.open();
+                append_text(s, a, k);
+                append_text(s, b, k);
+                texts.close(out, k);
+            } else {
+                real_op<O>(o, k, number_at(a, k), number_at(b, k));
+            }
+            continue;
+        }
+        if (ka == kIntCell && kb == kIntCell && O != Op::Div && O != Op::Pow) {
+            const int64_t j = x.whole(k), m = y.whole(k);
+            long long r = 0;
+            bool over = O == Op::Add   ? __builtin_add_overflow(j, m, &r)
+                        : O == Op::Sub ? __builtin_sub_overflow(j, m, &r)
+                                       : __builtin_mul_overflow(j, m, &r);
+            if (!over) {
+                o.set_int(k, r);
+                continue;
+            }
+        }
+        if (is_num(ka) && is_num(kb))
+            real_op<O>(o, k, x.numeric(k), y.numeric(k));
+        else  // a date counts 0, as Value::to_double has it
+            real_op<O>(o, k, number_at(a, k), number_at(b, k));
+    }
+    texts.finish(out);
+}
+
+template <class Test>
+void compare_batch(const ColumnValues& a, const ColumnValues& b, size_t size, ColumnValues& out,
+                   Test test) {
+    const bool numbers = a.numbers_only() && b.numbers_only();
+    const In x(a), y(b);
+    Out o(out);
+    for (size_t k = 0; k < size; ++k) {
+        const uint8_t ka = x.at(k), kb = y.at(k);
+        if (ka == kNullCell || kb == kNullCell) continue;
+        int c;
+        if (numbers) {
+            const double p = x.numeric(k), q = y.numeric(k);
+            c = p < q ? -1 : (p > q ? 1 : 0);
+        } else {
+            c = compare_at(a, k, b, k);
+        }
+        o.set_int(k, test(c) ? 1 : 0);
+    }
+}
+
+template <class Test>
+void compare_column_rows(const ColumnStore& st, size_t c, const Value& v, Rows rows,
+                         ColumnValues& out, Test test) {
+    Out o(out);
+    const size_t size = rows.size();
+    const ColumnKind kind = st.kind(c);
+    if (kind == ColumnKind::Date) {
+        const DateTime y = v.to_date();
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const DateTime x = unpack_date(st.get_int(idx, c));
+            o.set_int(k, test(x < y ? -1 : (y < x ? 1 : 0)));
+        }
+    } else if (kind != ColumnKind::Text) {
+        const double y = v.to_double();
+        const bool whole = kind == ColumnKind::Integer;
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const double x = whole ? static_cast<double>(st.get_int(idx, c)) : st.get_real(idx, c);
+            o.set_int(k, test(x < y ? -1 : (x > y ? 1 : 0)));
+        }
+    } else {
+        const std::string_view y = *v.text_ptr();
+        for (size_t k = 0; k < size; ++k) {
+            const uint32_t idx = rows[k];
+            if (st.is_null(idx, c)) continue;
+            const int r = st.get_text(idx, c).compare(y);
+            o.set_int(k, test(r < 0 ? -1 : (r > 0 ? 1 : 0)));
+        }
+    }
+}
+
+// A column against a value the same for every row, numbers with numbers,
+// texts with texts and dates with dates or texts (the common filters), read
+// straight from the store; false for any other comparison.
+bool compare_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    if (n.op < Op::Eq || n.op > Op::Ge) return false;
+    const ExprNode* col = n.kids[0].get();
+    const ExprNode* other = n.kids[1].get();
+    Op op = n.op;
+    if (other->op == Op::Column) {  // `5 < x` is `x > 5`
+        std::swap(col, other);
+        op = op == Op::Lt   ? Op::Gt
+             : op == Op::Gt ? Op::Lt
+             : op == Op::Le ? Op::Ge
+             : op == Op::Ge ? Op::Le
+                            : op;
+    }
+    if (col->op != Op::Column || other->reads_column) return false;
+    const Value v = eval(*other, EvalContext{});
+    const size_t c = static_cast<size_t>(col->column);
+    const ColumnKind kind = st.kind(c);
+    const bool numbers = (kind == ColumnKind::Integer || kind == ColumnKind::Real) && v.is_number();
+    const bool texts = kind == ColumnKind::Text && v.kind() == ValueKind::Text;
+    const bool dates =
+        kind == ColumnKind::Date && (v.kind() == ValueKind::Text || v.kind() == ValueKind::Date);
+    if (!numbers && !texts && !dates) return false;
+    start(out, rows.size());
+    switch (op) {
+        case Op::Eq:
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r == 0; });
+            break;
+        case Op::Ne:
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r != 0; });
+            break;
+        case Op::Lt:
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r < 0; });
+            break;
+        case Op::Gt:
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r > 0; });
+            break;
+        case Op::Le:
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r <= 0; });
+            break;
+        default:
+            compare_column_rows(st, c, v, rows, out, [](int r) { return r >= 0; });
+            break;
+    }
+    return true;
+}
+
+// truthy_at as false, true or null (0, 1, 2), with numbers decided inline.
+[[gnu::always_inline]] inline uint8_t truth(const In& x, const ColumnValues& v, size_t k) {
+    switch (x.at(k)) {
+        case kIntCell:
+            return x.whole(k) != 0;
+        case kRealCell:
+            return x.real(k) != 0;
+        case kNullCell:
+            return 2;
+        default:
+            return truthy_at(v, k);
+    }
+}
+
+// and / or: the right side only for the rows the left side does not decide.
+void logic_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    ColumnValues a;
+    eval_batch(*n.kids[0], st, rows, a);
+    const size_t size = rows.size();
+    start(out, size);
+    Out o(out);
+    // and: false decides the row; or: true.
+    const uint8_t wins = n.op == Op::And ? 0 : 1;
+    // Without a branch a row: which side decides is as good as random.
+    std::vector<uint32_t> open_rows(size), at(size);
+    size_t open = 0;
+    {
+        const In x(a);
+        for (size_t k = 0; k < size; ++k) {
+            const uint8_t t = truth(x, a, k);
+            const bool decided = t == wins;
+            o.kind[k] = decided ? kIntCell : kNullCell;
+            o.num[k] = decided ? wins : t == 2;  // else the left side's null, for below
+            open_rows[open] = rows[k];
+            at[open] = static_cast<uint32_t>(k);
+            open += !decided;
+        }
+    }
+    if (open == 0) return;
+    open_rows.resize(open);
+    ColumnValues b;
+    eval_batch(*n.kids[1], st, open_rows, b);
+    const In y(b);
+    for (size_t i = 0; i < open; ++i) {
+        const size_t k = at[i];
+        const uint8_t t = truth(y, b, i);
+        const bool decided = t == wins;
+        const bool null = !decided && (t == 2 || o.num[k]);
+        o.kind[k] = null ? kNullCell : kIntCell;
+        o.num[k] = decided ? wins : null ? 0 : !wins;
+    }
+}
+
+// if(c, a, b): each branch only for its own rows.
+void if_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    ColumnValues c;
+    eval_batch(*n.kids[0], st, rows, c);
+    const size_t size = rows.size();
+    std::vector<uint32_t> part[2];
+    std::vector<size_t> at[2];
+    for (size_t k = 0; k < size; ++k) {
+        const int side = truthy_at(c, k) ? 0 : 1;
+        part[side].push_back(rows[k]);
+        at[side].push_back(k);
+    }
+    start(out, size);
+    for (int side = 0; side < 2; ++side) {
+        if (at[side].empty()) continue;
+        ColumnValues v;
+        eval_batch(*n.kids[1 + side], st, part[side], v);
+        if (!v.text.empty() && out.text.empty()) out.text.resize(size);
+        for (size_t i = 0; i < at[side].size(); ++i) {
+            const size_t k = at[side][i];
+            out.kind[k] = v.kind[i & v.mask];
+            out.num[k] = v.num[i & v.mask];
+            if (out.kind[k] == kTextCell) out.text[k] = v.text_at(i);
+        }
+        for (auto& h : v.keep) out.keep.push_back(std::move(h));
+    }
+}
+
+void call_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    const std::string& f = n.name;
+    if (f == "if") return if_batch(n, st, rows, out);
+    const size_t size = rows.size();
+    ColumnValues a;
+    eval_batch(*n.kids[0], st, rows, a);
+    start(out, size);
+    if (f == "isnull") {
+        for (size_t k = 0; k < size; ++k) set_int(out, k, a.kind[k & a.mask] == kNullCell);
+        return;
+    }
+    // The function's name is looked up once, not once a row.
+    enum Fn { String, Number, Len, Upper, Lower, Trim, Mid, Left, Right, Abs, Round, Truncate };
+    static const std::pair<const char*, Fn> kNames[] = {
+        {"string", String}, {"number", Number}, {"len", Len},     {"upper", Upper},
+        {"lower", Lower},   {"trim", Trim},     {"mid", Mid},     {"left", Left},
+        {"right", Right},   {"abs", Abs},       {"round", Round}, {"truncate", Truncate}};
+    Fn fn = Round;
+    for (const auto& [name, id] : kNames)
+        if (f == name) fn = id;
+    ColumnValues b, c;
+    if (n.kids.size() > 1) eval_batch(*n.kids[1], st, rows, b);
+    if (n.kids.size() > 2) eval_batch(*n.kids[2], st, rows, c);
+    TextOut texts;
+    for (size_t k = 0; k < size; ++k) {
+        const uint8_t ka = a.kind[k & a.mask];
+        if (ka == kNullCell) continue;
+        switch (fn) {
+            case String:
+                texts.put(out, k, format_value(a.value(k), n.kids.size() > 1 ? to_text(b, k) : ""));
+                break;
+            case Number:
+                if (is_num(ka)) {
+                    out.kind[k] = ka;
+                    out.num[k] = a.whole(k);
+                } else if (ka == kTextCell && IsNumber(a.text_at(k))) {
+                    set_real(out, k, number_at(a, k));
+                }
+                break;
+            case Len:
+                set_int(out, k, ka == kTextCell ? rt::Len(a.text_at(k)) : rt::Len(to_text(a, k)));
+                break;
+            case Upper:
+                texts.put(out, k, rt::Upper(to_text(a, k)));
+                break;
+            case Lower:
+                texts.put(out, k, rt::Lower(to_text(a, k)));
+                break;
+            case Trim:
+                texts.put(out, k, rt::Trim(to_text(a, k)));
+                break;
+            case Mid:
+                if (b.kind[k & b.mask] != kNullCell) {
+                    long len = n.kids.size() > 2 ? static_cast<long>(to_int(c, k)) : -1;
+                    texts.put(out, k, rt::Mid(to_text(a, k), static_cast<long>(to_int(b, k)), len));
+                }
+                break;
+            case Left:
+                texts.put(out, k, rt::Left(to_text(a, k), static_cast<long>(to_int(b, k))));
+                break;
+            case Right:
+                texts.put(out, k, rt::Right(to_text(a, k), static_cast<long>(to_int(b, k))));
+                break;
+            case Abs:
+                if (ka == kIntCell && a.whole(k) != INT64_MIN)
+                    set_int(out, k, static_cast<int64_t>(std::llabs(a.whole(k))));
+                else
+                    set_real(out, k, std::fabs(number_at(a, k)));
+                break;
+            case Round:
+            case Truncate: {
+                // As call: a huge count of places is clamped before it can wrap.
+                int places = static_cast<int>(std::clamp<int64_t>(to_int(b, k), -400, 400));
+                set_real(out, k,
+                         fn == Round ? rt::Round(number_at(a, k), places)
+                                     : rt::Truncate(number_at(a, k), places));
+                break;
+            }
+        }
+    }
+    texts.finish(out);
+}
+
+void eval_batch(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValues& out) {
+    if (n.op == Op::Column) return read_column(n, st, rows, out);
+    // What reads no column is the same for every row: evaluated once.
+    if (!n.reads_column) {
+        out = constant(eval(n, EvalContext{}));
+        return;
+    }
+    const size_t size = rows.size();
+    switch (n.op) {
+        case Op::Neg: {
+            ColumnValues a;
+            eval_batch(*n.kids[0], st, rows, a);
+            start(out, size);
+            for (size_t k = 0; k < size; ++k) {
+                const uint8_t ka = a.kind[k & a.mask];
+                if (ka == kNullCell) continue;
+                if (ka == kIntCell && a.whole(k) != INT64_MIN)
+                    set_int(out, k, -a.whole(k));
+                else
+                    set_real(out, k, -number_at(a, k));
+            }
+            return;
+        }
+        case Op::Not: {
+            ColumnValues a;
+            eval_batch(*n.kids[0], st, rows, a);
+            start(out, size);
+            for (size_t k = 0; k < size; ++k)
+                if (a.kind[k & a.mask] != kNullCell) set_int(out, k, !truthy_at(a, k));
+            return;
+        }
+        case Op::And:
+        case Op::Or:
+            return logic_batch(n, st, rows, out);
+        case Op::Call:
+            return call_batch(n, st, rows, out);
+        default:
+            break;
+    }
+    if (compare_column(n, st, rows, out)) return;
+    ColumnValues a, b;
+    eval_batch(*n.kids[0], st, rows, a);
+    eval_batch(*n.kids[1], st, rows, b);
+    start(out, size);
+    switch (n.op) {
+        case Op::Add:
+            return arith_batch<Op::Add>(a, b, size, out);
+        case Op::Sub:
+            return arith_batch<Op::Sub>(a, b, size, out);
+        case Op::Mul:
+            return arith_batch<Op::Mul>(a, b, size, out);
+        case Op::Div:
+            return arith_batch<Op::Div>(a, b, size, out);
+        case Op::Pow:
+            return arith_batch<Op::Pow>(a, b, size, out);
+        case Op::Eq:
+            return compare_batch(a, b, size, out, [](int c) { return c == 0; });
+        case Op::Ne:
+            return compare_batch(a, b, size, out, [](int c) { return c != 0; });
+        case Op::Lt:
+            return compare_batch(a, b, size, out, [](int c) { return c < 0; });
+        case Op::Gt:
+            return compare_batch(a, b, size, out, [](int c) { return c > 0; });
+        case Op::Le:
+            return compare_batch(a, b, size, out, [](int c) { return c <= 0; });
+        default:
+            return compare_batch(a, b, size, out, [](int c) { return c >= 0; });
+    }
+}
+
+// Evaluates `n` over `rows` a chunk at a time: each(first, chunk) for the
+// rows from `first` on.
+template <class Each>
+void eval_chunks(const ExprNode& n, const ColumnStore& st, Rows rows, Each&& each) {
+    ColumnValues v;
+    for (size_t at = 0; at < rows.size(); at += kChunkRows) {
+        eval_batch(n, st, rows.subspan(at, std::min(kChunkRows, rows.size() - at)), v);
+        each(at, v);
+    }
+}
+
+// aggregate's loop over the report's rows, on a batch.
+bool aggregate_batch(const ExprNode& n, const Report& r, Value& result) {
+    const ExprNode& arg = *n.kids[0];
+    if (!covered(arg, r.store())) return false;
+    Rows rows = detail::ReportAccess::primary_rows(r);
+    const bool min = n.name == "min", max = n.name == "max";
+    long count = 0;
+    double sum = 0;
+    bool numeric_sum = true;
+    ColumnValues best;  // the least or greatest so far, once there is one
+    eval_chunks(arg, r.store(), rows, [&](size_t first, const ColumnValues& v) {
+        const size_t size = std::min(kChunkRows, rows.size() - first);
+        for (size_t k = 0; k < size; ++k) {
+            const uint8_t kind = v.kind[k & v.mask];
+            if (kind == kNullCell) continue;
+            ++count;
+            if (is_num(kind))
+                sum += number_at(v, k);
+            else
+                numeric_sum = false;
+            if (min || max) {
+                int c = best.kind.empty() ? 0 : compare_at(v, k, best, 0);
+                if (best.kind.empty() || (min && c < 0) || (max && c > 0))
+                    best = constant(v.value(k));
+            }
+        }
+    });
+    result = aggregate_result(n.name, count, numeric_sum ? &sum : nullptr,
+                              best.kind.empty() ? Value() : best.value(0));
+    return true;
+}
+
 }  // namespace
+
+double ColumnValues::number(size_t i) const {
+    return number_at(*this, i);
+}
+
+Value ColumnValues::value(size_t i) const {
+    switch (kind[i & mask]) {
+        case kIntCell:
+            return Value(static_cast<long long>(whole(i)));
+        case kRealCell:
+            return Value(real(i));
+        case kTextCell:
+            return Value(std::string(text_at(i)));
+        case kDateCell:
+            return Value(unpack_date(whole(i)));
+        default:
+            return Value();
+    }
+}
+
+bool ColumnValues::numbers_only() const {
+    return std::all_of(kind.begin(), kind.end(),
+                       [](uint8_t k) { return k == kNullCell || is_num(k); });
+}
+
+bool ColumnValues::texts_only() const {
+    return std::all_of(kind.begin(), kind.end(),
+                       [](uint8_t k) { return k == kNullCell || k == kTextCell; });
+}
+
+bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
+                               ColumnValues& out) const {
+    if (!root_ || has_aggregate_ || !covered(*root_, store)) return false;
+    if (!root_->reads_column) {
+        out = constant(eval(*root_, EvalContext{}));
+        return true;
+    }
+    start(out, rows.size());
+    eval_chunks(*root_, store, rows, [&](size_t first, ColumnValues& v) {
+        const size_t size = std::min(kChunkRows, rows.size() - first);
+        for (size_t k = 0; k < size; ++k) {
+            out.kind[first + k] = v.kind[k & v.mask];
+            out.num[first + k] = v.num[k & v.mask];
+        }
+        if (!v.text.empty()) {
+            if (out.text.empty()) out.text.resize(rows.size());
+            for (size_t k = 0; k < size; ++k)
+                if (out.kind[first + k] == kTextCell) out.text[first + k] = v.text_at(k);
+        }
+        for (auto& h : v.keep) out.keep.push_back(std::move(h));
+    });
+    return true;
+}
 
 bool Expression::evaluate_rows(const ColumnStore& store, const std::vector<uint32_t>& rows,
                                std::vector<uint8_t>& pass) const {
-    if (!root_ || has_aggregate_) return false;
-    std::vector<uint8_t> v;
-    if (!eval_rows(*root_, store, rows, v)) return false;
-    pass = std::move(v);
+    if (!root_ || has_aggregate_ || !covered(*root_, store)) return false;
+    pass.resize(rows.size());
+    eval_chunks(*root_, store, rows, [&](size_t first, const ColumnValues& v) {
+        const size_t size = std::min(kChunkRows, rows.size() - first);
+        const In x(v);
+        uint8_t* p = pass.data() + first;
+        for (size_t k = 0; k < size; ++k) p[k] = truth(x, v, k);
+    });
     return true;
 }
 

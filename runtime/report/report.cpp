@@ -780,6 +780,7 @@ void Report::sort_by_keys() {
         std::vector<double> number;
         std::vector<int64_t> integer;
         std::vector<Value> values;
+        ColumnValues computed;  // holds the texts of a computed Text key
     };
     std::vector<Key> keys;
     const uint32_t nstore = store_.row_count();
@@ -811,6 +812,29 @@ void Report::sort_by_keys() {
                 else
                     k.integer[idx] = store_.get_int(idx, col);
             }
+        } else if (expr.evaluate_rows(store_, primary_, k.computed)) {
+            // Computed a column at a time; numbers and texts compare as
+            // compare_for_sort has them, so they sort in flat keys too.
+            const ColumnValues& v = k.computed;
+            k.form = v.numbers_only() ? Key::Number : v.texts_only() ? Key::Text : Key::Any;
+            k.null.assign(nstore, 0);
+            if (k.form == Key::Number)
+                k.number.resize(nstore);
+            else if (k.form == Key::Text)
+                k.text.resize(nstore);
+            else
+                k.values.resize(nstore);
+            for (size_t i = 0; i < primary_.size(); ++i) {
+                const uint32_t idx = primary_[i];
+                if (k.form == Key::Any)
+                    k.values[idx] = v.value(i);
+                else if (v.kind_at(i) == ValueKind::Null)
+                    k.null[idx] = 1;
+                else if (k.form == Key::Number)
+                    k.number[idx] = v.number(i);
+                else
+                    k.text[idx] = v.text_at(i);
+            }
         } else {
             k.values.resize(nstore);
             EvalContext ctx{this, 0, 1, 1};
@@ -821,6 +845,10 @@ void Report::sort_by_keys() {
         }
         keys.push_back(std::move(k));
     }
+    if (keys.size() == 1 && keys[0].form == Key::Number)
+        return detail::sort_by_number(primary_, keys[0].null, keys[0].number, keys[0].asc);
+    if (keys.size() == 1 && keys[0].form == Key::Integer)
+        return detail::sort_by_number(primary_, keys[0].null, keys[0].integer, keys[0].asc);
     auto cmp = [&](uint32_t a, uint32_t b) {
         for (const Key& k : keys) {
             int c = 0;

@@ -2,10 +2,12 @@
 // sort, a filter and a display format, on a small report. Input: four lines
 // (expression, sort, filter, format).
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "runtime/report/detail/report_access.h"
+#include "runtime/report/expression.h"
 #include "runtime/report/format.h"
 #include "runtime/report/report.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -52,6 +54,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)v.to_string();
         (void)v.to_int();
     }
+    // Where the expression is evaluated a column at a time, every row has
+    // the row walk's value.
+    Expression e;
+    ColumnValues batch;
+    if (e.parse(parts[0], &r, err) &&
+        e.evaluate_rows(r.store(), detail::ReportAccess::primary_rows(r), batch))
+        for (long row = 1; row <= r.RowCount(); ++row) {
+            Value a = batch.value(static_cast<size_t>(row - 1));
+            Value b = e.evaluate(EvalContext{&r, row, 1, 1});
+            bool nan = a.kind() == rt::ValueKind::Real && b.kind() == rt::ValueKind::Real &&
+                       std::isnan(a.to_double()) && std::isnan(b.to_double());
+            FUZZ_CHECK(nan || a == b, "a column at a time gives the row walk's values");
+        }
     (void)format_value(Value(parts[0]), parts[3]);
     (void)format_value(Value(-1234.5678), parts[3]);
     (void)format_value(Value(rt::DateTime{1999, 12, 31, 23, 59, 59}), parts[3]);

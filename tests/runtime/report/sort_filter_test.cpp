@@ -196,9 +196,9 @@ TEST(ReportTextSort, AgreesWithAPlainStableSort) {
     }
 }
 
-// A filter of column-against-literal comparisons is evaluated a column at a
-// time; it must keep exactly the rows the row-by-row evaluation keeps, nulls
-// and mixed kinds included.
+// A filter is evaluated a column at a time where it can be; it must keep
+// exactly the rows the row-by-row evaluation keeps, nulls and mixed kinds
+// included.
 TEST_F(ReportSortFilter, ColumnAtATimeFilterAgreesWithRowByRow) {
     struct Case {
         const char* filter;
@@ -214,10 +214,12 @@ TEST_F(ReportSortFilter, ColumnAtATimeFilterAgreesWithRowByRow) {
         {"score", true},
         {"1 and id > 2", true},
         {"id > 2 and 0", true},
-        {"code > 5", false},  // a text column against a number: row by row
+        {"code > 5", true},  // a text column against a number: as numbers where it is one
         {"name = 'Alpha' or code = '100'", true},
         {"score > 450 and name = 'R'", true},
-        {"upper(name) = 'ALPHA'", false},
+        {"upper(name) = 'ALPHA'", true},
+        {"score / 0 > 1 or code + name = '10beta'", true},
+        {"getrow() > 2 and score > 0", false},  // the row's own number: row by row
     };
     std::vector<uint32_t> rows(r.store().row_count());
     for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = i;
