@@ -30,15 +30,44 @@ namespace {
 
 using Access = detail::ReportAccess;
 
+// Room for the text of any number or date cell on the writers' fast path.
+constexpr size_t kCellRoom = 24;
+
 // ---------------------------------------------------------------------------
 // Cell texts
+
+// Writes -m / 10^k (when `negative`) or m / 10^k, k >= 1, m not a multiple
+// of 10, m / 10^k below 1e9: the text number_to_text gives such a decimal,
+// except near a power of ten (the first seven digits 1000000 or 9999999),
+// where it counts the leading place another way: nullptr there. Writes at
+// most 18 bytes.
+char* put_decimal_digits(char* p, bool negative, uint64_t m, int k) {
+    char digits[24];
+    char* e = std::to_chars(digits, digits + sizeof digits, m).ptr;
+    const int nd = static_cast<int>(e - digits);
+    char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
+    std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
+    const std::string_view h(head, 7);
+    if (h == "1000000" || h == "9999999") return nullptr;
+    if (negative) *p++ = '-';
+    if (nd <= k) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int z = nd; z < k; ++z) *p++ = '0';
+        std::memcpy(p, digits, static_cast<size_t>(nd));
+        return p + nd;
+    }
+    std::memcpy(p, digits, static_cast<size_t>(nd - k));
+    p += nd - k;
+    *p++ = '.';
+    std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
+    return p + k;
+}
 
 // The text of v when it is a decimal of at most six places below 1e9 (money,
 // measures): m / 10^k == v for the fewest places k means those digits are the
 // shortest that read back as v, and at these sizes no other text of k places
-// does, so they are number_to_text's digits. Writes at most 18 bytes; returns
-// nullptr for any other value, and near a power of ten, where number_to_text
-// counts the leading place another way.
+// does, so they are number_to_text's digits. nullptr for any other value.
 char* put_short_decimal(char* p, double v) {
     static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const double mag = std::fabs(v);
@@ -46,39 +75,33 @@ char* put_short_decimal(char* p, double v) {
     for (int k = 1; k <= 6; ++k) {
         const double m = std::nearbyint(mag * kScale[k]);
         if (m / kScale[k] != mag) continue;
-        char digits[24];
-        char* e = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(m)).ptr;
-        const int nd = static_cast<int>(e - digits);
-        char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
-        std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
-        const std::string_view h(head, 7);
-        if (h == "1000000" || h == "9999999") return nullptr;
-        if (v < 0) *p++ = '-';
-        if (nd <= k) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int z = nd; z < k; ++z) *p++ = '0';
-            std::memcpy(p, digits, static_cast<size_t>(nd));
-            return p + nd;
-        }
-        std::memcpy(p, digits, static_cast<size_t>(nd - k));
-        p += nd - k;
-        *p++ = '.';
-        std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
-        return p + k;
+        return put_decimal_digits(p, v < 0, static_cast<uint64_t>(m), k);
     }
     return nullptr;
 }
 
+// A real the store keeps as m / 10^k (k <= 6, |m| < 2^31): with its trailing
+// zeros dropped these are the fewest places that give the value, the digits
+// put_short_decimal would find, without the search.
+char* put_scaled_decimal(char* p, int64_t m, int k) {
+    while (k > 0 && m % 10 == 0) {
+        m /= 10;
+        --k;
+    }
+    if (k == 0) return std::to_chars(p, p + kCellRoom, m).ptr;
+    return put_decimal_digits(p, m < 0, static_cast<uint64_t>(m < 0 ? -m : m), k);
+}
+
 // Writes a number or date cell at p, which has room for kCellRoom bytes;
 // returns the end, or nullptr for a number whose text is longer.
-constexpr size_t kCellRoom = 24;
 char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
     if (cv.null) return p;
     switch (kind) {
         case ColumnKind::Integer:
             return std::to_chars(p, p + kCellRoom, cv.i).ptr;
         case ColumnKind::Real: {
+            if (cv.places >= 0)
+                if (char* e = put_scaled_decimal(p, cv.i, cv.places)) return e;
             double v = cv.r;
             // The range first: converting a value beyond 64 bits is undefined.
             if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v)))

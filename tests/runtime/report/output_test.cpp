@@ -526,3 +526,70 @@ TEST(ReportSaveAs, RealCellsAreTheNumberTexts) {
         at = end + 1;
     }
 }
+
+// Reals the store keeps as decimals of up to six places go out as exactly
+// number_to_text's texts too: a column for each number of places, with
+// values at the 32-bit limit, near powers of ten, negative, and with fewer
+// places than the column's.
+TEST(ReportSaveAs, DecimalCellsAreTheNumberTexts) {
+    std::mt19937_64 rng(3);
+    Definition d;
+    std::vector<ColumnKind> kinds;
+    for (int k = 1; k <= 6; ++k) {
+        d.columns.push_back({"d" + std::to_string(k), "decimal(6)"});
+        kinds.push_back(ColumnKind::Real);
+    }
+    ColumnStore st(kinds);
+    std::vector<uint32_t> order;
+    std::vector<std::vector<double>> cols(6);
+    for (int k = 1; k <= 6; ++k) {
+        const double scale = std::pow(10.0, k);
+        const int64_t most = 2147483647;
+        auto& v = cols[k - 1];
+        for (int64_t m : {most, -most, int64_t(1), int64_t(-1), int64_t(10), int64_t(1000000),
+                          int64_t(9999999), int64_t(10000001), int64_t(99999995)})
+            v.push_back(double(m) / scale);
+        for (double x : {0.1, 0.01, 0.999999, 1000000.1, 9999999.9, 100000.5, 0.5, 7.0})
+            if (std::fabs(x * scale) <= double(most) && std::nearbyint(x * scale) / scale == x)
+                v.push_back(x);
+        for (int i = 0; i < 3000; ++i) {
+            const int places = int(rng() % (k + 1));
+            const int64_t m =
+                (int64_t(rng() % (2 * most)) - most) / int64_t(std::pow(10, k - places));
+            v.push_back(double(m) / std::pow(10.0, places));
+        }
+    }
+    size_t rows = 0;
+    for (const auto& v : cols) rows = std::max(rows, v.size());
+    for (size_t i = 0; i < rows; ++i) {
+        uint32_t k = st.append_row();
+        order.push_back(k);
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (i < cols[c].size()) st.set_real(k, c, cols[c][i]);
+    }
+    std::string want;
+    for (size_t i = 0; i < rows; ++i) {
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (c) want += ',';
+            if (i >= cols[c].size()) continue;
+            const double x = st.get_real(uint32_t(i), c);
+            ASSERT_EQ(x, cols[c][i]);
+            const bool whole = x == double(int64_t(x));
+            want += whole ? std::to_string(int64_t(x)) : rt::number_to_text(x);
+        }
+        want += "\r\n";
+    }
+    // Every column must have stayed decimal, or this tests the other path.
+    ColumnStore::RowReader reader(st);
+    for (size_t c = 0; c < cols.size(); ++c) ASSERT_GE(reader.read(0)[c].places, 0) << c;
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string got = csv_text(r, false);
+    size_t at = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        size_t end = want.find('\n', at);
+        ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << i;
+        at = end + 1;
+    }
+    EXPECT_EQ(got.size(), want.size());
+}
