@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -350,24 +351,69 @@ class PartFile {
     std::string target_, dir_, path_;
 };
 
-// What one scan of a field finds in its bytes.
-enum : uint8_t { kQuote = 1, kUnclean = 2 };
+// What one scan of a field finds in its bytes. kFormula marks the bytes a
+// formula may begin with (see looks_like_formula) and is not part of a scan.
+enum : uint8_t { kQuote = 1, kUnclean = 2, kFormula = 4 };
 
 struct ByteClasses {
     uint8_t of[256] = {};
+    // The separator, '"', CR and LF, each in every byte of a word, for the
+    // scan eight bytes at a time.
+    uint64_t lanes[4];
     explicit ByteClasses(char sep) {
         for (int c = 0x80; c < 256; ++c) of[c] = kUnclean;
         of[0] = kUnclean;
-        for (unsigned char c : {static_cast<unsigned char>(sep), static_cast<unsigned char>('"'),
-                                static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
-            of[c] |= kQuote;
+        const unsigned char quoted[] = {
+            static_cast<unsigned char>(sep), static_cast<unsigned char>('"'),
+            static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')};
+        for (int i = 0; i < 4; ++i) {
+            of[quoted[i]] |= kQuote;
+            lanes[i] = quoted[i] * kOnes;
+        }
+        for (unsigned char c : std::string_view("=+-@\t\r")) of[c] |= kFormula;
+    }
+    static constexpr uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr uint64_t kHighs = 0x8080808080808080ull;
+    // Whether any byte of w is zero: exact (a borrow can mark a byte wrongly
+    // only above a byte that is zero, so never when none is).
+    static uint64_t zero_byte(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+    // Whether any byte of w is one the scan looks for: NUL, >= 0x80, or a
+    // quoted byte.
+    uint64_t marked(uint64_t w) const {
+        return (w & kHighs) | zero_byte(w) | zero_byte(w ^ lanes[0]) | zero_byte(w ^ lanes[1]) |
+               zero_byte(w ^ lanes[2]) | zero_byte(w ^ lanes[3]);
     }
 };
 
+// kQuote and kUnclean as the bytes of v have them. Most fields have neither:
+// those are proved clean eight bytes at a time (the last word overlapping
+// the one before), and only a field with a marked word is read byte by byte.
 uint8_t scan_field(const ByteClasses& classes, std::string_view v) {
+    const char* p = v.data();
+    const size_t n = v.size();
+    auto word = [](const char* q) {
+        uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        return w;
+    };
+    uint64_t any = 0;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n && !any; i += 8) any = classes.marked(word(p + i));
+        any |= classes.marked(word(p + n - 8));
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        any = classes.marked(a | uint64_t(b) << 32);
+    } else {
+        uint8_t found = 0;
+        for (size_t i = 0; i < n; ++i) found |= classes.of[static_cast<unsigned char>(p[i])];
+        return found & (kQuote | kUnclean);
+    }
+    if (!any) return 0;
     uint8_t found = 0;
     for (unsigned char c : v) found |= classes.of[c];
-    return found;
+    return found & (kQuote | kUnclean);
 }
 
 void csv_quoted(std::string& out, std::string_view v) {
@@ -420,9 +466,8 @@ bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& h
 // carriage return before one) as a formula. Such a text goes out with a
 // leading apostrophe, as spreadsheet exporters write it, unless it is a plain
 // number and so no formula; number columns are written as they are.
-bool looks_like_formula(std::string_view v) {
-    return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos &&
-           !IsNumber(v);
+bool looks_like_formula(const ByteClasses& classes, std::string_view v) {
+    return !v.empty() && (classes.of[static_cast<unsigned char>(v[0])] & kFormula) && !IsNumber(v);
 }
 
 // One row of delimited text: CSV quoted as RFC 4180 has it, tab-separated
@@ -430,53 +475,81 @@ bool looks_like_formula(std::string_view v) {
 // The whole row is read in one call, its cells from the current segments,
 // and written through a pointer into room made once for the row; a cell
 // that needs quoting or cleaning takes the slower path through strings.
-void delimited_row(std::string& out, const ColumnStore& st, ColumnStore::RowReader& reader,
-                   uint32_t idx, size_t n, char sep, std::string& text) {
-    static const ByteClasses csv_classes(','), tab_classes('\t');
-    const ByteClasses& classes = sep == ',' ? csv_classes : tab_classes;
+// What the rows of one delimited text have in common.
+struct DelimitedPlan {
+    DelimitedPlan(const ColumnStore& st, size_t n, char sep)
+        : sep(sep), classes(sep == ',' ? csv_classes() : tab_classes()) {
+        fixed_room = 2;  // the line end
+        for (size_t c = 0; c < n; ++c) {
+            kinds.push_back(st.kind(c));
+            fixed_room += 1 + (kinds[c] == ColumnKind::Text ? 0 : kCellRoom);
+            if (kinds[c] == ColumnKind::Text) texts.push_back(c);
+        }
+    }
+    static const ByteClasses& csv_classes() {
+        static const ByteClasses c(',');
+        return c;
+    }
+    static const ByteClasses& tab_classes() {
+        static const ByteClasses c('\t');
+        return c;
+    }
+    char sep;
+    const ByteClasses& classes;
+    std::vector<ColumnKind> kinds;
+    std::vector<size_t> texts;  // the text columns
+    size_t fixed_room;          // a row's room but for the bytes of its texts
+};
+
+void delimited_row(std::string& out, const DelimitedPlan& plan, ColumnStore::RowReader& reader,
+                   uint32_t idx, std::string& text) {
+    const char sep = plan.sep;
+    const ByteClasses& classes = plan.classes;
+    const size_t n = plan.kinds.size();
     const ColumnStore::CellView* cells = reader.read(idx);
-    auto room_of = [&](size_t c) {
-        const ColumnStore::CellView& cv = cells[c];
-        return 1 + (st.kind(c) != ColumnKind::Text ? kCellRoom : cv.null ? 0 : cv.t.size());
-    };
-    size_t rem = 2;  // the line end
-    for (size_t c = 0; c < n; ++c) rem += room_of(c);
+    size_t room = plan.fixed_room;
+    for (size_t c : plan.texts)
+        if (!cells[c].null) room += cells[c].t.size();
     size_t at = out.size();
-    out.resize(at + rem);
+    out.resize(at + room);
     char* p = out.data() + at;
     // Ends the fast path at p, lets `write` append to the string, then makes
-    // room for the rest of the row again.
-    auto spill = [&](auto&& write) {
+    // room for the cells after column c again.
+    auto spill = [&](size_t c, auto&& write) {
         out.resize(static_cast<size_t>(p - out.data()));
         write();
+        size_t rest = 2;
+        for (size_t k = c + 1; k < n; ++k)
+            rest += 1 + (plan.kinds[k] != ColumnKind::Text ? kCellRoom
+                         : cells[k].null                   ? 0
+                                                           : cells[k].t.size());
         size_t to = out.size();
-        out.resize(to + rem);
+        out.resize(to + rest);
         p = out.data() + to;
     };
     for (size_t c = 0; c < n; ++c) {
-        rem -= room_of(c);
         if (c) *p++ = sep;
         const ColumnStore::CellView& cv = cells[c];
-        const ColumnKind kind = st.kind(c);
+        const ColumnKind kind = plan.kinds[c];
         if (kind != ColumnKind::Text) {
             // Numbers and dates are plain ASCII with no separator, quote or
             // line break in them.
             if (char* e = put_value(p, kind, cv))
                 p = e;
             else
-                spill([&] { append_value(out, kind, cv); });
+                spill(c, [&] { append_value(out, kind, cv); });
             continue;
         }
         if (cv.null) continue;
         std::string_view v = cv.t;
         uint8_t found = scan_field(classes, v);
-        bool formula = sep == ',' && looks_like_formula(v);
+        bool formula = sep == ',' && looks_like_formula(classes, v);
         if (!formula && !found) {
             std::memcpy(p, v.data(), v.size());
             p += v.size();
             continue;
         }
-        spill([&] {
+        spill(c, [&] {
             text.clear();
             if (formula) text += '\'';
             if (found & kUnclean)
@@ -520,15 +593,13 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
         if (detail) *detail = f.error();
         return SaveResult::FileError;
     }
-    const auto& d = r.definition();
     const ColumnStore& st = r.store();
-    const size_t n = d.columns.size();
+    const DelimitedPlan plan(st, r.definition().columns.size(), sep);
     std::string text;
     ColumnStore::RowReader reader(st);
     bool ok = write_rows(
         f, r, headings, headings ? delimited_head(r, sep) : std::string(),
-        [&](std::string& out, uint32_t idx) { delimited_row(out, st, reader, idx, n, sep, text); },
-        "");
+        [&](std::string& out, uint32_t idx) { delimited_row(out, plan, reader, idx, text); }, "");
     if (!ok) {
         if (detail) *detail = f.error();
         return SaveResult::WriteError;
@@ -970,13 +1041,12 @@ class FileReader {
 }  // namespace
 
 std::string csv_text(const Report& report, bool headings, char sep) {
-    const auto& d = report.definition();
     const ColumnStore& st = report.store();
+    const DelimitedPlan plan(st, report.definition().columns.size(), sep);
     std::string out = headings ? delimited_head(report, sep) : std::string();
     std::string text;
     ColumnStore::RowReader reader(st);
-    for (uint32_t idx : Access::primary_rows(report))
-        delimited_row(out, st, reader, idx, d.columns.size(), sep, text);
+    for (uint32_t idx : Access::primary_rows(report)) delimited_row(out, plan, reader, idx, text);
     return out;
 }
 
@@ -1009,8 +1079,14 @@ SaveResult write_as(const Report& report, const std::string& path, SaveAsType ty
     }
     PartFile part(path);
     if (!part.make(*detail)) return SaveResult::FileError;
+    auto t0 = std::chrono::steady_clock::now();
     SaveResult result = write_format(report, part.path(), part.dir(), type, headings, detail);
+    auto t1 = std::chrono::steady_clock::now();
     if (result == SaveResult::Success && !part.commit(*detail)) result = SaveResult::WriteError;
+    auto t2 = std::chrono::steady_clock::now();
+    if (getenv("EXPORT_TIMES"))
+        fprintf(stderr, "write %.4f commit %.4f\n", std::chrono::duration<double>(t1 - t0).count(),
+                std::chrono::duration<double>(t2 - t1).count());
     return result;
 }
 

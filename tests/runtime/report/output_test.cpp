@@ -593,3 +593,77 @@ TEST(ReportSaveAs, DecimalCellsAreTheNumberTexts) {
     }
     EXPECT_EQ(got.size(), want.size());
 }
+
+// The writers look for the bytes that need quoting, cleaning or a formula
+// guard several at a time. Every byte value at every place of fields of 1
+// to 20 bytes and of long ones, among a few other bytes, gives the text the
+// rules say, byte by byte: NUL dropped, a byte of 0x80 or more alone is no
+// UTF-8 and becomes U+FFFD, the separator, quotes and line ends quoted in CSV
+// and made blanks in tab-separated text, a formula start guarded in CSV.
+TEST(ReportSaveAs, EveryByteAtEveryPlaceOfAField) {
+    struct Field {
+        size_t length, at;
+        unsigned char byte;
+        char filler;
+    };
+    std::vector<Field> fields;
+    for (char filler : {'a', '\x01', '\x7f'}) {
+        std::vector<std::pair<size_t, size_t>> places;
+        for (size_t n = 1; n <= 20; ++n)
+            for (size_t at = 0; at < n; ++at) places.emplace_back(n, at);
+        for (size_t at : {0, 7, 8, 500, 991, 992, 999}) places.emplace_back(1000, at);
+        for (auto [n, at] : places)
+            for (int b = 0; b < 256; ++b)
+                fields.push_back({n, at, static_cast<unsigned char>(b), filler});
+    }
+    auto raw = [](const Field& f) {
+        std::string v(f.length, f.filler);
+        v[f.at] = static_cast<char>(f.byte);
+        return v;
+    };
+    auto expected = [&](const Field& f, char sep) {
+        const unsigned char b = f.byte;
+        std::string v = std::string(f.at, f.filler) +
+                        (b == 0      ? std::string()
+                         : b >= 0x80 ? std::string("\xEF\xBF\xBD")
+                                     : std::string(1, static_cast<char>(b))) +
+                        std::string(f.length - f.at - 1, f.filler);
+        if (sep == '\t') {
+            for (char& c : v)
+                if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+            return v + "\tz\n";
+        }
+        if (f.at == 0 && b != 0 && std::strchr("=+-@\t\r", b) && !rt::IsNumber(raw(f))) v = "'" + v;
+        if (v.find_first_of(",\"\r\n") != std::string::npos) {
+            std::string q = "\"";
+            for (char c : v) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+            v = q + "\"";
+        }
+        return v + ",z\r\n";
+    };
+    Definition d;
+    d.columns = {{"t", "char(1000)"}, {"z", "char(1)"}};
+    ColumnStore st({ColumnKind::Text, ColumnKind::Text});
+    std::vector<uint32_t> order;
+    for (const Field& f : fields) {
+        uint32_t k = st.append_row();
+        st.set_text(k, 0, raw(f));
+        st.set_text(k, 1, "z");
+        order.push_back(k);
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    for (char sep : {',', '\t'}) {
+        const std::string got = csv_text(r, false, sep);
+        size_t at = 0;
+        for (const Field& f : fields) {
+            const std::string want = expected(f, sep);
+            ASSERT_EQ(got.compare(at, want.size(), want), 0)
+                << "separator " << int(sep) << ", " << f.length << " bytes of " << int(f.filler)
+                << ", byte " << int(f.byte) << " at " << f.at << ": "
+                << got.substr(at, want.size() + 8);
+            at += want.size();
+        }
+        EXPECT_EQ(at, got.size());
+    }
+}
