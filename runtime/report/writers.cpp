@@ -37,32 +37,90 @@ constexpr size_t kCellRoom = 24;
 // ---------------------------------------------------------------------------
 // Cell texts
 
+constexpr uint64_t kPow10u[20] = {1ull,
+                                  10ull,
+                                  100ull,
+                                  1000ull,
+                                  10000ull,
+                                  100000ull,
+                                  1000000ull,
+                                  10000000ull,
+                                  100000000ull,
+                                  1000000000ull,
+                                  10000000000ull,
+                                  100000000000ull,
+                                  1000000000000ull,
+                                  10000000000000ull,
+                                  100000000000000ull,
+                                  1000000000000000ull,
+                                  10000000000000000ull,
+                                  100000000000000000ull,
+                                  1000000000000000000ull,
+                                  10000000000000000000ull};
+
+int digit_count(uint64_t v) {
+    int n = 1;
+    while (n < 20 && v >= kPow10u[n]) ++n;
+    return n;
+}
+
+// Writes the last `nd` decimal digits of v (leading zeros included) so that
+// they end just before e, two at a time.
+void digits_back(char* e, uint64_t v, int nd) {
+    static constexpr char kPairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+        "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+        "888990919293949596979899";
+    for (; nd >= 2; nd -= 2) {
+        e -= 2;
+        std::memcpy(e, kPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (nd) *--e = static_cast<char>('0' + v % 10);
+}
+
+// The decimal text of a whole number, as std::to_chars writes it.
+char* put_int(char* p, int64_t v) {
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    const int nd = digit_count(u);
+    digits_back(p + nd, u, nd);
+    return p + nd;
+}
+
 // Writes -m / 10^k (when `negative`) or m / 10^k, k >= 1, m not a multiple
 // of 10, m / 10^k below 1e9: the text number_to_text gives such a decimal,
 // except near a power of ten (the first seven digits 1000000 or 9999999),
 // where it counts the leading place another way: nullptr there. Writes at
 // most 18 bytes.
 char* put_decimal_digits(char* p, bool negative, uint64_t m, int k) {
-    char digits[24];
-    char* e = std::to_chars(digits, digits + sizeof digits, m).ptr;
-    const int nd = static_cast<int>(e - digits);
-    char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
-    std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
-    const std::string_view h(head, 7);
-    if (h == "1000000" || h == "9999999") return nullptr;
+    const int nd = digit_count(m);
+    // The first seven digits, padded with zeros, 1000000 or 9999999.
+    const bool near_power = nd >= 7
+                                ? (m >= kPow10u[nd - 1] && m < kPow10u[nd - 1] + kPow10u[nd - 7]) ||
+                                      m >= kPow10u[nd] - kPow10u[nd - 7]
+                                : m == kPow10u[nd - 1];
+    if (near_power) return nullptr;
     if (negative) *p++ = '-';
     if (nd <= k) {
         *p++ = '0';
         *p++ = '.';
         for (int z = nd; z < k; ++z) *p++ = '0';
-        std::memcpy(p, digits, static_cast<size_t>(nd));
+        digits_back(p + nd, m, nd);
         return p + nd;
     }
-    std::memcpy(p, digits, static_cast<size_t>(nd - k));
-    p += nd - k;
-    *p++ = '.';
-    std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
-    return p + k;
+    char* const end = p + nd + 1;
+    char* q = end;
+    for (int i = 0; i < k; ++i) {
+        *--q = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    *--q = '.';
+    digits_back(q, m, nd - k);
+    return end;
 }
 
 // The text of v when it is a decimal of at most six places below 1e9 (money,
@@ -89,7 +147,7 @@ char* put_scaled_decimal(char* p, int64_t m, int k) {
         m /= 10;
         --k;
     }
-    if (k == 0) return std::to_chars(p, p + kCellRoom, m).ptr;
+    if (k == 0) return put_int(p, m);
     return put_decimal_digits(p, m < 0, static_cast<uint64_t>(m < 0 ? -m : m), k);
 }
 
@@ -99,14 +157,14 @@ char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
     if (cv.null) return p;
     switch (kind) {
         case ColumnKind::Integer:
-            return std::to_chars(p, p + kCellRoom, cv.i).ptr;
+            return put_int(p, cv.i);
         case ColumnKind::Real: {
             if (cv.places >= 0)
                 if (char* e = put_scaled_decimal(p, cv.i, cv.places)) return e;
             double v = cv.r;
             // The range first: converting a value beyond 64 bits is undefined.
             if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v)))
-                return std::to_chars(p, p + kCellRoom, static_cast<int64_t>(v)).ptr;
+                return put_int(p, static_cast<int64_t>(v));
             if (char* e = put_short_decimal(p, v)) return e;
             std::string t = number_to_text(v);
             if (t.size() > kCellRoom) return nullptr;
@@ -385,35 +443,48 @@ struct ByteClasses {
     }
 };
 
-// kQuote and kUnclean as the bytes of v have them. Most fields have neither:
-// those are proved clean eight bytes at a time (the last word overlapping
-// the one before), and only a field with a marked word is read byte by byte.
+// kQuote and kUnclean as the bytes of v have them.
 uint8_t scan_field(const ByteClasses& classes, std::string_view v) {
-    const char* p = v.data();
-    const size_t n = v.size();
-    auto word = [](const char* q) {
-        uint64_t w;
-        std::memcpy(&w, q, sizeof w);
-        return w;
-    };
-    uint64_t any = 0;
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n && !any; i += 8) any = classes.marked(word(p + i));
-        any |= classes.marked(word(p + n - 8));
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        any = classes.marked(a | uint64_t(b) << 32);
-    } else {
-        uint8_t found = 0;
-        for (size_t i = 0; i < n; ++i) found |= classes.of[static_cast<unsigned char>(p[i])];
-        return found & (kQuote | kUnclean);
-    }
-    if (!any) return 0;
     uint8_t found = 0;
     for (unsigned char c : v) found |= classes.of[c];
     return found & (kQuote | kUnclean);
+}
+
+// Copies v to p and answers whether none of its bytes needs quoting or
+// cleaning, as scan_field would. Most fields have none: they are copied and
+// proved plain eight bytes at a time (the last word overlapping the one
+// before, four-byte halves for short fields). When some byte does, what it
+// left at p is to be written over.
+bool copy_plain(char* p, const ByteClasses& classes, std::string_view v) {
+    const char* s = v.data();
+    const size_t n = v.size();
+    uint64_t any = 0;
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, s + i, 8);
+            any |= classes.marked(w);
+            std::memcpy(p + i, &w, 8);
+        }
+        std::memcpy(&w, s + n - 8, 8);
+        any |= classes.marked(w);
+        std::memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        any = classes.marked(a | uint64_t(b) << 32);
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + n - 4, &b, 4);
+    } else {
+        uint8_t found = 0;
+        for (size_t i = 0; i < n; ++i) {
+            found |= classes.of[static_cast<unsigned char>(s[i])];
+            p[i] = s[i];
+        }
+        return !(found & (kQuote | kUnclean));
+    }
+    return !any;
 }
 
 void csv_quoted(std::string& out, std::string_view v) {
@@ -542,13 +613,12 @@ void delimited_row(std::string& out, const DelimitedPlan& plan, ColumnStore::Row
         }
         if (cv.null) continue;
         std::string_view v = cv.t;
-        uint8_t found = scan_field(classes, v);
         bool formula = sep == ',' && looks_like_formula(classes, v);
-        if (!formula && !found) {
-            std::memcpy(p, v.data(), v.size());
+        if (!formula && copy_plain(p, classes, v)) {
             p += v.size();
             continue;
         }
+        uint8_t found = scan_field(classes, v);
         spill(c, [&] {
             text.clear();
             if (formula) text += '\'';

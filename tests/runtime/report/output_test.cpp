@@ -667,3 +667,28 @@ TEST(ReportSaveAs, EveryByteAtEveryPlaceOfAField) {
         EXPECT_EQ(at, got.size());
     }
 }
+
+// Whole numbers are written digit by digit: every length, both signs, the
+// ends of 64 bits.
+TEST(ReportSaveAs, IntegerCellsAreTheirDigits) {
+    std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX, INT64_MIN + 1};
+    for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 10 * p - 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    Definition d;
+    d.columns = {{"n", "decimal(0)"}};
+    ColumnStore st({ColumnKind::Integer});
+    std::vector<uint32_t> order;
+    std::string want;
+    for (int64_t v : values) {
+        uint32_t k = st.append_row();
+        st.set_int(k, 0, v);
+        order.push_back(k);
+        want += std::to_string(v) + "\r\n";
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    EXPECT_EQ(csv_text(r, false), want);
+}
