@@ -66,11 +66,12 @@ int digit_count(uint64_t v) {
 
 // Writes the last `nd` decimal digits of v (leading zeros included) so that
 // they end just before e, two at a time.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+    "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+    "888990919293949596979899";
+
 void digits_back(char* e, uint64_t v, int nd) {
-    static constexpr char kPairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
-        "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
-        "888990919293949596979899";
     for (; nd >= 2; nd -= 2) {
         e -= 2;
         std::memcpy(e, kPairs + 2 * (v % 100), 2);
@@ -172,25 +173,27 @@ char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
             return p + t.size();
         }
         case ColumnKind::Date: {
-            DateTime d = unpack_date(cv.i);
-            if (d.year < 0 || d.year > 9999) return nullptr;
-            auto two = [](char* q, int v) {
-                q[0] = static_cast<char>('0' + v / 10);
-                q[1] = static_cast<char>('0' + v % 10);
-            };
-            two(p, d.year / 100);
-            two(p + 2, d.year % 100);
+            // unpack_date's fields, read without its general signed steps
+            // (a negative packed date has a year before 0: the slow path).
+            if (cv.i < 0) return nullptr;
+            const uint64_t v = static_cast<uint64_t>(cv.i);
+            const uint64_t time = v % 86400, days = v / 86400;
+            const uint64_t months = days / 32, year = months / 13;
+            if (year > 9999) return nullptr;
+            auto two = [](char* q, uint64_t x) { std::memcpy(q, kPairs + 2 * x, 2); };
+            two(p, year / 100);
+            two(p + 2, year % 100);
             p[4] = '-';
-            two(p + 5, d.month);
+            two(p + 5, months % 13);
             p[7] = '-';
-            two(p + 8, d.day);
-            if (d.hour == 0 && d.minute == 0 && d.second == 0) return p + 10;
+            two(p + 8, days % 32);
+            if (time == 0) return p + 10;
             p[10] = ' ';
-            two(p + 11, d.hour);
+            two(p + 11, time / 3600);
             p[13] = ':';
-            two(p + 14, d.minute);
+            two(p + 14, time / 60 % 60);
             p[16] = ':';
-            two(p + 17, d.second);
+            two(p + 17, time % 60);
             return p + 19;
         }
         case ColumnKind::Text:

@@ -692,3 +692,37 @@ TEST(ReportSaveAs, IntegerCellsAreTheirDigits) {
     rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
     EXPECT_EQ(csv_text(r, false), want);
 }
+
+// Dates are written field by field as their ISO texts (no time of day when
+// it is midnight), from the first year to the last and beyond.
+TEST(ReportSaveAs, DateCellsAreTheirIsoTexts) {
+    std::vector<rt::DateTime> dates = {
+        {0, 1, 1},     {9999, 12, 31, 23, 59, 59}, {10000, 1, 1},          {1, 6, 15, 12, 0, 0},
+        {2001, 5, 17}, {2002, 1, 2, 10, 30, 0},    {1999, 12, 31, 0, 0, 1}};
+    std::mt19937 rng(9);
+    for (int i = 0; i < 2000; ++i)
+        dates.push_back({int(rng() % 10002), 1 + int(rng() % 12), 1 + int(rng() % 28),
+                         int(rng() % 24), int(rng() % 60), int(rng() % 60)});
+    Definition d;
+    d.columns = {{"d", "datetime"}};
+    ColumnStore st({ColumnKind::Date});
+    std::vector<uint32_t> order;
+    std::string want;
+    for (const auto& date : dates) {
+        uint32_t k = st.append_row();
+        st.set_int(k, 0, rt::report::pack_date(date));
+        order.push_back(k);
+        std::string iso = date.to_iso();
+        if (date.hour == 0 && date.minute == 0 && date.second == 0) iso.resize(10);
+        want += iso + "\r\n";
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string got = csv_text(r, false);
+    size_t at = 0;
+    for (const auto& date : dates) {
+        size_t end = want.find('\n', at);
+        ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << date.year;
+        at = end + 1;
+    }
+}
