@@ -140,6 +140,13 @@ struct ColumnStore::Segment {
         cap = to;
     }
     bool null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
+    void prefetch(uint32_t r) const {
+        if (i32) __builtin_prefetch(i32.get() + r);
+        if (i64) __builtin_prefetch(i64.get() + r);
+        if (f64) __builtin_prefetch(f64.get() + r);
+        if (off) __builtin_prefetch(off.get() + r);
+        if (mode == Txt && r < filled) __builtin_prefetch(text_at(r).data());
+    }
     void set_null_bit(uint32_t r, bool n) {
         if (n)
             nulls[r >> 6] |= uint64_t(1) << (r & 63);
@@ -581,9 +588,14 @@ const ColumnStore::CellView* ColumnStore::RowReader::read(uint32_t row) {
         for (size_t c = 0; c < segs_.size(); ++c) segs_[c] = s_.segments_[c][si].get();
         seg_ = si;
     }
+    // A scan in storage order reads some forty arrays at once, more streams
+    // than the processor follows by itself: each is fetched rows ahead.
+    constexpr uint32_t kAhead = 64;
+    const bool ahead = (r & 7) == 0;
     for (size_t c = 0; c < segs_.size(); ++c) {
         const Segment& s = *segs_[c];
         CellView& v = cells_[c];
+        if (ahead && r + kAhead < s.cap) s.prefetch(r + kAhead);
         v.null = s.null(r);
         if (v.null) continue;
         switch (s_.kinds_[c]) {
