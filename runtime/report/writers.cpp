@@ -311,7 +311,7 @@ class OutFile {
         if (f_) std::fclose(f_);
     }
     bool ok() const { return f_ && !err_; }
-    void write(const std::string& s) {
+    void write(std::string_view s) {
         if (f_ && !err_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size())
             err_ = errno ? errno : EIO;
     }
@@ -575,8 +575,25 @@ struct DelimitedPlan {
     size_t fixed_room;          // a row's room but for the bytes of its texts
 };
 
-void delimited_row(std::string& out, const DelimitedPlan& plan, ColumnStore::RowReader& reader,
-                   uint32_t idx, std::string& text) {
+// Delimited text written through a pointer: `data` holds the `used` bytes
+// written so far and room after them (its size is the room, so making room
+// costs nothing per row once it is there).
+struct RowBuffer {
+    std::string data;
+    size_t used = 0;
+    char* room_for(size_t n) {
+        if (data.size() < used + n) data.resize(std::max(data.size() * 2, used + n));
+        return data.data() + used;
+    }
+    void append(std::string_view v) {
+        std::memcpy(room_for(v.size()), v.data(), v.size());
+        used += v.size();
+    }
+};
+
+// `text` and `cell` are scratch strings kept by the caller across rows.
+void delimited_row(RowBuffer& out, const DelimitedPlan& plan, ColumnStore::RowReader& reader,
+                   uint32_t idx, std::string& text, std::string& cell) {
     const char sep = plan.sep;
     const ByteClasses& classes = plan.classes;
     const size_t n = plan.kinds.size();
@@ -584,22 +601,22 @@ void delimited_row(std::string& out, const DelimitedPlan& plan, ColumnStore::Row
     size_t room = plan.fixed_room;
     for (size_t c : plan.texts)
         if (!cells[c].null) room += cells[c].t.size();
-    size_t at = out.size();
-    out.resize(at + room);
-    char* p = out.data() + at;
-    // Ends the fast path at p, lets `write` append to the string, then makes
-    // room for the cells after column c again.
+    char* p = out.room_for(room);
+    // A cell of column c that the fast path cannot write: `write` appends
+    // its text to `cell`, which goes in at p with room made again for it
+    // and the cells after it.
     auto spill = [&](size_t c, auto&& write) {
-        out.resize(static_cast<size_t>(p - out.data()));
+        out.used = static_cast<size_t>(p - out.data.data());
+        cell.clear();
         write();
-        size_t rest = 2;
+        size_t rest = 2 + cell.size();
         for (size_t k = c + 1; k < n; ++k)
             rest += 1 + (plan.kinds[k] != ColumnKind::Text ? kCellRoom
                          : cells[k].null                   ? 0
                                                            : cells[k].t.size());
-        size_t to = out.size();
-        out.resize(to + rest);
-        p = out.data() + to;
+        p = out.room_for(rest);
+        std::memcpy(p, cell.data(), cell.size());
+        p += cell.size();
     };
     for (size_t c = 0; c < n; ++c) {
         if (c) *p++ = sep;
@@ -611,7 +628,7 @@ void delimited_row(std::string& out, const DelimitedPlan& plan, ColumnStore::Row
             if (char* e = put_value(p, kind, cv))
                 p = e;
             else
-                spill(c, [&] { append_value(out, kind, cv); });
+                spill(c, [&] { append_value(cell, kind, cv); });
             continue;
         }
         if (cv.null) continue;
@@ -631,19 +648,19 @@ void delimited_row(std::string& out, const DelimitedPlan& plan, ColumnStore::Row
                 text.append(v.data(), v.size());
             if (sep == ',') {
                 if (scan_field(classes, text) & kQuote)
-                    csv_quoted(out, text);
+                    csv_quoted(cell, text);
                 else
-                    out += text;
+                    cell += text;
             } else {
                 for (char& ch : text)
                     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-                out += text;
+                cell += text;
             }
         });
     }
     if (sep == ',') *p++ = '\r';
     *p++ = '\n';
-    out.resize(static_cast<size_t>(p - out.data()));
+    out.used = static_cast<size_t>(p - out.data.data());
 }
 
 std::string delimited_head(const Report& r, char sep) {
@@ -668,12 +685,22 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
     }
     const ColumnStore& st = r.store();
     const DelimitedPlan plan(st, r.definition().columns.size(), sep);
-    std::string text;
+    std::string text, cell;
     ColumnStore::RowReader reader(st);
-    bool ok = write_rows(
-        f, r, headings, headings ? delimited_head(r, sep) : std::string(),
-        [&](std::string& out, uint32_t idx) { delimited_row(out, plan, reader, idx, text); }, "");
-    if (!ok) {
+    // Written a megabyte at a time, so a million rows never sit in one string.
+    constexpr size_t kChunk = 1 << 20;
+    RowBuffer out;
+    out.data.resize(kChunk);
+    if (headings) out.append(delimited_head(r, sep));
+    for (uint32_t idx : Access::primary_rows(r)) {
+        delimited_row(out, plan, reader, idx, text, cell);
+        if (out.used > kChunk - 4096) {
+            f.write(std::string_view(out.data.data(), out.used));
+            out.used = 0;
+        }
+    }
+    f.write(std::string_view(out.data.data(), out.used));
+    if (!f.close()) {
         if (detail) *detail = f.error();
         return SaveResult::WriteError;
     }
@@ -1116,11 +1143,14 @@ class FileReader {
 std::string csv_text(const Report& report, bool headings, char sep) {
     const ColumnStore& st = report.store();
     const DelimitedPlan plan(st, report.definition().columns.size(), sep);
-    std::string out = headings ? delimited_head(report, sep) : std::string();
-    std::string text;
+    RowBuffer out;
+    if (headings) out.append(delimited_head(report, sep));
+    std::string text, cell;
     ColumnStore::RowReader reader(st);
-    for (uint32_t idx : Access::primary_rows(report)) delimited_row(out, plan, reader, idx, text);
-    return out;
+    for (uint32_t idx : Access::primary_rows(report))
+        delimited_row(out, plan, reader, idx, text, cell);
+    out.data.resize(out.used);
+    return std::move(out.data);
 }
 
 namespace {
