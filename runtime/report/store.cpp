@@ -188,9 +188,12 @@ struct ColumnStore::Segment {
     // segment's own up to six, when that fits in 32 bits.
     bool put_decimal(uint32_t r, double v) {
         for (int k = places; k <= kMaxPlaces; ++k) {
-            const double m = std::nearbyint(v * kPow10[k]);
+            const double x = v * kPow10[k];
             // More places only make it larger; NaN and infinities stop here too.
-            if (!(std::fabs(m) <= std::numeric_limits<int32_t>::max())) return false;
+            if (!(std::fabs(x) < 2147483647.5)) return false;
+            // The nearest whole number (without a call to the maths library:
+            // whatever the candidate, the test below decides).
+            const double m = static_cast<double>(static_cast<int64_t>(x + (x < 0 ? -0.5 : 0.5)));
             if (m / kPow10[k] != v) continue;
             if (k > places && !rescale(k)) return false;
             i32[r] = static_cast<int32_t>(m);
