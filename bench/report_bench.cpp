@@ -15,6 +15,7 @@
 //    writing CSV (goal <= 0.8); the export alone against the Retrieve (<= 0.5).
 // Times are the best of three runs; the ratios are what to compare.
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,10 @@ void run(long rows) {
     if (pid == 0) {
         rt::db::Transaction tr;
         connect(tr, path);
+        // The child starts with the parent's heap, freed memory included:
+        // handed back first, so that the retrieval cannot reuse pages that
+        // are resident already and hide its growth.
+        malloc_trim(0);
         long before = current_rss();
         rt::report::Report r;
         load(r, tr, rows);

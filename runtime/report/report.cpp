@@ -13,11 +13,6 @@
 
 namespace rt::report {
 
-// Values a row had when it was retrieved, kept from its first change until Update.
-struct Report::Original {
-    std::vector<Value> values;
-};
-
 struct Report::ObjectExprs {
     Expression compute;                                          // Compute objects
     std::vector<std::pair<std::string, Expression>> properties;  // per-row property expressions
@@ -295,9 +290,6 @@ long Report::Retrieve(const std::vector<Value>& args) {
     uint32_t n = store_.row_count();
     primary_.resize(n);
     for (uint32_t i = 0; i < n; ++i) primary_[i] = i;
-    status_.assign(n, static_cast<uint8_t>(RowStatus::NotModified));
-    selected_.assign(n, 0);
-    originals_.resize(n);
     ++generation_;
     if (!filter_expr_.empty()) Filter();
     if (!sort_keys_.empty()) Sort();
@@ -385,17 +377,18 @@ int Report::Update() {
 
     std::string err;
     for (uint32_t idx : deleted_) {
-        auto st = static_cast<RowStatus>(status_[idx]);
+        auto st = status_of_storage(idx);
         if (st == RowStatus::New || st == RowStatus::NewModified) continue;
         std::vector<Value> binds;
-        const auto orig = originals_[idx] ? originals_[idx]->values : row_values(idx);
+        auto it = originals_.find(idx);
+        const auto orig = it != originals_.end() ? it->second : row_values(idx);
         std::string sql = "DELETE FROM " + table + " WHERE " + where(orig, binds);
         if (!source_->execute(sql, binds, err)) return fail(StatusCode::Database, std::move(err));
     }
     std::vector<uint32_t> live = primary_;
     live.insert(live.end(), filtered_.begin(), filtered_.end());
     for (uint32_t idx : live) {
-        auto st = static_cast<RowStatus>(status_[idx]);
+        auto st = status_of_storage(idx);
         std::vector<Value> binds;
         std::string sql;
         if (st == RowStatus::NewModified) {
@@ -413,7 +406,7 @@ int Report::Update() {
             if (cols.empty()) continue;
             sql = "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
         } else if (st == RowStatus::DataModified) {
-            const auto& orig = originals_[idx]->values;
+            const auto& orig = originals_.at(idx);
             std::string set;
             for (size_t c = 0; c < def_.columns.size(); ++c) {
                 Value now = store_.get(idx, c);
@@ -430,8 +423,8 @@ int Report::Update() {
         if (!source_->execute(sql, binds, err)) return fail(StatusCode::Database, std::move(err));
     }
     for (uint32_t idx : live) {
-        status_[idx] = static_cast<uint8_t>(RowStatus::NotModified);
-        originals_[idx].reset();
+        set_status(idx, RowStatus::NotModified);
+        originals_.erase(idx);
     }
     deleted_.clear();
     notify(Change::Data);
@@ -479,15 +472,32 @@ DateTime Report::GetItemDate(long row, const std::string& col) const {
     return GetItemDate(row, column_number(col));
 }
 
+void Report::set_status(uint32_t idx, RowStatus s) {
+    if (idx >= status_.size()) {
+        if (s == RowStatus::NotModified) return;
+        status_.resize(store_.row_count(), static_cast<uint8_t>(RowStatus::NotModified));
+    }
+    status_[idx] = static_cast<uint8_t>(s);
+}
+
+void Report::set_selected(uint32_t idx, bool select) {
+    if (idx >= selected_.size()) {
+        if (!select) return;
+        selected_.resize(store_.row_count(), 0);
+    }
+    selected_[idx] = select;
+}
+
 void Report::mark_modified(uint32_t idx, size_t) {
-    auto st = static_cast<RowStatus>(status_[idx]);
+    auto st = status_of_storage(idx);
     if (st == RowStatus::NotModified) {
-        auto o = std::make_unique<Original>();
-        for (size_t c = 0; c < def_.columns.size(); ++c) o->values.push_back(store_.get(idx, c));
+        std::vector<Value> o;
+        o.reserve(def_.columns.size());
+        for (size_t c = 0; c < def_.columns.size(); ++c) o.push_back(store_.get(idx, c));
         originals_[idx] = std::move(o);
-        status_[idx] = static_cast<uint8_t>(RowStatus::DataModified);
+        set_status(idx, RowStatus::DataModified);
     } else if (st == RowStatus::New) {
-        status_[idx] = static_cast<uint8_t>(RowStatus::NewModified);
+        set_status(idx, RowStatus::NewModified);
     }
 }
 
@@ -508,9 +518,7 @@ int Report::SetItem(long row, const std::string& col, const Value& v) {
 long Report::InsertRow(long row) {
     if (!has_definition_ || row < 0 || row > RowCount()) return -1;
     uint32_t idx = store_.append_row();
-    status_.push_back(static_cast<uint8_t>(RowStatus::New));
-    selected_.push_back(0);
-    originals_.emplace_back();
+    set_status(idx, RowStatus::New);
     long at = row == 0 ? RowCount() + 1 : row;
     primary_.insert(primary_.begin() + (at - 1), idx);
     if (current_row_ >= at) ++current_row_;
@@ -572,22 +580,25 @@ int Report::SetColumn(const std::string& col) {
 
 int Report::SelectRow(long row, bool select) {
     if (row == 0) {
-        for (uint32_t idx : primary_) selected_[idx] = select;
+        for (uint32_t idx : primary_) set_selected(idx, select);
     } else {
         if (!valid_row(row)) return -1;
-        selected_[primary_[row - 1]] = select;
+        set_selected(primary_[row - 1], select);
     }
     notify(Change::Selection);
     return 1;
 }
 
 bool Report::IsSelected(long row) const {
-    return valid_row(row) && selected_[primary_[row - 1]];
+    if (!valid_row(row)) return false;
+    const uint32_t idx = primary_[row - 1];
+    return idx < selected_.size() && selected_[idx];
 }
 
 long Report::GetSelectedRow(long after) const {
+    if (selected_.empty()) return 0;
     for (long r = std::max(after, 0L) + 1; r <= RowCount(); ++r)
-        if (selected_[primary_[r - 1]]) return r;
+        if (IsSelected(r)) return r;
     return 0;
 }
 
@@ -1005,11 +1016,9 @@ void Report::load(Definition def, ColumnStore store, std::vector<uint32_t> prima
     store_ = std::move(store);
     primary_ = std::move(primary);
     filtered_ = std::move(filtered);
-    uint32_t n = store_.row_count();
-    status_.assign(n, static_cast<uint8_t>(RowStatus::NotModified));
-    selected_.assign(n, 0);
+    status_.clear();
+    selected_.clear();
     originals_.clear();
-    originals_.resize(n);
     current_row_ = RowCount() > 0 ? 1 : 0;
     ++generation_;
     notify(Change::Rows);
@@ -1037,10 +1046,9 @@ long Report::build_crosstab() {
     for (uint32_t i = 0; i < n; ++i) primary_[i] = i;
     filtered_.clear();
     deleted_.clear();
-    status_.assign(n, static_cast<uint8_t>(RowStatus::NotModified));
-    selected_.assign(n, 0);
+    status_.clear();
+    selected_.clear();
     originals_.clear();
-    originals_.resize(n);
     crosstab_->built = true;
     crosstab_->value_columns = res.value_columns;
     crosstab_->totals = std::move(res.total_columns);

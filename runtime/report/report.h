@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/base/value.h"
@@ -225,11 +226,16 @@ class Report {
     std::string data_object_;
     ColumnStore store_;
     std::vector<uint32_t> primary_, filtered_, deleted_;
-    // Row status and original values by storage index, for Update.
+    // Row status by storage index, for Update; empty while every row is
+    // NotModified, as after a retrieval (most reports are only read).
     std::vector<uint8_t> status_;
+    // Selection by storage index; empty while no row was ever selected.
     std::vector<uint8_t> selected_;
-    struct Original;
-    std::vector<std::unique_ptr<Original>> originals_;
+    // The values a row had before its first change, kept until Update: only
+    // changed rows have an entry.
+    std::unordered_map<uint32_t, std::vector<Value>> originals_;
+    void set_status(uint32_t index, RowStatus s);
+    void set_selected(uint32_t index, bool select);
     long current_row_ = 0;
     int current_column_ = 0;
     std::unique_ptr<RowSource> owned_source_;

@@ -66,15 +66,24 @@ bool parse_date(std::string_view v, DateTime& d) {
 
 }  // namespace
 
+// Powers of ten for the places of a decimal kept in 32 bits.
+constexpr int kMaxPlaces = 6;
+constexpr double kPow10[kMaxPlaces + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+constexpr int64_t kPow10i[kMaxPlaces + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+
 // One column's cells for up to kSegmentRows rows. Its arrays hold `cap` rows,
 // grown as rows are appended, so a small table or the last, part-filled
 // segment of a large one holds no room for rows it never gets.
 struct ColumnStore::Segment {
     // Day: a date column whose values so far are all whole days, kept as
     // packed / kDay in 32 bits (most dates have no time of day).
-    enum Mode : uint8_t { I32, I64, F64, Txt, Day };
+    // Dec: a real column whose values so far are all decimals of at most six
+    // places (money, rates, measures), kept as value * 10^places in 32 bits
+    // where value * 10^places / 10^places reads back as exactly the value.
+    enum Mode : uint8_t { I32, I64, F64, Txt, Day, Dec };
     static constexpr int64_t kDay = 24 * 60 * 60;
     Mode mode;
+    uint8_t places = 0;                 // Dec: the decimal places of i32
     uint32_t cap;                       // rows the arrays hold, a multiple of 64
     std::unique_ptr<uint64_t[]> nulls;  // bit set: the cell is null
     std::unique_ptr<int32_t[]> i32;
@@ -131,6 +140,13 @@ struct ColumnStore::Segment {
         cap = to;
     }
     bool null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
+    void prefetch(uint32_t r) const {
+        if (i32) __builtin_prefetch(i32.get() + r);
+        if (i64) __builtin_prefetch(i64.get() + r);
+        if (f64) __builtin_prefetch(f64.get() + r);
+        if (off) __builtin_prefetch(off.get() + r);
+        if (mode == Txt && r < filled) __builtin_prefetch(text_at(r).data());
+    }
     void set_null_bit(uint32_t r, bool n) {
         if (n)
             nulls[r >> 6] |= uint64_t(1) << (r & 63);
@@ -145,7 +161,9 @@ struct ColumnStore::Segment {
     }
     void widen_to_f64() {
         f64.reset(new double[cap]);
-        if (mode == I32)
+        if (mode == Dec)
+            for (uint32_t i = 0; i < cap; ++i) f64[i] = i32[i] / kPow10[places];
+        else if (mode == I32)
             for (uint32_t i = 0; i < cap; ++i) f64[i] = i32[i];
         else
             for (uint32_t i = 0; i < cap; ++i) f64[i] = static_cast<double>(i64[i]);
@@ -153,7 +171,45 @@ struct ColumnStore::Segment {
         i64.reset();
         mode = F64;
     }
+    // Gives every value of the segment `to` places (more than it has), when
+    // they all still fit in 32 bits. Each reads back as the same double:
+    // m * 10^j / 10^(p + j) and m / 10^p are the same number rounded once.
+    bool rescale(int to) {
+        const int64_t f = kPow10i[to - places];
+        const int64_t most = std::numeric_limits<int32_t>::max() / f;
+        for (uint32_t i = 0; i < cap; ++i)
+            if (i32[i] > most || i32[i] < -most) return false;
+        for (uint32_t i = 0; i < cap; ++i) i32[i] = static_cast<int32_t>(i32[i] * f);
+        places = static_cast<uint8_t>(to);
+        mode = Dec;
+        return true;
+    }
+    // v as a whole number of 10^-k for the fewest places k from the
+    // segment's own up to six, when that fits in 32 bits.
+    bool put_decimal(uint32_t r, double v) {
+        for (int k = places; k <= kMaxPlaces; ++k) {
+            const double x = v * kPow10[k];
+            // More places only make it larger; NaN and infinities stop here too.
+            if (!(std::fabs(x) < 2147483647.5)) return false;
+            // The nearest whole number (without a call to the maths library:
+            // whatever the candidate, the test below decides).
+            const double m = static_cast<double>(static_cast<int64_t>(x + (x < 0 ? -0.5 : 0.5)));
+            if (m / kPow10[k] != v) continue;
+            if (k > places && !rescale(k)) return false;
+            i32[r] = static_cast<int32_t>(m);
+            return true;
+        }
+        return false;
+    }
     void put_int(uint32_t r, int64_t v) {
+        if (mode == Dec) {
+            const int64_t most = std::numeric_limits<int32_t>::max() / kPow10i[places];
+            if (v >= -most && v <= most) {
+                i32[r] = static_cast<int32_t>(v * kPow10i[places]);
+                return;
+            }
+            widen_to_f64();
+        }
         if (mode == I32) {
             if (v >= std::numeric_limits<int32_t>::min() &&
                 v <= std::numeric_limits<int32_t>::max()) {
@@ -183,6 +239,7 @@ struct ColumnStore::Segment {
         i64[r] = v;
     }
     void put_real(uint32_t r, double v) {
+        if ((mode == I32 || mode == Dec) && put_decimal(r, v)) return;
         if (mode != F64) {
             double t = std::trunc(v);
             if (t == v && std::fabs(v) < 9.0e15) {
@@ -201,6 +258,8 @@ struct ColumnStore::Segment {
                 return i64[r];
             case Day:
                 return int64_t(i32[r]) * kDay;
+            case Dec:
+                return to_int64(real_at(r));
             case F64:
                 return to_int64(f64[r]);  // held to 64 bits: 1e300 or infinity is no int
             default:
@@ -215,6 +274,8 @@ struct ColumnStore::Segment {
                 return static_cast<double>(i64[r]);
             case Day:
                 return static_cast<double>(int64_t(i32[r]) * kDay);
+            case Dec:
+                return i32[r] / kPow10[places];
             case F64:
                 return f64[r];
             default:
@@ -530,9 +591,14 @@ const ColumnStore::CellView* ColumnStore::RowReader::read(uint32_t row) {
         for (size_t c = 0; c < segs_.size(); ++c) segs_[c] = s_.segments_[c][si].get();
         seg_ = si;
     }
+    // A scan in storage order reads some forty arrays at once, more streams
+    // than the processor follows by itself: each is fetched rows ahead.
+    constexpr uint32_t kAhead = 64;
+    const bool ahead = (r & 7) == 0;
     for (size_t c = 0; c < segs_.size(); ++c) {
         const Segment& s = *segs_[c];
         CellView& v = cells_[c];
+        if (ahead && r + kAhead < s.cap) s.prefetch(r + kAhead);
         v.null = s.null(r);
         if (v.null) continue;
         switch (s_.kinds_[c]) {
@@ -541,6 +607,11 @@ const ColumnStore::CellView* ColumnStore::RowReader::read(uint32_t row) {
                 break;
             case ColumnKind::Real:
                 v.r = s.real_at(r);
+                v.places = -1;
+                if (s.mode == Segment::Dec) {
+                    v.i = s.i32[r];
+                    v.places = s.places;
+                }
                 break;
             default:
                 v.i = s.int_at(r);

@@ -1,7 +1,8 @@
 #pragma once
 // rt::report::ColumnStore: retrieved rows kept by column in fixed-size
 // segments. A segment holds kSegmentRows rows of one column: a null bitmap
-// and either integers (32-bit until a value needs 64), reals, packed dates or
+// and either integers (32-bit until a value needs 64), reals (decimals of a
+// few places as 32-bit integers until one does not fit), packed dates or
 // text offsets into the segment's own character arena. Rows are appended in
 // chunks (append_chunk) by the retrieval; whole segments never move, so the
 // store grows without the copy-on-grow peaks of one big vector.
@@ -84,9 +85,12 @@ class ColumnStore {
     };
 
     // One cell as a scan reads it: `i` for Integer and Date (packed) columns,
-    // `r` for Real, `t` for Text; nothing else is set when `null`.
+    // `r` for Real, `t` for Text; nothing else is set when `null`. A Real
+    // kept as a decimal also has `places` >= 0 and `i` = r * 10^places, its
+    // digits (r is exactly i / 10^places).
     struct CellView {
         bool null = true;
+        int8_t places = -1;
         int64_t i = 0;
         double r = 0;
         std::string_view t;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,15 +31,103 @@ namespace {
 
 using Access = detail::ReportAccess;
 
+// Room for the text of any number or date cell on the writers' fast path.
+constexpr size_t kCellRoom = 24;
+
 // ---------------------------------------------------------------------------
 // Cell texts
+
+constexpr uint64_t kPow10u[20] = {1ull,
+                                  10ull,
+                                  100ull,
+                                  1000ull,
+                                  10000ull,
+                                  100000ull,
+                                  1000000ull,
+                                  10000000ull,
+                                  100000000ull,
+                                  1000000000ull,
+                                  10000000000ull,
+                                  100000000000ull,
+                                  1000000000000ull,
+                                  10000000000000ull,
+                                  100000000000000ull,
+                                  1000000000000000ull,
+                                  10000000000000000ull,
+                                  100000000000000000ull,
+                                  1000000000000000000ull,
+                                  10000000000000000000ull};
+
+int digit_count(uint64_t v) {
+    int n = 1;
+    while (n < 20 && v >= kPow10u[n]) ++n;
+    return n;
+}
+
+// Writes the last `nd` decimal digits of v (leading zeros included) so that
+// they end just before e, two at a time.
+constexpr char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+    "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+    "888990919293949596979899";
+
+void digits_back(char* e, uint64_t v, int nd) {
+    for (; nd >= 2; nd -= 2) {
+        e -= 2;
+        std::memcpy(e, kPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (nd) *--e = static_cast<char>('0' + v % 10);
+}
+
+// The decimal text of a whole number, as std::to_chars writes it.
+char* put_int(char* p, int64_t v) {
+    uint64_t u = static_cast<uint64_t>(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0 - u;
+    }
+    const int nd = digit_count(u);
+    digits_back(p + nd, u, nd);
+    return p + nd;
+}
+
+// Writes -m / 10^k (when `negative`) or m / 10^k, k >= 1, m not a multiple
+// of 10, m / 10^k below 1e9: the text number_to_text gives such a decimal,
+// except near a power of ten (the first seven digits 1000000 or 9999999),
+// where it counts the leading place another way: nullptr there. Writes at
+// most 18 bytes.
+char* put_decimal_digits(char* p, bool negative, uint64_t m, int k) {
+    const int nd = digit_count(m);
+    // The first seven digits, padded with zeros, 1000000 or 9999999.
+    const bool near_power = nd >= 7
+                                ? (m >= kPow10u[nd - 1] && m < kPow10u[nd - 1] + kPow10u[nd - 7]) ||
+                                      m >= kPow10u[nd] - kPow10u[nd - 7]
+                                : m == kPow10u[nd - 1];
+    if (near_power) return nullptr;
+    if (negative) *p++ = '-';
+    if (nd <= k) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int z = nd; z < k; ++z) *p++ = '0';
+        digits_back(p + nd, m, nd);
+        return p + nd;
+    }
+    char* const end = p + nd + 1;
+    char* q = end;
+    for (int i = 0; i < k; ++i) {
+        *--q = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    *--q = '.';
+    digits_back(q, m, nd - k);
+    return end;
+}
 
 // The text of v when it is a decimal of at most six places below 1e9 (money,
 // measures): m / 10^k == v for the fewest places k means those digits are the
 // shortest that read back as v, and at these sizes no other text of k places
-// does, so they are number_to_text's digits. Writes at most 18 bytes; returns
-// nullptr for any other value, and near a power of ten, where number_to_text
-// counts the leading place another way.
+// does, so they are number_to_text's digits. nullptr for any other value.
 char* put_short_decimal(char* p, double v) {
     static constexpr double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
     const double mag = std::fabs(v);
@@ -46,43 +135,37 @@ char* put_short_decimal(char* p, double v) {
     for (int k = 1; k <= 6; ++k) {
         const double m = std::nearbyint(mag * kScale[k]);
         if (m / kScale[k] != mag) continue;
-        char digits[24];
-        char* e = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(m)).ptr;
-        const int nd = static_cast<int>(e - digits);
-        char head[7] = {'0', '0', '0', '0', '0', '0', '0'};
-        std::memcpy(head, digits, static_cast<size_t>(std::min(nd, 7)));
-        const std::string_view h(head, 7);
-        if (h == "1000000" || h == "9999999") return nullptr;
-        if (v < 0) *p++ = '-';
-        if (nd <= k) {
-            *p++ = '0';
-            *p++ = '.';
-            for (int z = nd; z < k; ++z) *p++ = '0';
-            std::memcpy(p, digits, static_cast<size_t>(nd));
-            return p + nd;
-        }
-        std::memcpy(p, digits, static_cast<size_t>(nd - k));
-        p += nd - k;
-        *p++ = '.';
-        std::memcpy(p, digits + nd - k, static_cast<size_t>(k));
-        return p + k;
+        return put_decimal_digits(p, v < 0, static_cast<uint64_t>(m), k);
     }
     return nullptr;
 }
 
+// A real the store keeps as m / 10^k (k <= 6, |m| < 2^31): with its trailing
+// zeros dropped these are the fewest places that give the value, the digits
+// put_short_decimal would find, without the search.
+char* put_scaled_decimal(char* p, int64_t m, int k) {
+    while (k > 0 && m % 10 == 0) {
+        m /= 10;
+        --k;
+    }
+    if (k == 0) return put_int(p, m);
+    return put_decimal_digits(p, m < 0, static_cast<uint64_t>(m < 0 ? -m : m), k);
+}
+
 // Writes a number or date cell at p, which has room for kCellRoom bytes;
 // returns the end, or nullptr for a number whose text is longer.
-constexpr size_t kCellRoom = 24;
 char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
     if (cv.null) return p;
     switch (kind) {
         case ColumnKind::Integer:
-            return std::to_chars(p, p + kCellRoom, cv.i).ptr;
+            return put_int(p, cv.i);
         case ColumnKind::Real: {
+            if (cv.places >= 0)
+                if (char* e = put_scaled_decimal(p, cv.i, cv.places)) return e;
             double v = cv.r;
             // The range first: converting a value beyond 64 bits is undefined.
             if (v > -9e15 && v < 9e15 && v == static_cast<double>(static_cast<int64_t>(v)))
-                return std::to_chars(p, p + kCellRoom, static_cast<int64_t>(v)).ptr;
+                return put_int(p, static_cast<int64_t>(v));
             if (char* e = put_short_decimal(p, v)) return e;
             std::string t = number_to_text(v);
             if (t.size() > kCellRoom) return nullptr;
@@ -90,25 +173,27 @@ char* put_value(char* p, ColumnKind kind, const ColumnStore::CellView& cv) {
             return p + t.size();
         }
         case ColumnKind::Date: {
-            DateTime d = unpack_date(cv.i);
-            if (d.year < 0 || d.year > 9999) return nullptr;
-            auto two = [](char* q, int v) {
-                q[0] = static_cast<char>('0' + v / 10);
-                q[1] = static_cast<char>('0' + v % 10);
-            };
-            two(p, d.year / 100);
-            two(p + 2, d.year % 100);
+            // unpack_date's fields, read without its general signed steps
+            // (a negative packed date has a year before 0: the slow path).
+            if (cv.i < 0) return nullptr;
+            const uint64_t v = static_cast<uint64_t>(cv.i);
+            const uint64_t time = v % 86400, days = v / 86400;
+            const uint64_t months = days / 32, year = months / 13;
+            if (year > 9999) return nullptr;
+            auto two = [](char* q, uint64_t x) { std::memcpy(q, kPairs + 2 * x, 2); };
+            two(p, year / 100);
+            two(p + 2, year % 100);
             p[4] = '-';
-            two(p + 5, d.month);
+            two(p + 5, months % 13);
             p[7] = '-';
-            two(p + 8, d.day);
-            if (d.hour == 0 && d.minute == 0 && d.second == 0) return p + 10;
+            two(p + 8, days % 32);
+            if (time == 0) return p + 10;
             p[10] = ' ';
-            two(p + 11, d.hour);
+            two(p + 11, time / 3600);
             p[13] = ':';
-            two(p + 14, d.minute);
+            two(p + 14, time / 60 % 60);
             p[16] = ':';
-            two(p + 17, d.second);
+            two(p + 17, time % 60);
             return p + 19;
         }
         case ColumnKind::Text:
@@ -226,7 +311,7 @@ class OutFile {
         if (f_) std::fclose(f_);
     }
     bool ok() const { return f_ && !err_; }
-    void write(const std::string& s) {
+    void write(std::string_view s) {
         if (f_ && !err_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), f_) != s.size())
             err_ = errno ? errno : EIO;
     }
@@ -327,24 +412,82 @@ class PartFile {
     std::string target_, dir_, path_;
 };
 
-// What one scan of a field finds in its bytes.
-enum : uint8_t { kQuote = 1, kUnclean = 2 };
+// What one scan of a field finds in its bytes. kFormula marks the bytes a
+// formula may begin with (see looks_like_formula) and is not part of a scan.
+enum : uint8_t { kQuote = 1, kUnclean = 2, kFormula = 4 };
 
 struct ByteClasses {
     uint8_t of[256] = {};
+    // The separator, '"', CR and LF, each in every byte of a word, for the
+    // scan eight bytes at a time.
+    uint64_t lanes[4];
     explicit ByteClasses(char sep) {
         for (int c = 0x80; c < 256; ++c) of[c] = kUnclean;
         of[0] = kUnclean;
-        for (unsigned char c : {static_cast<unsigned char>(sep), static_cast<unsigned char>('"'),
-                                static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
-            of[c] |= kQuote;
+        const unsigned char quoted[] = {
+            static_cast<unsigned char>(sep), static_cast<unsigned char>('"'),
+            static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')};
+        for (int i = 0; i < 4; ++i) {
+            of[quoted[i]] |= kQuote;
+            lanes[i] = quoted[i] * kOnes;
+        }
+        for (unsigned char c : std::string_view("=+-@\t\r")) of[c] |= kFormula;
+    }
+    static constexpr uint64_t kOnes = 0x0101010101010101ull;
+    static constexpr uint64_t kHighs = 0x8080808080808080ull;
+    // Whether any byte of w is zero: exact (a borrow can mark a byte wrongly
+    // only above a byte that is zero, so never when none is).
+    static uint64_t zero_byte(uint64_t w) { return (w - kOnes) & ~w & kHighs; }
+    // Whether any byte of w is one the scan looks for: NUL, >= 0x80, or a
+    // quoted byte.
+    uint64_t marked(uint64_t w) const {
+        return (w & kHighs) | zero_byte(w) | zero_byte(w ^ lanes[0]) | zero_byte(w ^ lanes[1]) |
+               zero_byte(w ^ lanes[2]) | zero_byte(w ^ lanes[3]);
     }
 };
 
+// kQuote and kUnclean as the bytes of v have them.
 uint8_t scan_field(const ByteClasses& classes, std::string_view v) {
     uint8_t found = 0;
     for (unsigned char c : v) found |= classes.of[c];
-    return found;
+    return found & (kQuote | kUnclean);
+}
+
+// Copies v to p and answers whether none of its bytes needs quoting or
+// cleaning, as scan_field would. Most fields have none: they are copied and
+// proved plain eight bytes at a time (the last word overlapping the one
+// before, four-byte halves for short fields). When some byte does, what it
+// left at p is to be written over.
+bool copy_plain(char* p, const ByteClasses& classes, std::string_view v) {
+    const char* s = v.data();
+    const size_t n = v.size();
+    uint64_t any = 0;
+    if (n >= 8) {
+        uint64_t w;
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&w, s + i, 8);
+            any |= classes.marked(w);
+            std::memcpy(p + i, &w, 8);
+        }
+        std::memcpy(&w, s + n - 8, 8);
+        any |= classes.marked(w);
+        std::memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        any = classes.marked(a | uint64_t(b) << 32);
+        std::memcpy(p, &a, 4);
+        std::memcpy(p + n - 4, &b, 4);
+    } else {
+        uint8_t found = 0;
+        for (size_t i = 0; i < n; ++i) {
+            found |= classes.of[static_cast<unsigned char>(s[i])];
+            p[i] = s[i];
+        }
+        return !(found & (kQuote | kUnclean));
+    }
+    return !any;
 }
 
 void csv_quoted(std::string& out, std::string_view v) {
@@ -397,9 +540,8 @@ bool write_rows(OutFile& f, const Report& r, bool headings, const std::string& h
 // carriage return before one) as a formula. Such a text goes out with a
 // leading apostrophe, as spreadsheet exporters write it, unless it is a plain
 // number and so no formula; number columns are written as they are.
-bool looks_like_formula(std::string_view v) {
-    return !v.empty() && std::string_view("=+-@\t\r").find(v[0]) != std::string_view::npos &&
-           !IsNumber(v);
+bool looks_like_formula(const ByteClasses& classes, std::string_view v) {
+    return !v.empty() && (classes.of[static_cast<unsigned char>(v[0])] & kFormula) && !IsNumber(v);
 }
 
 // One row of delimited text: CSV quoted as RFC 4180 has it, tab-separated
@@ -407,53 +549,97 @@ bool looks_like_formula(std::string_view v) {
 // The whole row is read in one call, its cells from the current segments,
 // and written through a pointer into room made once for the row; a cell
 // that needs quoting or cleaning takes the slower path through strings.
-void delimited_row(std::string& out, const ColumnStore& st, ColumnStore::RowReader& reader,
-                   uint32_t idx, size_t n, char sep, std::string& text) {
-    static const ByteClasses csv_classes(','), tab_classes('\t');
-    const ByteClasses& classes = sep == ',' ? csv_classes : tab_classes;
+// What the rows of one delimited text have in common.
+struct DelimitedPlan {
+    DelimitedPlan(const ColumnStore& st, size_t n, char sep)
+        : sep(sep), classes(sep == ',' ? csv_classes() : tab_classes()) {
+        fixed_room = 2;  // the line end
+        for (size_t c = 0; c < n; ++c) {
+            kinds.push_back(st.kind(c));
+            fixed_room += 1 + (kinds[c] == ColumnKind::Text ? 0 : kCellRoom);
+            if (kinds[c] == ColumnKind::Text) texts.push_back(c);
+        }
+    }
+    static const ByteClasses& csv_classes() {
+        static const ByteClasses c(',');
+        return c;
+    }
+    static const ByteClasses& tab_classes() {
+        static const ByteClasses c('\t');
+        return c;
+    }
+    char sep;
+    const ByteClasses& classes;
+    std::vector<ColumnKind> kinds;
+    std::vector<size_t> texts;  // the text columns
+    size_t fixed_room;          // a row's room but for the bytes of its texts
+};
+
+// Delimited text written through a pointer: `data` holds the `used` bytes
+// written so far and room after them (its size is the room, so making room
+// costs nothing per row once it is there).
+struct RowBuffer {
+    std::string data;
+    size_t used = 0;
+    char* room_for(size_t n) {
+        if (data.size() < used + n) data.resize(std::max(data.size() * 2, used + n));
+        return data.data() + used;
+    }
+    void append(std::string_view v) {
+        std::memcpy(room_for(v.size()), v.data(), v.size());
+        used += v.size();
+    }
+};
+
+// `text` and `cell` are scratch strings kept by the caller across rows.
+void delimited_row(RowBuffer& out, const DelimitedPlan& plan, ColumnStore::RowReader& reader,
+                   uint32_t idx, std::string& text, std::string& cell) {
+    const char sep = plan.sep;
+    const ByteClasses& classes = plan.classes;
+    const size_t n = plan.kinds.size();
     const ColumnStore::CellView* cells = reader.read(idx);
-    auto room_of = [&](size_t c) {
-        const ColumnStore::CellView& cv = cells[c];
-        return 1 + (st.kind(c) != ColumnKind::Text ? kCellRoom : cv.null ? 0 : cv.t.size());
-    };
-    size_t rem = 2;  // the line end
-    for (size_t c = 0; c < n; ++c) rem += room_of(c);
-    size_t at = out.size();
-    out.resize(at + rem);
-    char* p = out.data() + at;
-    // Ends the fast path at p, lets `write` append to the string, then makes
-    // room for the rest of the row again.
-    auto spill = [&](auto&& write) {
-        out.resize(static_cast<size_t>(p - out.data()));
+    size_t room = plan.fixed_room;
+    for (size_t c : plan.texts)
+        if (!cells[c].null) room += cells[c].t.size();
+    char* p = out.room_for(room);
+    // A cell of column c that the fast path cannot write: `write` appends
+    // its text to `cell`, which goes in at p with room made again for it
+    // and the cells after it.
+    auto spill = [&](size_t c, auto&& write) {
+        out.used = static_cast<size_t>(p - out.data.data());
+        cell.clear();
         write();
-        size_t to = out.size();
-        out.resize(to + rem);
-        p = out.data() + to;
+        size_t rest = 2 + cell.size();
+        for (size_t k = c + 1; k < n; ++k)
+            rest += 1 + (plan.kinds[k] != ColumnKind::Text ? kCellRoom
+                         : cells[k].null                   ? 0
+                                                           : cells[k].t.size());
+        p = out.room_for(rest);
+        std::memcpy(p, cell.data(), cell.size());
+        p += cell.size();
     };
     for (size_t c = 0; c < n; ++c) {
-        rem -= room_of(c);
         if (c) *p++ = sep;
         const ColumnStore::CellView& cv = cells[c];
-        const ColumnKind kind = st.kind(c);
+        const ColumnKind kind = plan.kinds[c];
         if (kind != ColumnKind::Text) {
             // Numbers and dates are plain ASCII with no separator, quote or
             // line break in them.
             if (char* e = put_value(p, kind, cv))
                 p = e;
             else
-                spill([&] { append_value(out, kind, cv); });
+                spill(c, [&] { append_value(cell, kind, cv); });
             continue;
         }
         if (cv.null) continue;
         std::string_view v = cv.t;
-        uint8_t found = scan_field(classes, v);
-        bool formula = sep == ',' && looks_like_formula(v);
-        if (!formula && !found) {
-            std::memcpy(p, v.data(), v.size());
+        bool formula = sep == ',' && looks_like_formula(classes, v);
+        if (!formula && copy_plain(p, classes, v)) {
             p += v.size();
             continue;
         }
-        spill([&] {
+        uint8_t found = scan_field(classes, v);
+        spill(c, [&] {
             text.clear();
             if (formula) text += '\'';
             if (found & kUnclean)
@@ -462,19 +648,19 @@ void delimited_row(std::string& out, const ColumnStore& st, ColumnStore::RowRead
                 text.append(v.data(), v.size());
             if (sep == ',') {
                 if (scan_field(classes, text) & kQuote)
-                    csv_quoted(out, text);
+                    csv_quoted(cell, text);
                 else
-                    out += text;
+                    cell += text;
             } else {
                 for (char& ch : text)
                     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-                out += text;
+                cell += text;
             }
         });
     }
     if (sep == ',') *p++ = '\r';
     *p++ = '\n';
-    out.resize(static_cast<size_t>(p - out.data()));
+    out.used = static_cast<size_t>(p - out.data.data());
 }
 
 std::string delimited_head(const Report& r, char sep) {
@@ -497,16 +683,24 @@ SaveResult write_delimited(const Report& r, const std::string& path, bool headin
         if (detail) *detail = f.error();
         return SaveResult::FileError;
     }
-    const auto& d = r.definition();
     const ColumnStore& st = r.store();
-    const size_t n = d.columns.size();
-    std::string text;
+    const DelimitedPlan plan(st, r.definition().columns.size(), sep);
+    std::string text, cell;
     ColumnStore::RowReader reader(st);
-    bool ok = write_rows(
-        f, r, headings, headings ? delimited_head(r, sep) : std::string(),
-        [&](std::string& out, uint32_t idx) { delimited_row(out, st, reader, idx, n, sep, text); },
-        "");
-    if (!ok) {
+    // Written a megabyte at a time, so a million rows never sit in one string.
+    constexpr size_t kChunk = 1 << 20;
+    RowBuffer out;
+    out.data.resize(kChunk);
+    if (headings) out.append(delimited_head(r, sep));
+    for (uint32_t idx : Access::primary_rows(r)) {
+        delimited_row(out, plan, reader, idx, text, cell);
+        if (out.used > kChunk - 4096) {
+            f.write(std::string_view(out.data.data(), out.used));
+            out.used = 0;
+        }
+    }
+    f.write(std::string_view(out.data.data(), out.used));
+    if (!f.close()) {
         if (detail) *detail = f.error();
         return SaveResult::WriteError;
     }
@@ -947,14 +1141,16 @@ class FileReader {
 }  // namespace
 
 std::string csv_text(const Report& report, bool headings, char sep) {
-    const auto& d = report.definition();
     const ColumnStore& st = report.store();
-    std::string out = headings ? delimited_head(report, sep) : std::string();
-    std::string text;
+    const DelimitedPlan plan(st, report.definition().columns.size(), sep);
+    RowBuffer out;
+    if (headings) out.append(delimited_head(report, sep));
+    std::string text, cell;
     ColumnStore::RowReader reader(st);
     for (uint32_t idx : Access::primary_rows(report))
-        delimited_row(out, st, reader, idx, d.columns.size(), sep, text);
-    return out;
+        delimited_row(out, plan, reader, idx, text, cell);
+    out.data.resize(out.used);
+    return std::move(out.data);
 }
 
 namespace {
@@ -986,8 +1182,14 @@ SaveResult write_as(const Report& report, const std::string& path, SaveAsType ty
     }
     PartFile part(path);
     if (!part.make(*detail)) return SaveResult::FileError;
+    auto t0 = std::chrono::steady_clock::now();
     SaveResult result = write_format(report, part.path(), part.dir(), type, headings, detail);
+    auto t1 = std::chrono::steady_clock::now();
     if (result == SaveResult::Success && !part.commit(*detail)) result = SaveResult::WriteError;
+    auto t2 = std::chrono::steady_clock::now();
+    if (getenv("EXPORT_TIMES"))
+        fprintf(stderr, "write %.4f commit %.4f\n", std::chrono::duration<double>(t1 - t0).count(),
+                std::chrono::duration<double>(t2 - t1).count());
     return result;
 }
 

@@ -319,6 +319,46 @@ TEST(ReportUpdate, AFailedStatementKeepsTheChanges) {
     EXPECT_EQ(r.GetItemStatus(1), RowStatus::DataModified);
 }
 
+// A row changed twice is found by the values it had before the first change;
+// after Update its values then are the ones a later change starts from. Rows
+// inserted after others were changed or selected start new and unselected.
+TEST(ReportUpdate, TheFirstOriginalFindsTheRowUntilUpdate) {
+    Db db(school_tables());
+    Definition d;
+    d.source.select = "SELECT id, name FROM marks ORDER BY id";
+    d.source.update_table = "marks";
+    d.columns = {{"id", "decimal(0)", "", true}, {"name", "char(10)"}};
+    std::string err;
+    Report r;
+    ASSERT_EQ(r.Create(write_definition(d), err), 1);
+    r.SetTransObject(&db.tr);
+    ASSERT_EQ(r.Retrieve(), 2);
+    r.SelectRow(2, true);
+    r.SetItem(1, "id", 10);
+    r.SetItem(1, "id", 11);
+    EXPECT_EQ(r.GetItemStatus(2), RowStatus::NotModified);
+    long added = r.InsertRow(0);
+    EXPECT_EQ(r.GetItemStatus(added), RowStatus::New);
+    EXPECT_FALSE(r.IsSelected(added));
+    EXPECT_EQ(r.GetSelectedRow(2), 0);
+    r.SetItem(added, "id", 3);
+    EXPECT_EQ(r.GetItemStatus(added), RowStatus::NewModified);
+    ASSERT_EQ(r.Update(), 1) << r.last_error();
+    r.SetItem(1, "id", 12);
+    ASSERT_EQ(r.Update(), 1) << r.last_error();
+    EXPECT_EQ(r.GetItemStatus(1), RowStatus::NotModified);
+    EXPECT_TRUE(r.IsSelected(2));
+    db.tr.Commit();
+
+    Report check;
+    db.load(check, "SELECT id, name FROM marks ORDER BY id");
+    ASSERT_EQ(check.RowCount(), 3);
+    EXPECT_EQ(check.GetItemNumber(1, "id"), 2);
+    EXPECT_EQ(check.GetItemNumber(2, "id"), 3);
+    EXPECT_EQ(check.GetItemNumber(3, "id"), 12);
+    EXPECT_EQ(check.GetItemString(3, "name"), "Anu");
+}
+
 TEST(ReportRows, CurrentRowColumnAndSelection) {
     Db db(school_tables());
     Report r;

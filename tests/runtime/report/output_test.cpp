@@ -526,3 +526,203 @@ TEST(ReportSaveAs, RealCellsAreTheNumberTexts) {
         at = end + 1;
     }
 }
+
+// Reals the store keeps as decimals of up to six places go out as exactly
+// number_to_text's texts too: a column for each number of places, with
+// values at the 32-bit limit, near powers of ten, negative, and with fewer
+// places than the column's.
+TEST(ReportSaveAs, DecimalCellsAreTheNumberTexts) {
+    std::mt19937_64 rng(3);
+    Definition d;
+    std::vector<ColumnKind> kinds;
+    for (int k = 1; k <= 6; ++k) {
+        d.columns.push_back({"d" + std::to_string(k), "decimal(6)"});
+        kinds.push_back(ColumnKind::Real);
+    }
+    ColumnStore st(kinds);
+    std::vector<uint32_t> order;
+    std::vector<std::vector<double>> cols(6);
+    for (int k = 1; k <= 6; ++k) {
+        const double scale = std::pow(10.0, k);
+        const int64_t most = 2147483647;
+        auto& v = cols[k - 1];
+        for (int64_t m : {most, -most, int64_t(1), int64_t(-1), int64_t(10), int64_t(1000000),
+                          int64_t(9999999), int64_t(10000001), int64_t(99999995)})
+            v.push_back(double(m) / scale);
+        for (double x : {0.1, 0.01, 0.999999, 1000000.1, 9999999.9, 100000.5, 0.5, 7.0})
+            if (std::fabs(x * scale) <= double(most) && std::nearbyint(x * scale) / scale == x)
+                v.push_back(x);
+        for (int i = 0; i < 3000; ++i) {
+            const int places = int(rng() % (k + 1));
+            const int64_t m =
+                (int64_t(rng() % (2 * most)) - most) / int64_t(std::pow(10, k - places));
+            v.push_back(double(m) / std::pow(10.0, places));
+        }
+    }
+    size_t rows = 0;
+    for (const auto& v : cols) rows = std::max(rows, v.size());
+    for (size_t i = 0; i < rows; ++i) {
+        uint32_t k = st.append_row();
+        order.push_back(k);
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (i < cols[c].size()) st.set_real(k, c, cols[c][i]);
+    }
+    std::string want;
+    for (size_t i = 0; i < rows; ++i) {
+        for (size_t c = 0; c < cols.size(); ++c) {
+            if (c) want += ',';
+            if (i >= cols[c].size()) continue;
+            const double x = st.get_real(uint32_t(i), c);
+            ASSERT_EQ(x, cols[c][i]);
+            const bool whole = x == double(int64_t(x));
+            want += whole ? std::to_string(int64_t(x)) : rt::number_to_text(x);
+        }
+        want += "\r\n";
+    }
+    // Every column must have stayed decimal, or this tests the other path.
+    ColumnStore::RowReader reader(st);
+    for (size_t c = 0; c < cols.size(); ++c) ASSERT_GE(reader.read(0)[c].places, 0) << c;
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string got = csv_text(r, false);
+    size_t at = 0;
+    for (size_t i = 0; i < rows; ++i) {
+        size_t end = want.find('\n', at);
+        ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << i;
+        at = end + 1;
+    }
+    EXPECT_EQ(got.size(), want.size());
+}
+
+// The writers look for the bytes that need quoting, cleaning or a formula
+// guard several at a time. Every byte value at every place of fields of 1
+// to 20 bytes and of long ones, among a few other bytes, gives the text the
+// rules say, byte by byte: NUL dropped, a byte of 0x80 or more alone is no
+// UTF-8 and becomes U+FFFD, the separator, quotes and line ends quoted in CSV
+// and made blanks in tab-separated text, a formula start guarded in CSV.
+TEST(ReportSaveAs, EveryByteAtEveryPlaceOfAField) {
+    struct Field {
+        size_t length, at;
+        unsigned char byte;
+        char filler;
+    };
+    std::vector<Field> fields;
+    for (char filler : {'a', '\x01', '\x7f'}) {
+        std::vector<std::pair<size_t, size_t>> places;
+        for (size_t n = 1; n <= 20; ++n)
+            for (size_t at = 0; at < n; ++at) places.emplace_back(n, at);
+        for (size_t at : {0, 7, 8, 500, 991, 992, 999}) places.emplace_back(1000, at);
+        for (auto [n, at] : places)
+            for (int b = 0; b < 256; ++b)
+                fields.push_back({n, at, static_cast<unsigned char>(b), filler});
+    }
+    auto raw = [](const Field& f) {
+        std::string v(f.length, f.filler);
+        v[f.at] = static_cast<char>(f.byte);
+        return v;
+    };
+    auto expected = [&](const Field& f, char sep) {
+        const unsigned char b = f.byte;
+        std::string v = std::string(f.at, f.filler) +
+                        (b == 0      ? std::string()
+                         : b >= 0x80 ? std::string("\xEF\xBF\xBD")
+                                     : std::string(1, static_cast<char>(b))) +
+                        std::string(f.length - f.at - 1, f.filler);
+        if (sep == '\t') {
+            for (char& c : v)
+                if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+            return v + "\tz\n";
+        }
+        if (f.at == 0 && b != 0 && std::strchr("=+-@\t\r", b) && !rt::IsNumber(raw(f))) v = "'" + v;
+        if (v.find_first_of(",\"\r\n") != std::string::npos) {
+            std::string q = "\"";
+            for (char c : v) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+            v = q + "\"";
+        }
+        return v + ",z\r\n";
+    };
+    Definition d;
+    d.columns = {{"t", "char(1000)"}, {"z", "char(1)"}};
+    ColumnStore st({ColumnKind::Text, ColumnKind::Text});
+    std::vector<uint32_t> order;
+    for (const Field& f : fields) {
+        uint32_t k = st.append_row();
+        st.set_text(k, 0, raw(f));
+        st.set_text(k, 1, "z");
+        order.push_back(k);
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    for (char sep : {',', '\t'}) {
+        const std::string got = csv_text(r, false, sep);
+        size_t at = 0;
+        for (const Field& f : fields) {
+            const std::string want = expected(f, sep);
+            ASSERT_EQ(got.compare(at, want.size(), want), 0)
+                << "separator " << int(sep) << ", " << f.length << " bytes of " << int(f.filler)
+                << ", byte " << int(f.byte) << " at " << f.at << ": "
+                << got.substr(at, want.size() + 8);
+            at += want.size();
+        }
+        EXPECT_EQ(at, got.size());
+    }
+}
+
+// Whole numbers are written digit by digit: every length, both signs, the
+// ends of 64 bits.
+TEST(ReportSaveAs, IntegerCellsAreTheirDigits) {
+    std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX, INT64_MIN + 1};
+    for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1, 10 * p - 1}) {
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    Definition d;
+    d.columns = {{"n", "decimal(0)"}};
+    ColumnStore st({ColumnKind::Integer});
+    std::vector<uint32_t> order;
+    std::string want;
+    for (int64_t v : values) {
+        uint32_t k = st.append_row();
+        st.set_int(k, 0, v);
+        order.push_back(k);
+        want += std::to_string(v) + "\r\n";
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    EXPECT_EQ(csv_text(r, false), want);
+}
+
+// Dates are written field by field as their ISO texts (no time of day when
+// it is midnight), from the first year to the last and beyond.
+TEST(ReportSaveAs, DateCellsAreTheirIsoTexts) {
+    std::vector<rt::DateTime> dates = {
+        {0, 1, 1},     {9999, 12, 31, 23, 59, 59}, {10000, 1, 1},          {1, 6, 15, 12, 0, 0},
+        {2001, 5, 17}, {2002, 1, 2, 10, 30, 0},    {1999, 12, 31, 0, 0, 1}};
+    std::mt19937 rng(9);
+    for (int i = 0; i < 2000; ++i)
+        dates.push_back({int(rng() % 10002), 1 + int(rng() % 12), 1 + int(rng() % 28),
+                         int(rng() % 24), int(rng() % 60), int(rng() % 60)});
+    Definition d;
+    d.columns = {{"d", "datetime"}};
+    ColumnStore st({ColumnKind::Date});
+    std::vector<uint32_t> order;
+    std::string want;
+    for (const auto& date : dates) {
+        uint32_t k = st.append_row();
+        st.set_int(k, 0, rt::report::pack_date(date));
+        order.push_back(k);
+        std::string iso = date.to_iso();
+        if (date.hour == 0 && date.minute == 0 && date.second == 0) iso.resize(10);
+        want += iso + "\r\n";
+    }
+    Report r;
+    rt::report::detail::ReportAccess::load(r, d, std::move(st), order, {});
+    const std::string got = csv_text(r, false);
+    size_t at = 0;
+    for (const auto& date : dates) {
+        size_t end = want.find('\n', at);
+        ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << date.year;
+        at = end + 1;
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -114,4 +116,63 @@ TEST(ColumnStoreGrowth, SmallTableHoldsLittle) {
         st.set_text(k, 2, "code");
     }
     EXPECT_LT(st.memory_bytes(), size_t(kSegmentRows) * 4);
+}
+
+// Reals that are decimals of a few places are kept as 32-bit integers and
+// read back as exactly the value set, while the places grow, when a value no
+// longer fits (then the column keeps doubles, every value still exact), and
+// for the values that never fit: NaN, infinities, tiny and huge numbers.
+TEST(ColumnStoreDecimals, RealsReadBackExactly) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        bool stays_decimal;
+    } cases[] = {
+        {"places grow", {1.5, 2, 0.25, 123.456, 0.000001, -7.125, 0, -0.0, 3}, true},
+        {"at the 32-bit limit", {214748.3647, -214748.3647, 1}, true},
+        {"past the limit", {214748.3647, 214748.3648}, false},
+        {"whole numbers too large to scale", {2000000000, 0.5}, false},
+        {"a large whole number after decimals", {0.5, 3e9, -0.75}, false},
+        {"no short decimal", {0.5, 0.1 + 0.2, 2.5}, false},
+        {"seven places", {0.1, 1e-7}, false},
+        {"NaN and infinities", {1.25, nan, inf, -inf, 2.5}, false},
+        {"huge and tiny", {1.25, 1e300, 5e-324}, false},
+    };
+    for (const auto& c : cases) {
+        ColumnStore st({ColumnKind::Real});
+        for (double v : c.values) st.set_real(st.append_row(), 0, v);
+        // A value set again over an earlier one, after the places grew.
+        st.set_real(0, 0, c.values[0]);
+        ColumnStore::RowReader reader(st);
+        for (uint32_t k = 0; k < c.values.size(); ++k) {
+            const double want = c.values[k], got = st.get_real(k, 0);
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << c.what;
+            else
+                EXPECT_EQ(got, want) << c.what << " #" << k;
+            const auto& cell = reader.read(k)[0];
+            EXPECT_EQ(cell.places >= 0, c.stays_decimal) << c.what;
+            if (cell.places >= 0)
+                EXPECT_EQ(double(cell.i) / std::pow(10.0, cell.places), got) << c.what;
+        }
+    }
+    // Many decimals over several segments, with nulls between them.
+    ColumnStore st({ColumnKind::Real});
+    std::mt19937_64 rng(5);
+    std::vector<double> want;
+    for (int i = 0; i < 3 * int(kSegmentRows); ++i) {
+        uint32_t k = st.append_row();
+        int places = int(rng() % 4);
+        double v = double(int64_t(rng() % 2000000) - 1000000) / std::pow(10.0, places);
+        want.push_back(i % 9 == 4 ? nan : v);
+        if (i % 9 != 4) st.set_real(k, 0, v);
+    }
+    for (uint32_t k = 0; k < want.size(); ++k) {
+        ASSERT_EQ(st.is_null(k, 0), std::isnan(want[k])) << k;
+        if (!std::isnan(want[k])) ASSERT_EQ(st.get_real(k, 0), want[k]) << k;
+    }
+    // Four bytes a row, not a double's eight.
+    EXPECT_LT(st.memory_bytes(), want.size() * 5);
 }
