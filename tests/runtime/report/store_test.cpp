@@ -154,8 +154,9 @@ TEST(ColumnStoreDecimals, RealsReadBackExactly) {
                 EXPECT_EQ(got, want) << c.what << " #" << k;
             const auto& cell = reader.read(k)[0];
             EXPECT_EQ(cell.places >= 0, c.stays_decimal) << c.what;
-            if (cell.places >= 0)
+            if (cell.places >= 0) {
                 EXPECT_EQ(double(cell.i) / std::pow(10.0, cell.places), got) << c.what;
+            }
         }
     }
     // Many decimals over several segments, with nulls between them.
@@ -171,7 +172,9 @@ TEST(ColumnStoreDecimals, RealsReadBackExactly) {
     }
     for (uint32_t k = 0; k < want.size(); ++k) {
         ASSERT_EQ(st.is_null(k, 0), std::isnan(want[k])) << k;
-        if (!std::isnan(want[k])) ASSERT_EQ(st.get_real(k, 0), want[k]) << k;
+        if (!std::isnan(want[k])) {
+            ASSERT_EQ(st.get_real(k, 0), want[k]) << k;
+        }
     }
     // Four bytes a row, not a double's eight.
     EXPECT_LT(st.memory_bytes(), want.size() * 5);
