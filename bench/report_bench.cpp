@@ -57,6 +57,24 @@ double best_of_three(P&& prepare, F&& f) {
     return best;
 }
 
+// The best times of `rounds` runs of ours and of the peer, taking turns, so
+// that other work on the machine slows both alike; `prepare` runs untimed
+// before each run of ours.
+template <class P, class A, class B>
+std::pair<double, double> in_turns(int rounds, P&& prepare, A&& ours, B&& peer) {
+    std::pair<double, double> best{1e30, 1e30};
+    for (int i = 0; i < rounds; ++i) {
+        prepare();
+        auto t0 = Clock::now();
+        ours();
+        best.first = std::min(best.first, seconds_since(t0));
+        t0 = Clock::now();
+        peer();
+        best.second = std::min(best.second, seconds_since(t0));
+    }
+    return best;
+}
+
 void must(bool ok, const std::string& what) {
     bench::must(ok, what, "report_bench");
 }
@@ -272,11 +290,14 @@ void run(long rows) {
     sqlite3* db = bench::open_peer(path, "report_bench");
 
     // 1. Retrieve against the raw step loop.
-    double raw =
-        best_of_three([&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
-    double retrieve = best_of_three([&] {
+    auto nothing = [] {};
+    const int heavy = 5, light = 15;
+    auto retrieve_once = [&] {
         rt::report::Report r;
         load(r, tr, rows);
+    };
+    auto [retrieve, raw] = in_turns(heavy, nothing, retrieve_once, [&] {
+        must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop");
     });
 
     rt::report::Report r;
@@ -293,38 +314,44 @@ void run(long rows) {
         r.SetSort("schcode A");
         r.Sort();
     };
-    double sort_text = best_of_three(restore, [&] {
-        r.SetSort("schname A");
-        r.Sort();
-    });
     size_t schname = static_cast<size_t>(d.column_index("schname"));
     size_t score = static_cast<size_t>(d.column_index("score"));
     std::vector<uint32_t> plain;
-    double plain_text = best_of_three([&] { plain = plain_text_sort(st, schname, order); });
+    auto [sort_text, plain_text] = in_turns(
+        light, restore,
+        [&] {
+            r.SetSort("schname A");
+            r.Sort();
+        },
+        [&] { plain = plain_text_sort(st, schname, order); });
     must(r.GetItem(1, static_cast<int>(schname) + 1).to_string() ==
              std::string(st.get_text(plain[0], schname)),
          "sort disagrees with the plain sort");
     double order_text = best_of_three(
         [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY schname") == rows, "order"); });
-    double sort_num = best_of_three(restore, [&] {
-        r.SetSort("score D");
-        r.Sort();
-    });
-    double plain_num = best_of_three([&] { plain = plain_number_sort_desc(st, score, order); });
+    auto [sort_num, plain_num] = in_turns(
+        light, restore,
+        [&] {
+            r.SetSort("score D");
+            r.Sort();
+        },
+        [&] { plain = plain_number_sort_desc(st, score, order); });
     double order_num = best_of_three(
         [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY score DESC") == rows, "order"); });
 
     // 4. A filter against the direct loop and WHERE.
     const char* cond = "totboys > 450 and rururb = 'R'";
     long kept = 0, direct_kept = 0;
-    double filter = best_of_three(restore, [&] {
-        r.SetFilter(cond);
-        r.Filter();
-        kept = r.RowCount();
-    });
     size_t totboys = static_cast<size_t>(d.column_index("totboys"));
     size_t rururb = static_cast<size_t>(d.column_index("rururb"));
-    double direct = best_of_three([&] { direct_kept = direct_filter(st, totboys, rururb, order); });
+    auto [filter, direct] = in_turns(
+        light, restore,
+        [&] {
+            r.SetFilter(cond);
+            r.Filter();
+            kept = r.RowCount();
+        },
+        [&] { direct_kept = direct_filter(st, totboys, rururb, order); });
     must(direct_kept == kept, "filter disagrees with the direct loop");
     double where = best_of_three([&] {
         must(raw_loop(db, (std::string("SELECT rowid FROM big WHERE ") + cond).c_str()) == kept,
@@ -340,18 +367,24 @@ void run(long rows) {
                  rt::report::SaveResult::Success,
              "csv export");
     };
-    double export_csv = best_of_three([&] { save(r); });
-    double retrieve_export = best_of_three([&] {
-        rt::report::Report rep;
-        load(rep, tr, rows);
-        save(rep);
-    });
-    const double csv_bytes = static_cast<double>(std::filesystem::file_size(csv_ours));
+    // The export alone takes turns with a Retrieve of its own, so that the two
+    // figures of its ratio come from the same moments of the machine.
+    auto [export_csv, retrieve_beside] = in_turns(
+        heavy, nothing, [&] { save(r); }, retrieve_once);
     std::string csv_shell = (dir / "shell.csv").string();
-    double shell_csv = best_of_three([&] {
-        std::string cmd = "sqlite3 -csv '" + path + "' 'SELECT * FROM big' > '" + csv_shell + "'";
-        must(std::system(cmd.c_str()) == 0, "sqlite3 shell failed");
-    });
+    auto [retrieve_export, shell_csv] = in_turns(
+        heavy, nothing,
+        [&] {
+            rt::report::Report rep;
+            load(rep, tr, rows);
+            save(rep);
+        },
+        [&] {
+            std::string cmd =
+                "sqlite3 -csv '" + path + "' 'SELECT * FROM big' > '" + csv_shell + "'";
+            must(std::system(cmd.c_str()) == 0, "sqlite3 shell failed");
+        });
+    const double csv_bytes = static_cast<double>(std::filesystem::file_size(csv_ours));
 
     row(rows, "retrieve vs raw step loop (s)", retrieve, raw, "<= 1.15");
     std::printf("| %9ld | %-40s | %9.1f | %9.1f | %5.2f | <= 1.2 |\n", rows,
@@ -366,7 +399,7 @@ void run(long rows) {
     row(rows, "filter vs direct loop over the store (s)", filter, direct, "<= 1.5");
     row(rows, "filter vs WHERE (s)", filter, where, "");
     row(rows, "retrieve + CSV export vs sqlite3 -csv (s)", retrieve_export, shell_csv, "<= 0.8");
-    row(rows, "CSV export alone vs retrieve (s)", export_csv, retrieve, "<= 0.5");
+    row(rows, "CSV export alone vs retrieve (s)", export_csv, retrieve_beside, "<= 0.5");
 
     sqlite3_close(db);
     std::filesystem::remove_all(dir);

@@ -905,44 +905,61 @@ int Report::SetFilter(const std::optional<std::string>& criteria) {
 
 int Report::Filter() {
     if (!has_definition_) return -1;
+    const bool had_current = current_row_ > 0;
+    const uint32_t current =
+        current_row_ > 0 && current_row_ <= RowCount() ? primary_[current_row_ - 1] : 0;
     // Rows that pass keep their order; rows coming back from the filter
     // buffer follow in their retrieval order.
-    std::vector<uint32_t> all = primary_;
-    std::vector<uint32_t> back = filtered_;
+    std::vector<uint32_t> all = std::move(primary_);
+    primary_.clear();
+    std::vector<uint32_t> back = std::move(filtered_);
+    filtered_.clear();
     std::sort(back.begin(), back.end());
     all.insert(all.end(), back.begin(), back.end());
     std::vector<uint32_t> keep, out;
+    long current_at = 0;  // 1-based place of the current row among the kept ones
     if (filter_expr_.empty()) {
         keep = std::move(all);
+        if (had_current) {
+            auto it = std::find(keep.begin(), keep.end(), current);
+            if (it != keep.end()) current_at = static_cast<long>(it - keep.begin()) + 1;
+        }
     } else {
         // Evaluate against the union, so rowcount() and aggregates see every row.
         std::vector<uint8_t> pass;
-        if (filter_expr_.evaluate_rows(store_, all, pass)) {
-            keep.reserve(all.size());
-            for (size_t i = 0; i < all.size(); ++i) (pass[i] == 1 ? keep : out).push_back(all[i]);
-        } else {
+        if (!filter_expr_.evaluate_rows(store_, all, pass)) {
             primary_ = all;
             ++generation_;
+            pass.resize(all.size());
             EvalContext ctx{this, 0, 1, 1};
             for (long r = 1; r <= static_cast<long>(all.size()); ++r) {
                 ctx.row = r;
-                (filter_expr_.evaluate_bool(ctx) ? keep : out).push_back(all[r - 1]);
+                pass[r - 1] = filter_expr_.evaluate_bool(ctx) ? 1 : 0;
+            }
+        }
+        // Both buffers are made at their final size, then filled in one pass.
+        const size_t kept = static_cast<size_t>(std::count(pass.begin(), pass.end(), 1));
+        keep.resize(kept);
+        out.resize(all.size() - kept);
+        size_t k = 0, o = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            const uint32_t idx = all[i];
+            if (pass[i] == 1) {
+                if (idx == current && had_current && !current_at)
+                    current_at = static_cast<long>(k) + 1;
+                keep[k++] = idx;
+            } else {
+                out[o++] = idx;
             }
         }
     }
-    uint32_t current =
-        current_row_ > 0 && current_row_ <= RowCount() ? primary_[current_row_ - 1] : 0;
-    bool had_current = current_row_ > 0;
     primary_ = std::move(keep);
     filtered_ = std::move(out);
     current_row_ = 0;
-    if (had_current) {
-        auto it = std::find(primary_.begin(), primary_.end(), current);
-        current_row_ = it != primary_.end() ? static_cast<long>(it - primary_.begin()) + 1
-                                            : (RowCount() > 0 ? 1 : 0);
-    } else if (RowCount() > 0) {
+    if (had_current)
+        current_row_ = current_at ? current_at : (RowCount() > 0 ? 1 : 0);
+    else if (RowCount() > 0)
         current_row_ = 1;
-    }
     ++generation_;
     notify(Change::Rows);
     return 1;
