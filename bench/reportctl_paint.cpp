@@ -1,9 +1,10 @@
-// Painting the visible screen of the report control: a 1,000,000-row report
-// against a 1,000-row one (goal: ratio <= 2, the view paints only the rows it
-// shows), and, beside them, the engine's own band renderer drawing the same
-// rows without the control.
+// Painting the visible screen of the report control: 100,000- and
+// 1,000,000-row reports against a 1,000-row one (goal: ratio <= 2, the view
+// paints only the rows it shows), and, beside each, the engine's own band
+// renderer drawing the same rows without the control.
 //
-//   reportctl_paint [rows]   (QT_QPA_PLATFORM=offscreen when there is no screen)
+//   reportctl_paint [rows...]   (default 100,000 and 1,000,000;
+//                                QT_QPA_PLATFORM=offscreen when there is no screen)
 
 #include <QApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "runtime/db/transaction.h"
 #include "runtime/report/layout.h"
@@ -108,14 +110,25 @@ Result measure(long rows) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    long big = argc > 1 ? std::atol(argv[1]) : 1000000;
-    Result small = measure(1000);
-    Result large = measure(big);
-    std::printf("rows        control paint  engine bands\n");
-    std::printf("%-10ld  %10.1f us  %10.1f us\n", 1000L, small.control_us, small.engine_us);
-    std::printf("%-10ld  %10.1f us  %10.1f us\n", big, large.control_us, large.engine_us);
-    double ratio = large.control_us / small.control_us;
-    std::printf("ratio %ld / 1000 rows: %.2f (goal <= 2)\n", big, ratio);
-    std::printf("control / engine at %ld rows: %.2f\n", big, large.control_us / large.engine_us);
-    return ratio <= 2.0 ? 0 : 1;
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty()) sizes = {100000, 1000000};
+    const Result small = measure(1000);
+    std::printf(
+        "| rows | control paint | engine bands | control / engine | control / 1,000 rows |\n");
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    auto line = [&](long rows, const Result& r) {
+        std::printf("| %ld | %.1f us | %.1f us | %.2f | %.2f |\n", rows, r.control_us, r.engine_us,
+                    r.control_us / r.engine_us, r.control_us / small.control_us);
+        std::fflush(stdout);
+    };
+    line(1000, small);
+    double worst = 0;
+    for (long rows : sizes) {
+        const Result r = measure(rows);
+        line(rows, r);
+        worst = std::max(worst, r.control_us / small.control_us);
+    }
+    std::printf("largest ratio to the 1,000-row paint: %.2f (goal <= 2)\n", worst);
+    return worst <= 2.0 ? 0 : 1;
 }
