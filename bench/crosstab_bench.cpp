@@ -13,7 +13,7 @@
 // 2. Peak memory: the growth of the peak resident set of a child process
 //    that only retrieves the crosstab, against the column store of its
 //    source rows.
-// Times are the best of three runs.
+// Times are the best of five runs taking turns (1) and of three (the rest).
 
 #include <sqlite3.h>
 
@@ -189,11 +189,13 @@ void run(const std::string& self, const std::string& dir, long rows, const Shape
         for (double v : t.totals) theirs += v;
         must(ours == theirs, "the grand totals differ");
     }
-    double crosstab_s = best_of_three([&] {
-        rt::report::Report r;
-        retrieve(r, tr, design);
-    });
-    double group_s = best_of_three([&] { group_into_table(peer, group_by); });
+    const auto [crosstab_s, group_s] = bench::best_in_turns(
+        5,
+        [&] {
+            rt::report::Report r;
+            retrieve(r, tr, design);
+        },
+        [&] { group_into_table(peer, group_by); });
 
     // Where the time goes: the fetch alone, and the stage alone over fetched rows.
     rt::report::Report fetched;

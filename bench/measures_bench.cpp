@@ -4,7 +4,7 @@
 //   measures_bench [rows...]   (default 100,000 and 1,000,000)
 //
 // A table of AC_YEAR, two numeric columns with nulls, two category columns
-// and a count. For each measure, best of three runs:
+// and a count. For each measure, best of five runs, taking turns with the peer:
 // 1. mean deviation: the function (mean and count, then the sum of the
 //    absolute deviations);
 // 2. correlation: the function (means, then the sums);
@@ -34,10 +34,10 @@
 
 namespace {
 
-using bench::best_of_three;
 using bench::PeerStatement;
 
 constexpr const char* kProgram = "measures_bench";
+constexpr int kRounds = 5;
 
 void must(bool ok, const std::string& what) {
     bench::must(ok, what, kProgram);
@@ -129,85 +129,89 @@ void run(const std::string& path, long rows) {
     Values ours, theirs;
 
     // 1. Mean deviation.
-    const double md_s =
-        best_of_three([&] { ours.md = telvane::measures::mean_deviation(tr, "X BIG"); });
-    const double md_peer = best_of_three([&] {
-        double mean = 0, count = 0, sum = 0;
-        {
-            PeerStatement st(peer, kMeanCount, kProgram);
-            must(st.step(), "mean");
-            mean = sqlite3_column_double(st.get(), 0);
-            count = sqlite3_column_double(st.get(), 1);
-        }
-        PeerStatement st(peer, kAbsSum, kProgram);
-        sqlite3_bind_double(st.get(), 1, mean);
-        must(st.step(), "sum");
-        sum = sqlite3_column_double(st.get(), 0);
-        theirs.md = rt::Round(sum / count, 2);
-    });
+    const auto [md_s, md_peer] = bench::best_in_turns(
+        kRounds, [&] { ours.md = telvane::measures::mean_deviation(tr, "X BIG"); },
+        [&] {
+            double mean = 0, count = 0, sum = 0;
+            {
+                PeerStatement st(peer, kMeanCount, kProgram);
+                must(st.step(), "mean");
+                mean = sqlite3_column_double(st.get(), 0);
+                count = sqlite3_column_double(st.get(), 1);
+            }
+            PeerStatement st(peer, kAbsSum, kProgram);
+            sqlite3_bind_double(st.get(), 1, mean);
+            must(st.step(), "sum");
+            sum = sqlite3_column_double(st.get(), 0);
+            theirs.md = rt::Round(sum / count, 2);
+        });
 
     // 2. Correlation.
-    const double r_s =
-        best_of_three([&] { ours.r = telvane::measures::correlation(tr, "X Y  BIG"); });
-    const double r_peer = best_of_three([&] {
-        double mx = 0, my = 0;
-        {
-            PeerStatement st(peer, kMeans, kProgram);
-            must(st.step(), "means");
-            mx = sqlite3_column_double(st.get(), 0);
-            my = sqlite3_column_double(st.get(), 1);
-        }
-        PeerStatement st(peer, kSums, kProgram);
-        for (int i = 0; i < 4; ++i) sqlite3_bind_double(st.get(), i + 1, i % 2 ? my : mx);
-        must(st.step(), "sums");
-        const double num = sqlite3_column_double(st.get(), 0),
-                     den = sqlite3_column_double(st.get(), 1);
-        theirs.r = den == 0 ? 0 : rt::Round(num / den, 2);
-    });
+    const auto [r_s, r_peer] = bench::best_in_turns(
+        kRounds, [&] { ours.r = telvane::measures::correlation(tr, "X Y  BIG"); },
+        [&] {
+            double mx = 0, my = 0;
+            {
+                PeerStatement st(peer, kMeans, kProgram);
+                must(st.step(), "means");
+                mx = sqlite3_column_double(st.get(), 0);
+                my = sqlite3_column_double(st.get(), 1);
+            }
+            PeerStatement st(peer, kSums, kProgram);
+            for (int i = 0; i < 4; ++i) sqlite3_bind_double(st.get(), i + 1, i % 2 ? my : mx);
+            must(st.step(), "sums");
+            const double num = sqlite3_column_double(st.get(), 0),
+                         den = sqlite3_column_double(st.get(), 1);
+            theirs.r = den == 0 ? 0 : rt::Round(num / den, 2);
+        });
 
     // 3. Chi-square of the table of sums of N by A (across) and B (down).
-    const double chi_s = best_of_three([&] {
-        rt::db::Cursor c = tr.Declare(kGroup);
-        c.Open();
-        const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
-            return c.Fetch({&b, &a, &n}) == 0;
+    const auto [chi_s, chi_peer] = bench::best_in_turns(
+        kRounds,
+        [&] {
+            rt::db::Cursor c = tr.Declare(kGroup);
+            c.Open();
+            const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
+                return c.Fetch({&b, &a, &n}) == 0;
+            });
+            c.Close();
+            ours.chi = telvane::measures::chi_square(lines);
+        },
+        [&] {
+            PeerStatement st(peer, kGroup, kProgram);
+            const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
+                if (!st.step()) return false;
+                text_column(st.get(), 0, b);
+                text_column(st.get(), 1, a);
+                n = sqlite3_column_double(st.get(), 2);
+                return true;
+            });
+            theirs.chi = telvane::measures::chi_square(lines);
         });
-        c.Close();
-        ours.chi = telvane::measures::chi_square(lines);
-    });
-    const double chi_peer = best_of_three([&] {
-        PeerStatement st(peer, kGroup, kProgram);
-        const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
-            if (!st.step()) return false;
-            text_column(st.get(), 0, b);
-            text_column(st.get(), 1, a);
-            n = sqlite3_column_double(st.get(), 2);
-            return true;
-        });
-        theirs.chi = telvane::measures::chi_square(lines);
-    });
 
     // 4. Percentile of the classes of X by hundreds.
-    const double pct_s = best_of_three([&] {
-        std::vector<std::string> lines;
-        rt::db::Cursor c = tr.Declare(kClasses);
-        c.Open();
-        std::string label;
-        long n = 0;
-        while (c.Fetch({&label, &n}) == 0) lines.push_back(label + " " + std::to_string(n));
-        c.Close();
-        ours.pct = telvane::measures::percentile(lines, 50);
-    });
-    const double pct_peer = best_of_three([&] {
-        std::vector<std::string> lines;
-        PeerStatement st(peer, kClasses, kProgram);
-        std::string label;
-        while (st.step()) {
-            text_column(st.get(), 0, label);
-            lines.push_back(label + " " + std::to_string(sqlite3_column_int64(st.get(), 1)));
-        }
-        theirs.pct = telvane::measures::percentile(lines, 50);
-    });
+    const auto [pct_s, pct_peer] = bench::best_in_turns(
+        kRounds,
+        [&] {
+            std::vector<std::string> lines;
+            rt::db::Cursor c = tr.Declare(kClasses);
+            c.Open();
+            std::string label;
+            long n = 0;
+            while (c.Fetch({&label, &n}) == 0) lines.push_back(label + " " + std::to_string(n));
+            c.Close();
+            ours.pct = telvane::measures::percentile(lines, 50);
+        },
+        [&] {
+            std::vector<std::string> lines;
+            PeerStatement st(peer, kClasses, kProgram);
+            std::string label;
+            while (st.step()) {
+                text_column(st.get(), 0, label);
+                lines.push_back(label + " " + std::to_string(sqlite3_column_int64(st.get(), 1)));
+            }
+            theirs.pct = telvane::measures::percentile(lines, 50);
+        });
 
     must(ours.md == theirs.md && ours.r == theirs.r && ours.chi == theirs.chi &&
              ours.pct == theirs.pct,
