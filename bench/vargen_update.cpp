@@ -17,8 +17,9 @@
 //          runs the same statement as the layer rewrites it for SQLite, in
 //          autocommit, and closes.
 //
-// Best of R rounds (default 2) after the tables were read once, the two
-// taking turns. Goal: layer / peer <= 1.1. Then the same without the indexes
+// Best of R rounds (default 2 for the block level, 5 for the school level,
+// whose seconds vary most on a busy machine) after the tables were read once,
+// the two taking turns. Goal: layer / peer <= 1.1. Then the same without the indexes
 // that data/ provides (dropped and made again afterwards), one run each,
 // unless --no-bare; a level whose level rows times enrolment rows exceed V
 // (default 2e9) is skipped there.
@@ -145,7 +146,7 @@ constexpr Case kCases[] = {{2, "block", "Kavo2k_BlkVar"}, {3, "school", "Kavo2k_
 struct Options {
     bool rebuild = false, bare = true;
     double bare_limit = 2e9;
-    int rounds = 2;
+    int rounds = 0;  // 0: 2 for the block level, 5 for the quick school level
 };
 
 // The database of this benchmark: its own copy of the shared demo database.
@@ -183,7 +184,8 @@ void run(long rows, const Options& o) {
     one_value(path, "Select Count(*) || Sum(TotBoys) || Max(SchCode) From kavo2kv_enrolage");
     one_value(path, "Select Count(*) || Sum(Dv5) || Max(SchCode) From Kavo2k_SchVar");
     for (size_t i = 0; i < std::size(kCases); ++i) {
-        const Pair p = measure(path, statements[i], o.rounds);
+        const int rounds = o.rounds > 0 ? o.rounds : kCases[i].ilevel == 3 ? 5 : 2;
+        const Pair p = measure(path, statements[i], rounds);
         std::printf("| %s | %s | data/ | %.3f s | %.3f s | %.2f |\n", data_rows.c_str(),
                     kCases[i].name, p.layer, p.peer, p.layer / p.peer);
         std::fflush(stdout);
