@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -198,12 +199,20 @@ void run(const std::string& self, const std::string& dir, long rows, const Shape
         [&] { group_into_table(peer, group_by); });
 
     // Where the time goes: the fetch alone, and the stage alone over fetched rows.
-    rt::report::Report fetched;
-    double fetch_s = best_of_three([&] { must(retrieve(fetched, tr, plain) == rows, "fetch"); });
+    // Each fetch into a new report, the last one's rows freed untimed before.
+    std::unique_ptr<rt::report::Report> fetched;
+    double fetch_s = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        fetched.reset();
+        const auto t0 = bench::Clock::now();
+        fetched = std::make_unique<rt::report::Report>();
+        must(retrieve(*fetched, tr, plain) == rows, "fetch");
+        fetch_s = std::min(fetch_s, bench::seconds_since(t0));
+    }
     double stage_s = best_of_three([&] {
         rt::report::CrosstabResult out;
         std::string err;
-        must(rt::report::cross_tabulate(design, fetched.store(), out, err), err);
+        must(rt::report::cross_tabulate(design, fetched->store(), out, err), err);
     });
 
     std::printf(
