@@ -19,10 +19,9 @@
 //
 // Best of R rounds (default 2 for the block level, 5 for the school level,
 // whose seconds vary most on a busy machine) after the tables were read once,
-// the two taking turns. Goal: layer / peer <= 1.1. Then the same without the indexes
-// that data/ provides (dropped and made again afterwards), one run each,
-// unless --no-bare; a level whose level rows times enrolment rows exceed V
-// (default 2e9) is skipped there.
+// the two taking turns and the first place in turn. Goal: layer / peer <= 1.1. Then the same
+// without the indexes that data/ provides (dropped and made again afterwards), one run each, unless
+// --no-bare; a level whose level rows times enrolment rows exceed V (default 2e9) is skipped there.
 
 #include <sqlite3.h>
 
@@ -87,13 +86,19 @@ struct Pair {
 Pair measure(const std::string& path, const std::string& sql, int rounds) {
     const std::string sqlite_sql = rt::db::dialect::rewrite(sql).sql;
     Pair best;
+    // Whichever runs first in a round came out slower (by up to a sixth at
+    // the block level), so the two take the first place in turn.
     for (int i = 0; i < rounds; ++i) {
-        auto t0 = Clock::now();
-        run_layer(path, sql);
-        best.layer = std::min(best.layer, seconds_since(t0));
-        t0 = Clock::now();
-        run_peer(path, sqlite_sql);
-        best.peer = std::min(best.peer, seconds_since(t0));
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = Clock::now();
+            if ((i + k) % 2 == 0) {
+                run_layer(path, sql);
+                best.layer = std::min(best.layer, seconds_since(t0));
+            } else {
+                run_peer(path, sqlite_sql);
+                best.peer = std::min(best.peer, seconds_since(t0));
+            }
+        }
     }
     return best;
 }
