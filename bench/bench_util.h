@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace bench {
 
@@ -23,6 +24,22 @@ double best_of_three(F&& f) {
         auto t0 = Clock::now();
         f();
         best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+// The best times of `rounds` runs of a and of b, taking turns, so that a
+// machine busy with other work slows both alike.
+template <class A, class B>
+std::pair<double, double> best_in_turns(int rounds, A&& a, B&& b) {
+    std::pair<double, double> best{1e30, 1e30};
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        a();
+        best.first = std::min(best.first, seconds_since(t0));
+        t0 = Clock::now();
+        b();
+        best.second = std::min(best.second, seconds_since(t0));
     }
     return best;
 }

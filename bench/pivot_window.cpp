@@ -1,11 +1,12 @@
 // The pivot window showing a stored crosstab against the report engine's own
 // retrieval and cross-tabulation of the same definition, in one run.
 //
-//   pivot_window [--rebuild] [schools...]   (default 100,000 schools)
+//   pivot_window [--rebuild] [rows...]   (default 100,000 and 1,000,000 source rows)
 //
-// For each size a demo database (the generator's rows, seed 1) is made once
-// in the temp folder and reused; --rebuild makes it again. Then, on Qt's
-// offscreen platform with the six libraries loaded and tran_orcl connected:
+// For each size a demo database (the generator's rows, seed 1) of about that
+// many joined source rows is made once in the temp folder and reused;
+// --rebuild makes it again. Then, on Qt's offscreen platform with the six
+// libraries loaded and tran_orcl connected:
 //
 //   (a) the engine: SetDataObject("dw_mstrenrpivot"), SetTransObject and
 //       Retrieve on an rt::report::Report (the fetch of the joined source
@@ -15,8 +16,13 @@
 //       been answered (cancelled, as it costs the user's time only), the
 //       report holds the crosstab and the window has painted.
 //
-// Goal: (b)/(a) <= 1.1. Times are the best of five runs, the two paths
-// taking turns.
+// Goal: (b)/(a) <= 1.1. Beside them, (c) the definition's SELECT stepped
+// to its end, every cell read into a typed value, on a SQLite peer
+// connection opened with Connect's flags and settings: the fetch under the
+// engine's retrieval and cross-tabulation. Times are the best of five runs,
+// the paths taking turns.
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,7 +35,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "data/demo.h"
+#include "bench/demo_db.h"
+#include "bench/layer_peer.h"
 #include "host/library_loader.h"
 #include "host/session.h"
 #include "runtime/db/transaction.h"
@@ -115,7 +122,7 @@ double window_path(rt::testing::Driver& driver, const std::string& item, Shown& 
 
 struct Result {
     long schools, source_rows, rows;
-    double engine, window;
+    double engine, window, fetch;
 };
 
 }  // namespace
@@ -131,35 +138,19 @@ int main(int argc, char** argv) {
         else if (long n = std::atol(a.c_str()); n > 0)
             sizes.push_back(n);
         else
-            must(false, "usage: pivot_window [--rebuild] [schools...]");
+            must(false, "usage: pivot_window [--rebuild] [rows...]");
     }
-    if (sizes.empty()) sizes = {100000};
+    if (sizes.empty()) sizes = {100000, 1000000};
 
     QApplication app(argc, argv);
     const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
     for (const std::string& e : loaded.errors) must(false, "cannot load " + e);
     rt::testing::Driver driver;  // message boxes and dialogs answered, never shown
 
-    const auto dir = std::filesystem::temp_directory_path() / "telvane_bench_pivot";
-    std::filesystem::create_directories(dir);
     std::vector<Result> results;
-    for (long schools : sizes) {
-        const std::string path = (dir / ("demo_" + std::to_string(schools) + ".db")).string();
-        if (rebuild || !std::filesystem::exists(path)) {
-            std::printf("building a demo database of %ld schools in %s...\n", schools,
-                        path.c_str());
-            std::fflush(stdout);
-            const auto t0 = Clock::now();
-            std::filesystem::remove(path);
-            const std::string part = path + ".part";
-            std::filesystem::remove(part);
-            telvane::data::DemoOptions opt;
-            opt.schools = static_cast<int>(schools);
-            std::string err;
-            must(telvane::data::make_demo_database(part, opt, &err), err);
-            std::filesystem::rename(part, path);
-            std::printf("  built in %.1f s\n", seconds_since(t0));
-        }
+    for (long rows : sizes) {
+        const long schools = bench::schools_for_rows(rows);
+        const std::string path = bench::demo_database(schools, rebuild, kProgram);
         std::string err;
         must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
         rt::Value n;
@@ -168,6 +159,19 @@ int main(int argc, char** argv) {
             "m.schcode AND d.ac_year = m.ac_year",
             {}, {&n});
         const std::string item = item_text();
+        sqlite3* peer = bench::open_layer_peer(path, kProgram);
+        std::string select;
+        {
+            rt::report::Report r;
+            must(r.SetDataObject(kDefinition) == 1, "SetDataObject");
+            select = r.GetSQLSelect();
+        }
+        auto fetch_path = [&] {
+            const auto t0 = Clock::now();
+            must(bench::step_every_cell(peer, select, kProgram) == n.to_int(),
+                 "the peer fetched other rows");
+            return seconds_since(t0);
+        };
 
         // One untimed run each warms the file cache and the first-use costs.
         Shown e, w;
@@ -175,23 +179,29 @@ int main(int argc, char** argv) {
         window_path(driver, item, w);
         must(e.rows == w.rows && e.last_cell == w.last_cell,
              "the two paths show different crosstabs");
-        Result r{schools, static_cast<long>(n.to_int()), e.rows, 1e30, 1e30};
+        fetch_path();
+        Result r{schools, static_cast<long>(n.to_int()), e.rows, 1e30, 1e30, 1e30};
         for (int round = 0; round < kRounds; ++round) {
             r.engine = std::min(r.engine, engine_path(e));
             r.window = std::min(r.window, window_path(driver, item, w));
+            r.fetch = std::min(r.fetch, fetch_path());
         }
+        sqlite3_close_v2(peer);
         std::printf(
             "%ld schools (%ld source rows, %ld crosstab rows): engine %.3f s, window "
-            "%.3f s, ratio %.3f\n",
-            r.schools, r.source_rows, r.rows, r.engine, r.window, r.window / r.engine);
+            "%.3f s, ratio %.3f, peer fetch %.3f s\n",
+            r.schools, r.source_rows, r.rows, r.engine, r.window, r.window / r.engine, r.fetch);
         std::fflush(stdout);
         results.push_back(r);
     }
 
-    std::printf("\n| schools | source rows | engine | window | ratio | window - engine |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- |\n");
+    std::printf(
+        "\n| schools | source rows | engine | window | ratio | window - engine | peer fetch "
+        "| engine / peer fetch |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
     for (const Result& r : results)
-        std::printf("| %ld | %ld | %.3f s | %.3f s | %.3f | %+.1f ms |\n", r.schools, r.source_rows,
-                    r.engine, r.window, r.window / r.engine, (r.window - r.engine) * 1000);
+        std::printf("| %ld | %ld | %.3f s | %.3f s | %.3f | %+.1f ms | %.3f s | %.2f |\n",
+                    r.schools, r.source_rows, r.engine, r.window, r.window / r.engine,
+                    (r.window - r.engine) * 1000, r.fetch, r.engine / r.fetch);
     return 0;
 }

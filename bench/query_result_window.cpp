@@ -14,7 +14,12 @@
 //       window has painted.
 //
 // Goal: (b)/(a) <= 1.1, and (b) - (a) is a constant that does not grow with
-// the rows. Times are the best of five runs, the two paths taking turns.
+// the rows. Beside them, (c) the SELECT stepped to its end, every cell read
+// into a typed value, on a SQLite peer connection opened with Connect's flags
+// and settings: the fetch under the engine's retrieval. Times are the best of
+// five runs, the paths taking turns.
+
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/layer_peer.h"
 #include "data/demo.h"
 #include "host/library_loader.h"
 #include "host/session.h"
@@ -270,7 +276,7 @@ double window_path(rt::testing::Driver& driver, const std::string& select, long 
 struct Result {
     long rows;
     const char* query;
-    double engine, window;
+    double engine, window, fetch;
 };
 
 }  // namespace
@@ -310,30 +316,44 @@ int main(int argc, char** argv) {
         }
         std::string err;
         must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
+        sqlite3* peer = bench::open_layer_peer(path, "query_result_window");
 
         for (const char* query : {"plain", "builder"}) {
             const std::string select = query[0] == 'p' ? kPlainSelect : kBuilderSelect;
             // One untimed run each warms the file cache and the first-use costs.
+            auto fetch_path = [&] {
+                const auto t0 = Clock::now();
+                must(bench::step_every_cell(peer, select, "query_result_window") == rows,
+                     "the peer fetched other rows");
+                return seconds_since(t0);
+            };
             engine_path(select, rows);
             window_path(driver, select, rows);
-            // The two paths take turns, so that a busy machine slows both alike.
-            Result r{rows, query, 1e30, 1e30};
+            fetch_path();
+            // The paths take turns, so that a busy machine slows them alike.
+            Result r{rows, query, 1e30, 1e30, 1e30};
             for (int round = 0; round < kRounds; ++round) {
                 r.engine = std::min(r.engine, engine_path(select, rows));
                 r.window = std::min(r.window, window_path(driver, select, rows));
+                r.fetch = std::min(r.fetch, fetch_path());
             }
-            std::printf("%9ld rows, %-7s: engine %.3f s, window %.3f s, ratio %.3f\n", rows, query,
-                        r.engine, r.window, r.window / r.engine);
+            std::printf(
+                "%9ld rows, %-7s: engine %.3f s, window %.3f s, ratio %.3f, peer fetch %.3f s\n",
+                rows, query, r.engine, r.window, r.window / r.engine, r.fetch);
             std::fflush(stdout);
             results.push_back(r);
         }
+        sqlite3_close_v2(peer);
     }
 
-    std::printf("\n| rows | query | engine | window | ratio | window - engine |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- |\n");
+    std::printf(
+        "\n| rows | query | engine | window | ratio | window - engine | peer fetch | engine / "
+        "peer fetch |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
     for (const Result& r : results)
-        std::printf("| %ld | %s | %.3f s | %.3f s | %.3f | %+.1f ms |\n", r.rows, r.query, r.engine,
-                    r.window, r.window / r.engine, (r.window - r.engine) * 1000);
+        std::printf("| %ld | %s | %.3f s | %.3f s | %.3f | %+.1f ms | %.3f s | %.2f |\n", r.rows,
+                    r.query, r.engine, r.window, r.window / r.engine, (r.window - r.engine) * 1000,
+                    r.fetch, r.engine / r.fetch);
 
     // The window's own cost against the rows: its difference at the largest
     // size less that at the smallest, per query.

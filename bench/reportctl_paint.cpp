@@ -1,9 +1,10 @@
-// Painting the visible screen of the report control: a 1,000,000-row report
-// against a 1,000-row one (goal: ratio <= 2, the view paints only the rows it
-// shows), and, beside them, the engine's own band renderer drawing the same
-// rows without the control.
+// Painting the visible screen of the report control: 100,000- and
+// 1,000,000-row reports against a 1,000-row one (goal: ratio <= 2, the view
+// paints only the rows it shows), and, beside each, the engine's own band
+// renderer drawing the same rows without the control.
 //
-//   reportctl_paint [rows]   (QT_QPA_PLATFORM=offscreen when there is no screen)
+//   reportctl_paint [rows...]   (default 100,000 and 1,000,000;
+//                                QT_QPA_PLATFORM=offscreen when there is no screen)
 
 #include <QApplication>
 #include <QImage>
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/db/transaction.h"
 #include "runtime/report/layout.h"
@@ -52,70 +55,95 @@ struct Fixture {
     }
 };
 
-// Best time of `runs` rounds of `reps` paints, in microseconds per paint.
-template <class F>
-double best_us(F&& paint, int runs = 5, int reps = 200) {
-    double best = 1e100;
-    for (int r = 0; r < runs; ++r) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) paint();
-        double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps;
-        best = std::min(best, us);
+// One report shown in a control, scrolled to its middle row, and the two
+// ways of painting its visible screen.
+class Shown {
+  public:
+    explicit Shown(long rows) : rows_(rows), fx_(rows) {
+        dw_.Resize(2926, 1917);
+        dw_.widget()->show();
+        std::string err;
+        dw_.Create(rt::report::SyntaxFromSQL(fx_.tr, "SELECT id, name, amount, city FROM t",
+                                             "Style( Type = Grid )", err),
+                   err);
+        dw_.SetTransObject(fx_.tr);
+        dw_.Retrieve();
+        QApplication::processEvents();
+        dw_.ScrollToRow(rows / 2);  // the middle of the report
+        view_ = static_cast<rt::ReportView*>(dw_.view());
+        size_ = view_->viewport()->size();
+        image_ = QImage(size_, QImage::Format_ARGB32_Premultiplied);
     }
-    return best;
+    long rows() const { return rows_; }
+    void paint_control() {
+        QPainter p(&image_);
+        view_->paint_normal(p, size_);
+    }
+    // The engine alone: the same visible rows drawn band by band.
+    void paint_bands() {
+        const long top = dw_.top_row(), count = dw_.rows_per_screen();
+        const auto& def = dw_.report().definition();
+        const double row_px =
+            def.detail.height * image_.logicalDpiY() * rt::report::inches_per_unit_y(def.units);
+        QPainter p(&image_);
+        for (long i = 0; i < count && top + i <= rows_; ++i)
+            rt::report::render_band(p, dw_.report(), rt::report::BandKind::Detail, top + i,
+                                    QPointF(0, i * row_px));
+    }
+
+  private:
+    long rows_;
+    Fixture fx_;
+    rt::DataWindow dw_;
+    rt::ReportView* view_ = nullptr;
+    QSize size_;
+    QImage image_;
+};
+
+// Microseconds per paint of one round of `reps` paints.
+template <class F>
+double round_us(F&& paint, int reps = 200) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < reps; ++i) paint();
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / reps;
 }
 
 struct Result {
-    double control_us, engine_us;
+    double control_us = 1e100, engine_us = 1e100;
 };
-
-Result measure(long rows) {
-    Fixture fx(rows);
-    rt::DataWindow dw;
-    dw.Resize(2926, 1917);
-    dw.widget()->show();
-    std::string err;
-    dw.Create(rt::report::SyntaxFromSQL(fx.tr, "SELECT id, name, amount, city FROM t",
-                                        "Style( Type = Grid )", err),
-              err);
-    dw.SetTransObject(fx.tr);
-    dw.Retrieve();
-    QApplication::processEvents();
-    dw.ScrollToRow(rows / 2);  // the middle of the report
-    auto* view = static_cast<rt::ReportView*>(dw.view());
-    QSize size = view->viewport()->size();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    Result r{};
-    r.control_us = best_us([&] {
-        QPainter p(&image);
-        view->paint_normal(p, size);
-    });
-    // The engine alone: the same visible rows drawn band by band.
-    const long top = dw.top_row(), count = dw.rows_per_screen();
-    const double row_px = dw.report().definition().detail.height * image.logicalDpiY() *
-                          rt::report::inches_per_unit_y(dw.report().definition().units);
-    r.engine_us = best_us([&] {
-        QPainter p(&image);
-        for (long i = 0; i < count && top + i <= rows; ++i)
-            rt::report::render_band(p, dw.report(), rt::report::BandKind::Detail, top + i,
-                                    QPointF(0, i * row_px));
-    });
-    return r;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    long big = argc > 1 ? std::atol(argv[1]) : 1000000;
-    Result small = measure(1000);
-    Result large = measure(big);
-    std::printf("rows        control paint  engine bands\n");
-    std::printf("%-10ld  %10.1f us  %10.1f us\n", 1000L, small.control_us, small.engine_us);
-    std::printf("%-10ld  %10.1f us  %10.1f us\n", big, large.control_us, large.engine_us);
-    double ratio = large.control_us / small.control_us;
-    std::printf("ratio %ld / 1000 rows: %.2f (goal <= 2)\n", big, ratio);
-    std::printf("control / engine at %ld rows: %.2f\n", big, large.control_us / large.engine_us);
-    return ratio <= 2.0 ? 0 : 1;
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty()) sizes = {100000, 1000000};
+    // Every report stays shown, and each round paints each of them both
+    // ways in turn, so a busy machine slows all alike. Best of five rounds.
+    std::vector<std::unique_ptr<Shown>> shown;
+    shown.push_back(std::make_unique<Shown>(1000));
+    for (long rows : sizes) shown.push_back(std::make_unique<Shown>(rows));
+    std::vector<Result> best(shown.size());
+    for (int round = 0; round < 5; ++round)
+        for (size_t i = 0; i < shown.size(); ++i) {
+            best[i].control_us =
+                std::min(best[i].control_us, round_us([&] { shown[i]->paint_control(); }));
+            best[i].engine_us =
+                std::min(best[i].engine_us, round_us([&] { shown[i]->paint_bands(); }));
+        }
+    std::printf(
+        "| rows | control paint | engine bands | control / engine | control / 1,000 rows |\n");
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    double worst = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Result& r = best[i];
+        const double growth = r.control_us / best[0].control_us;
+        std::printf("| %ld | %.1f us | %.1f us | %.2f | %.2f |\n", shown[i]->rows(), r.control_us,
+                    r.engine_us, r.control_us / r.engine_us, growth);
+        worst = std::max(worst, growth);
+    }
+    std::printf("largest ratio to the 1,000-row paint: %.2f (goal <= 2)\n", worst);
+    return worst <= 2.0 ? 0 : 1;
 }

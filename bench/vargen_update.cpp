@@ -1,27 +1,29 @@
-// Variable generation's UPDATE through the layer against the same UPDATE run
-// by the sqlite3 shell, in one run.
+// Variable generation's UPDATE through the layer against the same UPDATE on
+// a SQLite peer connection, in one run.
 //
-//   vargen_update [--db PATH] [--schools N] [--rebuild] [--rounds R] [--no-bare]
-//                 [--bare-limit V]
+//   vargen_update [--rebuild] [--rounds R] [--no-bare] [--bare-limit V] [rows...]
 //
-// The database is the demo database of N schools (default 100,000), made
-// once at PATH (default in the temp folder) and reused; --rebuild makes it
-// again. For the block and the school level, the statement is the one the
-// window builds for the sum of one enrolment field (Dv5 from
+// For each size (default 100,000 and 1,000,000 enrolment rows: demo
+// databases of about 20,700 and 206,600 schools, made once in the temp
+// folder, each copied once for this benchmark, which changes it; --rebuild
+// makes them again), and for the block and the school level, the statement
+// is the one the window builds for the sum of one enrolment field (Dv5 from
 // kavo2kv_enrolage.TOTBOYS):
 //
 //   layer: a new rt::db::Transaction connects, runs the Oracle statement
 //          with ExecuteImmediate, commits and disconnects;
-//   shell: the sqlite3 shell opens the file with the layer's connection
-//          settings, loads the layer's SQL functions (the tables' size checks
-//          call them) and runs the same statement as the layer rewrites it
-//          for SQLite, in autocommit.
+//   peer:  a new SQLite connection opened with Connect's flags and settings
+//          and the layer's SQL functions (the tables' size checks call them)
+//          runs the same statement as the layer rewrites it for SQLite, in
+//          autocommit, and closes.
 //
-// Both are timed from start to end (the shell as a whole process), best of
-// R rounds (default 3) after the tables were read once, the two taking turns. Goal: layer / shell
-// <= 1.1. Then the same without the indexes that data/ provides (dropped
-// and made again afterwards), one run each, unless --no-bare; a level whose
-// level rows times enrolment rows exceed V (default 2e9) is skipped there.
+// Best of R rounds (default 2 for the block level, 5 for the school level,
+// whose seconds vary most on a busy machine) after the tables were read once,
+// the two taking turns and the first place in turn. Goal: layer / peer <= 1.1. Then the same
+// without the indexes that data/ provides (dropped and made again afterwards), one run each, unless
+// --no-bare; a level whose level rows times enrolment rows exceed V (default 2e9) is skipped there.
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +34,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "data/demo.h"
+#include "bench/demo_db.h"
+#include "bench/layer_peer.h"
 #include "data/embedded.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/transaction.h"
@@ -65,38 +68,37 @@ void run_layer(const std::string& path, const std::string& sql) {
     tran.Disconnect();
 }
 
-// The same statement by the sqlite3 shell, with the settings the layer's
-// Connect gives its connections.
-void run_shell(const std::string& path, const std::string& sqlite_sql) {
-    const std::string cmd = std::string("sqlite3 -bail -cmd '.load ") + TELVANE_SQLITE_FUNCTIONS +
-                            "' -cmd 'PRAGMA synchronous=NORMAL' -cmd 'PRAGMA "
-                            "case_sensitive_like=ON' -cmd 'PRAGMA foreign_keys=ON' -cmd "
-                            "'.timeout 5000' '" +
-                            path + "' '" + sqlite_sql + ";' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    must(p != nullptr, "cannot start the sqlite3 shell");
-    std::string out;
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    const int rc = pclose(p);
-    must(rc == 0 && out.empty(), "the sqlite3 shell failed: " + out);
+// The same statement on a peer connection of its own, as the layer runs it on SQLite.
+void run_peer(const std::string& path, const std::string& sqlite_sql) {
+    sqlite3* db = bench::open_layer_peer(path, kProgram);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sqlite_sql.c_str(), nullptr, nullptr, &error);
+    const std::string why = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close_v2(db);
+    must(rc == SQLITE_OK, "the peer's statement failed: " + why);
 }
 
 struct Pair {
-    double layer = 1e30, shell = 1e30;
+    double layer = 1e30, peer = 1e30;
 };
 
 Pair measure(const std::string& path, const std::string& sql, int rounds) {
     const std::string sqlite_sql = rt::db::dialect::rewrite(sql).sql;
-    must(sqlite_sql.find('\'') == std::string::npos, "the statement needs shell quoting");
     Pair best;
+    // Whichever runs first in a round came out slower (by up to a sixth at
+    // the block level), so the two take the first place in turn.
     for (int i = 0; i < rounds; ++i) {
-        auto t0 = Clock::now();
-        run_layer(path, sql);
-        best.layer = std::min(best.layer, seconds_since(t0));
-        t0 = Clock::now();
-        run_shell(path, sqlite_sql);
-        best.shell = std::min(best.shell, seconds_since(t0));
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = Clock::now();
+            if ((i + k) % 2 == 0) {
+                run_layer(path, sql);
+                best.layer = std::min(best.layer, seconds_since(t0));
+            } else {
+                run_peer(path, sqlite_sql);
+                best.peer = std::min(best.peer, seconds_since(t0));
+            }
+        }
     }
     return best;
 }
@@ -139,53 +141,38 @@ std::string one_value(const std::string& path, const std::string& select) {
     return v;
 }
 
-}  // namespace
+struct Case {
+    int ilevel;
+    const char* name;
+    const char* table;
+};
+constexpr Case kCases[] = {{2, "block", "Kavo2k_BlkVar"}, {3, "school", "Kavo2k_SchVar"}};
 
-int main(int argc, char** argv) {
-    long schools = 100000;
-    std::string path;
+struct Options {
     bool rebuild = false, bare = true;
     double bare_limit = 2e9;
-    int rounds = 3;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--schools" && i + 1 < argc)
-            schools = std::stol(argv[++i]);
-        else if (a == "--db" && i + 1 < argc)
-            path = argv[++i];
-        else if (a == "--rebuild")
-            rebuild = true;
-        else if (a == "--no-bare")
-            bare = false;
-        else if (a == "--rounds" && i + 1 < argc)
-            rounds = std::stoi(argv[++i]);
-        else if (a == "--bare-limit" && i + 1 < argc)
-            bare_limit = std::stod(argv[++i]);
-        else
-            must(false, "unknown argument " + a);
-    }
-    if (path.empty())
-        path = (std::filesystem::temp_directory_path() /
-                ("telvane_vargen_bench_" + std::to_string(schools) + ".db"))
-                   .string();
-    if (rebuild || !std::filesystem::exists(path)) {
-        std::filesystem::remove(path);
-        telvane::data::DemoOptions opt;
-        opt.schools = schools;
-        std::string error;
-        std::printf("making %s (%ld schools)...\n", path.c_str(), schools);
-        std::fflush(stdout);
-        must(telvane::data::make_demo_database(path, opt, &error), error);
-    }
+    int rounds = 0;  // 0: 2 for the block level, 5 for the quick school level
+};
 
-    struct Case {
-        int ilevel;
-        const char* name;
-        const char* table;
-    };
-    const Case cases[] = {{2, "block", "Kavo2k_BlkVar"}, {3, "school", "Kavo2k_SchVar"}};
+// The database of this benchmark: its own copy of the shared demo database.
+std::string database_for(long rows, bool rebuild) {
+    const std::string demo = bench::demo_database(bench::schools_for_rows(rows), rebuild, kProgram);
+    const std::string path = (std::filesystem::path(demo).parent_path() /
+                              ("vargen_" + std::filesystem::path(demo).filename().string()))
+                                 .string();
+    if (rebuild || !std::filesystem::exists(path)) {
+        const std::string part = path + ".part";
+        std::filesystem::remove(part);
+        std::filesystem::copy_file(demo, part);
+        std::filesystem::rename(part, path);
+    }
+    return path;
+}
+
+void run(long rows, const Options& o) {
+    const std::string path = database_for(rows, o.rebuild);
     std::vector<std::string> statements;
-    for (const Case& c : cases) {
+    for (const Case& c : kCases) {
         telv_var::Generation g;
         g.name = "Dv5";
         g.expression = telv_var::field_term(c.ilevel, "kavo2kv_enrolage", "TOTBOYS");
@@ -193,23 +180,19 @@ int main(int argc, char** argv) {
         g.fields = {"kavo2kv_enrolage.TOTBOYS"};
         statements.push_back(telv_var::generation_statement(*telv_var::level_of(c.ilevel), g));
     }
-
-    std::printf("database %s: %s level-table rows (block %s, school %s), %s enrolment rows\n",
-                path.c_str(),
-                std::to_string(std::stol(one_value(path, "Select Count(*) From Kavo2k_BlkVar")) +
-                               std::stol(one_value(path, "Select Count(*) From Kavo2k_SchVar")))
-                    .c_str(),
+    const std::string data_rows = one_value(path, "Select Count(*) From kavo2kv_enrolage");
+    std::printf("%s: block rows %s, school rows %s, enrolment rows %s\n", path.c_str(),
                 one_value(path, "Select Count(*) From Kavo2k_BlkVar").c_str(),
-                one_value(path, "Select Count(*) From Kavo2k_SchVar").c_str(),
-                one_value(path, "Select Count(*) From kavo2kv_enrolage").c_str());
-    std::printf("\n| level | indexes | layer | sqlite3 shell | ratio |\n|---|---|---|---|---|\n");
+                one_value(path, "Select Count(*) From Kavo2k_SchVar").c_str(), data_rows.c_str());
+    std::fflush(stdout);
     // Warm-up: the tables' pages in the OS cache, for both paths alike.
     one_value(path, "Select Count(*) || Sum(TotBoys) || Max(SchCode) From kavo2kv_enrolage");
     one_value(path, "Select Count(*) || Sum(Dv5) || Max(SchCode) From Kavo2k_SchVar");
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const int rounds = o.rounds > 0 ? o.rounds : kCases[i].ilevel == 3 ? 5 : 2;
         const Pair p = measure(path, statements[i], rounds);
-        std::printf("| %s | data/ | %.3f s | %.3f s | %.2f |\n", cases[i].name, p.layer, p.shell,
-                    p.layer / p.shell);
+        std::printf("| %s | %s | data/ | %.3f s | %.3f s | %.2f |\n", data_rows.c_str(),
+                    kCases[i].name, p.layer, p.peer, p.layer / p.peer);
         std::fflush(stdout);
     }
     // The values are the same through either path.
@@ -219,26 +202,54 @@ int main(int argc, char** argv) {
                    "= v.SchCode And e.Ac_Year = v.Ac_Year)") == "0",
          "the school values are wrong");
 
-    if (!bare) return 0;
+    if (!o.bare) return;
     const std::vector<std::string> creates = index_statements();
     std::vector<std::string> drops;
     for (const std::string& c : creates) drops.push_back("DROP INDEX " + index_name(c));
     run_all(path, drops);
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
         // Without an index every level row scans the enrolment table: past a
         // few billion row visits the run would take hours.
         const double visits =
-            std::stod(one_value(path, std::string("Select Count(*) From ") + cases[i].table)) *
-            std::stod(one_value(path, "Select Count(*) From kavo2kv_enrolage"));
-        if (visits > bare_limit) {
-            std::printf("| %s | none | skipped: %.3g row visits | | |\n", cases[i].name, visits);
+            std::stod(one_value(path, std::string("Select Count(*) From ") + kCases[i].table)) *
+            std::stod(data_rows);
+        if (visits > o.bare_limit) {
+            std::printf("| %s | %s | none | skipped: %.3g row visits | | |\n", data_rows.c_str(),
+                        kCases[i].name, visits);
             continue;
         }
         const Pair p = measure(path, statements[i], 1);
-        std::printf("| %s | none | %.3f s | %.3f s | %.2f |\n", cases[i].name, p.layer, p.shell,
-                    p.layer / p.shell);
+        std::printf("| %s | %s | none | %.3f s | %.3f s | %.2f |\n", data_rows.c_str(),
+                    kCases[i].name, p.layer, p.peer, p.layer / p.peer);
         std::fflush(stdout);
     }
     run_all(path, creates);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rebuild")
+            o.rebuild = true;
+        else if (a == "--no-bare")
+            o.bare = false;
+        else if (a == "--rounds" && i + 1 < argc)
+            o.rounds = std::stoi(argv[++i]);
+        else if (a == "--bare-limit" && i + 1 < argc)
+            o.bare_limit = std::stod(argv[++i]);
+        else if (long n = std::atol(a.c_str()); n > 0)
+            sizes.push_back(n);
+        else
+            must(false, "unknown argument " + a);
+    }
+    if (sizes.empty()) sizes = {100000, 1000000};
+    std::printf(
+        "| enrolment rows | level | indexes | layer | peer | ratio |\n"
+        "|---|---|---|---|---|---|\n");
+    for (long rows : sizes) run(rows, o);
     return 0;
 }
