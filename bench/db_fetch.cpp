@@ -82,8 +82,8 @@ void run(long rows) {
     std::string sql10 = "SELECT " + select_list(10) + " FROM b";
     long fetched = 0;
     double cursor_s = best_of_three([&] {
-        long i0, i4, i8;
-        double r1, r5, r9;
+        long i0 = 0, i4 = 0, i8 = 0;
+        double r1 = 0, r5 = 0, r9 = 0;
         std::string s2, s3, s6, s7;
         rt::db::Cursor c = tran.Declare(sql10);
         must(c.Open() == 0, tran.SQLErrText);
@@ -94,8 +94,8 @@ void run(long rows) {
     must(fetched == rows, "cursor fetch");
     long raw_fetched = 0;
     double raw10_s = best_of_three([&] {
-        long i0, i4, i8;
-        double r1, r5, r9;
+        long i0 = 0, i4 = 0, i8 = 0;
+        double r1 = 0, r5 = 0, r9 = 0;
         std::string s2, s3, s6, s7;
         sqlite3_stmt* st = nullptr;
         must(sqlite3_prepare_v2(peer, sql10.c_str(), -1, &st, nullptr) == SQLITE_OK, "prepare");
