@@ -291,7 +291,10 @@ void run(long rows) {
 
     // 1. Retrieve against the raw step loop.
     auto nothing = [] {};
-    const int heavy = 5, light = 15;
+    // Short measures take more turns: a burst of other work on the machine
+    // weighs more on a run of a tenth of a second.
+    const bool small = rows <= 200000;
+    const int heavy = small ? 15 : 5, light = small ? 31 : 15;
     auto retrieve_once = [&] {
         rt::report::Report r;
         load(r, tr, rows);
