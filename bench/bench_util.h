@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -42,6 +43,30 @@ std::pair<double, double> best_in_turns(int rounds, A&& a, B&& b) {
         best.second = std::min(best.second, seconds_since(t0));
     }
     return best;
+}
+
+// The arguments of a benchmark run at several sizes: `--rebuild` and sizes
+// from argv[first] on (100,000 and 1,000,000 when none are given). Anything
+// else prints `usage` and stops.
+struct SizeArgs {
+    bool rebuild = false;
+    std::vector<long> sizes;
+};
+inline SizeArgs size_args(int argc, char** argv, int first, const char* usage) {
+    SizeArgs args;
+    for (int i = first; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rebuild") {
+            args.rebuild = true;
+        } else if (long n = std::atol(a.c_str()); n > 0) {
+            args.sizes.push_back(n);
+        } else {
+            std::fprintf(stderr, "%s\n", usage);
+            std::exit(1);
+        }
+    }
+    if (args.sizes.empty()) args.sizes = {100000, 1000000};
+    return args;
 }
 
 // A benchmark whose setup or check fails says why and stops: its figures would mean nothing.

@@ -194,18 +194,8 @@ Result measure(const std::string& db, rt::testing::Driver& driver) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool rebuild = false;
-    std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--rebuild")
-            rebuild = true;
-        else if (long n = std::atol(a.c_str()); n > 0)
-            sizes.push_back(n);
-        else
-            must(false, "usage: freq_bench [--rebuild] [rows...]");
-    }
-    if (sizes.empty()) sizes = {100000, 1000000};
+    const auto [rebuild, sizes] =
+        bench::size_args(argc, argv, 1, "usage: freq_bench [--rebuild] [rows...]");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     telvane_init_telvane();

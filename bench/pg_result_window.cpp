@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/general_query_paths.h"
 #include "bench/pg_peer.h"
 #include "data/demo.h"
 #include "data/embedded.h"
@@ -192,57 +193,9 @@ void build_file(const std::string& path, const std::string& server) {
     std::filesystem::rename(part, path);
 }
 
-// ---- the two paths ----------------------------------------------------------------
-
-// A general query over the school table, as a user types it.
-constexpr const char* kPlainSelect =
-    "Select SchCode, Ac_Year, SchName, RurUrb, BlkCd, VilCode, ClCode, YearEstd, SchCat, SchMgt "
-    "From Kavo2k_Master";
-// What the query builder generates for the fields School code and School
-// name, the condition Academic year = 2000-01, sorted by school code.
-constexpr const char* kBuilderSelect =
-    "Select Distinct Kavo2k_Master.SCHCODE, Kavo2k_Master.SCHNAME From Kavo2k_Master,  "
-    "Kavo2k_VMstrSch  Where  Kavo2k_VMstrSch.SchCode = Kavo2k_Master.SchCode And "
-    "Kavo2k_Master.AC_YEAR   =  '2000-01' And Kavo2k_Master.Ac_Year = '2000-01'   Order By "
-    "Kavo2k_Master.SCHCODE Asc ";
-
-std::string window_presentation() {
-    return rt::globals().text("present_style") + " " + rt::globals().text("present_border") + " " +
-           rt::globals().text("present_color");
-}
+using namespace bench::general_query;
 
 constexpr int kRounds = 3;
-
-double engine_path(const std::string& select, long rows) {
-    rt::db::Transaction& tr = *rt::globals().object<rt::db::Transaction>("tran_orcl");
-    const auto t0 = Clock::now();
-    std::string err;
-    const std::string syntax = rt::report::SyntaxFromSQL(tr, select, window_presentation(), err);
-    must(err.empty(), "SyntaxFromSQL: " + err);
-    rt::report::Report r;
-    must(r.Create(syntax, err) == 1, "Create: " + err);
-    r.SetTransObject(&tr);
-    must(r.Retrieve() == rows, "Retrieve: " + r.last_error());
-    return seconds_since(t0);
-}
-
-double window_path(rt::testing::Driver& driver, const std::string& select, long rows) {
-    const auto t0 = Clock::now();
-    rt::Window* w = rt::OpenWithParm("w_genral_qry_out", select);
-    driver.run_posted();
-    QCoreApplication::processEvents();  // the window shown and painted
-    const double t = seconds_since(t0);
-    must(w && rt::IsValid(w),
-         "the window did not stay open" +
-             (driver.boxes().empty() ? std::string() : ": " + driver.boxes().back().text));
-    auto* dw = dynamic_cast<rt::DataWindow*>(w->control("dw_1"));
-    must(dw && dw->RowCount() == rows, "the window's report does not hold every row");
-    rt::Close(w);
-    driver.run_posted();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    return t;
-}
 
 struct Times {
     double engine = 1e30, window = 1e30, psql = 1e30;
@@ -255,18 +208,8 @@ int main(int argc, char** argv) {
     must(argc >= 2 && rt::db::Transaction::names_server(argv[1]),
          "usage: pg_result_window SERVER-TEXT [--rebuild] [rows...]");
     const std::string server = argv[1];
-    bool rebuild = false;
-    std::vector<long> sizes;
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--rebuild")
-            rebuild = true;
-        else if (long n = std::atol(a.c_str()); n > 0)
-            sizes.push_back(n);
-        else
-            must(false, "usage: pg_result_window SERVER-TEXT [--rebuild] [rows...]");
-    }
-    if (sizes.empty()) sizes = {100000, 1000000};
+    const auto [rebuild, sizes] = bench::size_args(
+        argc, argv, 2, "usage: pg_result_window SERVER-TEXT [--rebuild] [rows...]");
 
     QApplication app(argc, argv);
     const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());

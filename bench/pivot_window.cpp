@@ -129,18 +129,8 @@ struct Result {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    bool rebuild = false;
-    std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--rebuild")
-            rebuild = true;
-        else if (long n = std::atol(a.c_str()); n > 0)
-            sizes.push_back(n);
-        else
-            must(false, "usage: pivot_window [--rebuild] [rows...]");
-    }
-    if (sizes.empty()) sizes = {100000, 1000000};
+    const auto [rebuild, sizes] =
+        bench::size_args(argc, argv, 1, "usage: pivot_window [--rebuild] [rows...]");
 
     QApplication app(argc, argv);
     const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
