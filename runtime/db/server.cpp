@@ -434,10 +434,21 @@ Statement translate(std::string_view text) {
         return toks[i].text;
     };
     bool ddl = s.kind == dialect::StatementKind::Ddl;
+    // Text columns compare and sort byte by byte, as Oracle's binary order and
+    // the file have it, whatever collation the database was created with: a
+    // column's own collation outranks the database's default.
+    constexpr const char* kBinary = " COLLATE \"C\"";
+    bool collate_after_size = false;  // inside the (n) of a text column's type
     for (size_t i = 0; i < toks.size(); ++i) {
         const dialect::Token& k = toks[i];
         if (k.kind == dialect::TokenKind::Space) {
             s.sql += k.text;
+            continue;
+        }
+        if (collate_after_size && k.kind == dialect::TokenKind::Operator && k.text == ")") {
+            s.sql += ")";
+            s.sql += kBinary;
+            collate_after_size = false;
             continue;
         }
         if (ended) {
@@ -480,7 +491,17 @@ Statement translate(std::string_view text) {
             s.sql += "ora_" + rt::Lower(k.text);
         } else if (ddl && k.kind == dialect::TokenKind::Word && !qualified) {
             std::string w = rt::Upper(k.text);
-            if (w == "VARCHAR2" || w == "NVARCHAR2")
+            const bool text_type = w == "VARCHAR2" || w == "NVARCHAR2" || w == "VARCHAR" ||
+                                   w == "CHAR" || w == "NCHAR";
+            const bool after_number = prev && prev->kind == dialect::TokenKind::Number;
+            // A column's type, not CAST(x AS type) (no collation inside a cast).
+            if (text_type && !after_number && !(prev && is_word(*prev, "AS"))) {
+                s.sql += (w == "VARCHAR2" || w == "NVARCHAR2") ? std::string("VARCHAR") : k.text;
+                if (next && next->text == "(")
+                    collate_after_size = true;
+                else
+                    s.sql += kBinary;
+            } else if (w == "VARCHAR2" || w == "NVARCHAR2")
                 s.sql += "VARCHAR";
             else if (w == "NUMBER")
                 s.sql += "NUMERIC";

@@ -1,8 +1,11 @@
 // The system's Oracle statements give the same results on the embedded file
 // and on a database server.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 
 #include "runtime/base/text.h"
 #include "tests/runtime/db/server_fixture.h"
@@ -106,7 +109,9 @@ TEST_P(SameOnBothDrivers, ErrorsUseOracleNumbers) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tran.ExecuteImmediate(c.sql), -1) << c.sql;
-        if (c.code) EXPECT_EQ(tran.SQLDBCode, c.code) << c.sql << ": " << tran.SQLErrText;
+        if (c.code) {
+            EXPECT_EQ(tran.SQLDBCode, c.code) << c.sql << ": " << tran.SQLErrText;
+        }
         EXPECT_FALSE(tran.SQLErrText.empty());
     }
     // '' is NULL, so a NOT NULL column refuses it.
@@ -184,6 +189,62 @@ TEST_P(SameOnBothDrivers, ALockThatCannotBeHadFailsWithinSeconds) {
         << other.SQLErrText;
     EXPECT_EQ(other.Commit(), 0);
     EXPECT_EQ(scalar("SELECT label FROM q WHERE id = 1"), "theirs");
+}
+
+// Texts sort and compare byte by byte, as Oracle's binary order and the file
+// have it, also on a database created with a language's collation (where 'B'
+// would follow 'ab' and '_z' come first).
+TEST(ServerCollation, TextColumnsSortInBinaryOrderWhateverTheDatabaseCollation) {
+    const TestServer& srv = test_server();
+    if (!srv.skip.empty()) GTEST_SKIP() << "database server: " << srv.skip;
+    const std::string db = "tv_collate_" + std::to_string(::getpid());
+    const std::string made = server_admin(
+        "postgres",
+        "CREATE DATABASE " + db +
+            " TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE 'en-US' LOCALE 'C.UTF-8'");
+    if (!made.empty()) GTEST_SKIP() << "no language collation on this server: " << made;
+    struct Drop {
+        std::string name;
+        ~Drop() { server_admin("postgres", "DROP DATABASE " + name + " WITH (FORCE)"); }
+    } drop{db};
+    ASSERT_EQ(server_admin(
+                  db, read_text(std::filesystem::path(TELVANE_SOURCE_DIR) / "data/sql/server.sql")),
+              "");
+    Transaction tran;
+    tran.DBMS = "O72 ORACLE v7.2";
+    tran.LogID = srv.user;
+    tran.LogPass = srv.password;
+    tran.DBParm = "Connectstring='DSN=" + server_text_for(db) + "'";
+    ASSERT_EQ(tran.Connect(), 0) << tran.SQLErrText;
+    auto exec = [&](const std::string& sql) {
+        ASSERT_EQ(tran.ExecuteImmediate(sql), 0) << sql << ": " << tran.SQLErrText;
+    };
+    auto scalar = [&](const std::string& sql) {
+        std::string v;
+        EXPECT_EQ(tran.SelectInto(sql, {}, {&v}), 0) << sql << ": " << tran.SQLErrText;
+        return v;
+    };
+    exec("CREATE TABLE names (id NUMBER(3), v VARCHAR2(10), c CHAR(3), n NVARCHAR2(10 CHAR))");
+    const char* values[] = {"a", "B", "a b", "ab", "_z"};
+    long id = 0;
+    for (const char* v : values)
+        ASSERT_EQ(tran.ExecuteImmediate("INSERT INTO names VALUES (?, ?, ?, ?)",
+                                        {++id, rt::Value(v), rt::Value(v), rt::Value(v)}),
+                  0)
+            << tran.SQLErrText;
+    exec("CREATE TABLE copied AS SELECT id, CAST(v AS VARCHAR2(10)) AS w FROM names");
+    const std::string binary = "B,_z,a,a b,ab";
+    EXPECT_EQ(scalar("SELECT string_agg(v, ',' ORDER BY v) FROM names"), binary);
+    EXPECT_EQ(scalar("SELECT string_agg(n, ',' ORDER BY n) FROM names"), binary);
+    EXPECT_EQ(scalar("SELECT string_agg(RTRIM(c), ',' ORDER BY c) FROM names"), binary);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names WHERE v < 'a'"), "2");
+    EXPECT_EQ(scalar("SELECT MAX(v) FROM names"), "ab");
+    // A column compared with another table's, and with the catalogue's names.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names, copied WHERE names.id = copied.id AND v = w"),
+              "5");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM names, ALL_TAB_COLUMNS WHERE UPPER(v) = TABLE_NAME"),
+              "0");
+    tran.Disconnect();
 }
 
 }  // namespace
