@@ -17,24 +17,32 @@ inline double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The best of three timed runs of f, in seconds.
-template <class F>
-double best_of_three(F&& f) {
+// The best of three timed runs of f, in seconds, with `prepare` run untimed
+// before each run.
+template <class P, class F>
+double best_of_three(P&& prepare, F&& f) {
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
+        prepare();
         auto t0 = Clock::now();
         f();
         best = std::min(best, seconds_since(t0));
     }
     return best;
 }
+template <class F>
+double best_of_three(F&& f) {
+    return best_of_three([] {}, f);
+}
 
 // The best times of `rounds` runs of a and of b, taking turns, so that a
-// machine busy with other work slows both alike.
-template <class A, class B>
-std::pair<double, double> best_in_turns(int rounds, A&& a, B&& b) {
+// machine busy with other work slows both alike; `prepare` runs untimed
+// before each run of a.
+template <class P, class A, class B>
+std::pair<double, double> best_in_turns(int rounds, P&& prepare, A&& a, B&& b) {
     std::pair<double, double> best{1e30, 1e30};
     for (int i = 0; i < rounds; ++i) {
+        prepare();
         auto t0 = Clock::now();
         a();
         best.first = std::min(best.first, seconds_since(t0));
@@ -43,6 +51,11 @@ std::pair<double, double> best_in_turns(int rounds, A&& a, B&& b) {
         best.second = std::min(best.second, seconds_since(t0));
     }
     return best;
+}
+template <class A, class B>
+std::pair<double, double> best_in_turns(int rounds, A&& a, B&& b) {
+    return best_in_turns(
+        rounds, [] {}, a, b);
 }
 
 // The arguments of a benchmark run at several sizes: `--rebuild` and sizes

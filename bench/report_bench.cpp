@@ -40,40 +40,10 @@
 
 namespace {
 
+using bench::best_in_turns;
 using bench::best_of_three;
 using bench::Clock;
 using bench::seconds_since;
-
-// Best of three, with `prepare` run untimed before each run.
-template <class P, class F>
-double best_of_three(P&& prepare, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        prepare();
-        auto t0 = Clock::now();
-        f();
-        best = std::min(best, seconds_since(t0));
-    }
-    return best;
-}
-
-// The best times of `rounds` runs of ours and of the peer, taking turns, so
-// that other work on the machine slows both alike; `prepare` runs untimed
-// before each run of ours.
-template <class P, class A, class B>
-std::pair<double, double> in_turns(int rounds, P&& prepare, A&& ours, B&& peer) {
-    std::pair<double, double> best{1e30, 1e30};
-    for (int i = 0; i < rounds; ++i) {
-        prepare();
-        auto t0 = Clock::now();
-        ours();
-        best.first = std::min(best.first, seconds_since(t0));
-        t0 = Clock::now();
-        peer();
-        best.second = std::min(best.second, seconds_since(t0));
-    }
-    return best;
-}
 
 void must(bool ok, const std::string& what) {
     bench::must(ok, what, "report_bench");
@@ -290,7 +260,6 @@ void run(long rows) {
     sqlite3* db = bench::open_peer(path, "report_bench");
 
     // 1. Retrieve against the raw step loop.
-    auto nothing = [] {};
     // Short measures take more turns: a burst of other work on the machine
     // weighs more on a run of a tenth of a second.
     const bool small = rows <= 200000;
@@ -299,9 +268,8 @@ void run(long rows) {
         rt::report::Report r;
         load(r, tr, rows);
     };
-    auto [retrieve, raw] = in_turns(heavy, nothing, retrieve_once, [&] {
-        must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop");
-    });
+    auto [retrieve, raw] = best_in_turns(
+        heavy, retrieve_once, [&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
 
     rt::report::Report r;
     load(r, tr, rows);
@@ -320,7 +288,7 @@ void run(long rows) {
     size_t schname = static_cast<size_t>(d.column_index("schname"));
     size_t score = static_cast<size_t>(d.column_index("score"));
     std::vector<uint32_t> plain;
-    auto [sort_text, plain_text] = in_turns(
+    auto [sort_text, plain_text] = best_in_turns(
         light, restore,
         [&] {
             r.SetSort("schname A");
@@ -332,7 +300,7 @@ void run(long rows) {
          "sort disagrees with the plain sort");
     double order_text = best_of_three(
         [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY schname") == rows, "order"); });
-    auto [sort_num, plain_num] = in_turns(
+    auto [sort_num, plain_num] = best_in_turns(
         light, restore,
         [&] {
             r.SetSort("score D");
@@ -347,7 +315,7 @@ void run(long rows) {
     long kept = 0, direct_kept = 0;
     size_t totboys = static_cast<size_t>(d.column_index("totboys"));
     size_t rururb = static_cast<size_t>(d.column_index("rururb"));
-    auto [filter, direct] = in_turns(
+    auto [filter, direct] = best_in_turns(
         light, restore,
         [&] {
             r.SetFilter(cond);
@@ -372,11 +340,11 @@ void run(long rows) {
     };
     // The export alone takes turns with a Retrieve of its own, so that the two
     // figures of its ratio come from the same moments of the machine.
-    auto [export_csv, retrieve_beside] = in_turns(
-        heavy, nothing, [&] { save(r); }, retrieve_once);
+    auto [export_csv, retrieve_beside] = best_in_turns(
+        heavy, [&] { save(r); }, retrieve_once);
     std::string csv_shell = (dir / "shell.csv").string();
-    auto [retrieve_export, shell_csv] = in_turns(
-        heavy, nothing,
+    auto [retrieve_export, shell_csv] = best_in_turns(
+        heavy,
         [&] {
             rt::report::Report rep;
             load(rep, tr, rows);

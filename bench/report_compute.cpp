@@ -44,19 +44,6 @@ void must(bool ok, const std::string& what) {
     bench::must(ok, what, "report_compute");
 }
 
-// Best of three, with `prepare` run untimed before each run.
-template <class P, class F>
-double best_of_three(P&& prepare, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        prepare();
-        auto t0 = Clock::now();
-        f();
-        best = std::min(best, seconds_since(t0));
-    }
-    return best;
-}
-
 void build(const std::string& path, long rows) {
     sqlite3* db = nullptr;
     must(sqlite3_open(path.c_str(), &db) == SQLITE_OK, "cannot create the database");
