@@ -5,10 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "host/session.h"
 #include "runtime/db/transaction.h"
 #include "runtime/testing/scenario.h"
+#include "runtime/testing/test_server_state.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/registry.h"
@@ -116,22 +115,9 @@ void install_scenario_hooks() {
 
 namespace {
 
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string t = s.str();
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    return t;
-}
-
 // The test server's text with another database in it.
 std::string server_text_for(const std::string& db) {
-    std::string info = test_server().conninfo;
-    const std::string first = "dbname=postgres";
-    if (size_t at = info.find(first); at != std::string::npos)
-        info.replace(at, first.size(), "dbname=" + db);
-    return info;
+    return rt::testing::server_text_with_database(test_server().conninfo, db);
 }
 
 bool admin_exec(const std::string& sql, std::string& error) {
@@ -227,21 +213,15 @@ ServerUse use_test_server(const std::string& state_dir, std::string& reason) {
     reason = "built without libpq (Debian package libpq-dev)";
     return ServerUse::Skip;
 #endif
-    const std::filesystem::path dir = state_dir;
-    if (std::filesystem::exists(dir / "skip")) {
-        reason = read_text(dir / "skip");
-        return ServerUse::Skip;
-    }
-    if (!std::filesystem::exists(dir / "server")) {
-        reason =
-            "no test server is running (CTest starts one; by hand: "
-            "scripts/pg_test_server.sh start " +
-            dir.string() + ")";
+    const rt::testing::TestServerState found = rt::testing::read_test_server_state(state_dir);
+    if (!found.skip.empty()) {
+        reason = found.skip;
         return ServerUse::Skip;
     }
     TestServer& s = test_server();
-    s.conninfo = read_text(dir / "server");
-    s.password = read_text(dir / "password");
+    s.conninfo = found.conninfo;
+    s.user = found.user;
+    s.password = found.password;
     auto admin = std::make_unique<rt::db::Transaction>();
     admin->DBParm = "Connectstring='DSN=" + s.conninfo + "'";
     admin->LogID = s.user;

@@ -92,7 +92,9 @@ TEST_P(KeepQuery, ClientsSavingAtOnceLoseNoneAndShareNoNumber) {
             EXPECT_TRUE(k.stored) << k.message;
             EXPECT_EQ(k.message, "New Query generated as \"User definded Query " +
                                      std::to_string(k.number) + "\"");
-            if (k.stored) EXPECT_TRUE(numbers.insert(k.number).second) << "twice: " << k.number;
+            if (k.stored) {
+                EXPECT_TRUE(numbers.insert(k.number).second) << "twice: " << k.number;
+            }
         }
     }
     const long n = kClients * kSaves;

@@ -207,8 +207,8 @@ TEST(ServerCollation, TextColumnsSortInBinaryOrderWhateverTheDatabaseCollation) 
         std::string name;
         ~Drop() { server_admin("postgres", "DROP DATABASE " + name + " WITH (FORCE)"); }
     } drop{db};
-    ASSERT_EQ(server_admin(
-                  db, read_text(std::filesystem::path(TELVANE_SOURCE_DIR) / "data/sql/server.sql")),
+    ASSERT_EQ(server_admin(db, read_text_file(std::filesystem::path(TELVANE_SOURCE_DIR) /
+                                              "data/sql/server.sql")),
               "");
     Transaction tran;
     tran.DBMS = "O72 ORACLE v7.2";

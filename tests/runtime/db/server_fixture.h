@@ -11,52 +11,27 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "runtime/db/transaction.h"
+#include "runtime/testing/test_server_state.h"
 
 namespace rt::db::testing {
 
 // Where the test server's start wrote what the tests need; `skip` says why
 // there is none.
-struct TestServer {
-    std::string conninfo;  // host=<socket folder> port=... dbname=postgres
-    std::string user = "telvane_test";
-    std::string password;
-    std::string skip;
-};
-
-inline std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string t = s.str();
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    return t;
-}
+using TestServer = rt::testing::TestServerState;
+using rt::testing::read_text_file;
 
 inline const TestServer& test_server() {
     static const TestServer server = [] {
-        TestServer s;
-        std::filesystem::path dir = TELVANE_PG_STATE;
 #ifndef TELVANE_TEST_LIBPQ
+        TestServer s;
         s.skip = "built without libpq (Debian package libpq-dev)";
         return s;
+#else
+        return rt::testing::read_test_server_state(TELVANE_PG_STATE);
 #endif
-        if (std::filesystem::exists(dir / "skip"))
-            s.skip = read_text(dir / "skip");
-        else if (!std::filesystem::exists(dir / "server"))
-            s.skip =
-                "no test server is running (CTest starts one; by hand: "
-                "scripts/pg_test_server.sh start " +
-                dir.string() + ")";
-        else {
-            s.conninfo = read_text(dir / "server");
-            s.password = read_text(dir / "password");
-        }
-        return s;
     }();
     return server;
 }
@@ -88,10 +63,7 @@ inline std::string server_admin(const std::string& db, const std::string& sql) {
 
 // Replaces dbname=postgres in the test server's text.
 inline std::string server_text_for(const std::string& db) {
-    std::string info = test_server().conninfo;
-    size_t at = info.find("dbname=postgres");
-    if (at != std::string::npos) info.replace(at, 15, "dbname=" + db);
-    return info;
+    return rt::testing::server_text_with_database(test_server().conninfo, db);
 }
 
 // Holds a lock of the whole test run (one server-side advisory lock) while
@@ -142,7 +114,7 @@ inline std::string create_server_database(const std::string& name, const std::st
         "postgres", "CREATE DATABASE " + name + (from.empty() ? "" : " TEMPLATE " + from));
     if (!err.empty() || !from.empty()) return err;
     return server_admin(
-        name, read_text(std::filesystem::path(TELVANE_SOURCE_DIR) / "data/sql/server.sql"));
+        name, read_text_file(std::filesystem::path(TELVANE_SOURCE_DIR) / "data/sql/server.sql"));
 }
 
 enum class Driver { Embedded, Server };
