@@ -18,17 +18,9 @@
 #include "runtime/testing/reset.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
+#include "tests/runtime/ui/qt_app.h"
 
 namespace telvane_test {
-
-// One QApplication for the test program (CTest sets the offscreen platform).
-inline QApplication& window_app() {
-    static int argc = 1;
-    static char name[] = "telvane_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class WindowTest : public ::testing::Test {
   protected:
@@ -39,7 +31,7 @@ class WindowTest : public ::testing::Test {
     // to a copy of `source` in `folder`.
     void start_on_copy(const std::filesystem::path& folder, const std::string& source,
                        std::initializer_list<LibraryInit> libraries) {
-        window_app();
+        qt_app();
         static std::set<LibraryInit> loaded;
         for (LibraryInit init : libraries)
             if (loaded.insert(init).second) init();

@@ -23,6 +23,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
+#include "tests/runtime/ui/qt_app.h"
 
 extern "C" void telvane_init_telvane();
 extern "C" void telvane_init_telv_qry();
@@ -30,13 +31,7 @@ extern "C" void telvane_init_telv_cst();
 
 namespace cst_test {
 
-inline QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "telv_cst_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using telvane_test::qt_app;
 
 // What the please-wait window was opened with, and what it showed when closed.
 inline std::vector<std::string>& wait_log() {

@@ -20,20 +20,14 @@
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
+#include "tests/runtime/ui/qt_app.h"
 
 extern "C" void telvane_init_telvane();
 extern "C" void telvane_init_telv_qry();
 
 namespace qry_test {
 
-// One QApplication for the test program (CTest sets the offscreen platform).
-inline QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "telv_qry_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using telvane_test::qt_app;
 
 class QueryFixture : public ::testing::Test {
   protected:

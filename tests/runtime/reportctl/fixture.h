@@ -15,16 +15,11 @@
 
 #include "runtime/db/transaction.h"
 #include "tests/common/sql_fixture.h"
+#include "tests/runtime/ui/qt_app.h"
 
 namespace reportctl_test {
 
-inline QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using telvane_test::qt_app;
 
 inline std::string temp_path(const std::string& name) {
     return telvane_test::temp_path("telvane_reportctl_tests", name);
