@@ -24,23 +24,15 @@ constexpr int kLineHeight = 64;  // one line of 8-point text
 
 ReportObject text(const std::string& name, BandKind band, int x, int y, int w,
                   const std::string& caption, int weight = 700) {
-    ReportObject o;
-    o.kind = ObjectKind::Text;
-    o.name = name;
-    o.band = band;
-    o.x = x, o.y = y, o.width = w, o.height = kLineHeight;
+    ReportObject o = rt::report::object_at(ObjectKind::Text, name, band, x, y, w, kLineHeight);
     o.text = caption;
     o.font.weight = weight;
     return o;
 }
 
 ReportObject column(const std::string& name, int x, int w, int tab, Align align = Align::Left) {
-    ReportObject o;
-    o.kind = ObjectKind::Column;
-    o.name = name;
-    o.column = name;
-    o.band = BandKind::Detail;
-    o.x = x, o.y = 4, o.width = w, o.height = kLineHeight;
+    ReportObject o =
+        rt::report::object_at(ObjectKind::Column, name, BandKind::Detail, x, 4, w, kLineHeight);
     o.tab_sequence = tab;
     o.alignment = align;
     return o;
@@ -48,11 +40,7 @@ ReportObject column(const std::string& name, int x, int w, int tab, Align align 
 
 ReportObject compute(const std::string& name, BandKind band, int x, int y, int w,
                      const std::string& expression, Align align = Align::Left) {
-    ReportObject o;
-    o.kind = ObjectKind::Compute;
-    o.name = name;
-    o.band = band;
-    o.x = x, o.y = y, o.width = w, o.height = kLineHeight;
+    ReportObject o = rt::report::object_at(ObjectKind::Compute, name, band, x, y, w, kLineHeight);
     o.expression = expression;
     o.alignment = align;
     return o;

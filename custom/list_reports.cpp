@@ -24,12 +24,8 @@ constexpr int kLineHeight = 64;  // one line of 8-point text, layout units
 constexpr int kWhite = 16777215;
 
 ReportObject shown(const std::string& name, int x, int y, int width, Align align = Align::Left) {
-    ReportObject o;
-    o.kind = ObjectKind::Column;
-    o.name = name;
-    o.column = name;
-    o.band = BandKind::Detail;
-    o.x = x, o.y = y, o.width = width, o.height = kLineHeight;
+    ReportObject o =
+        rt::report::object_at(ObjectKind::Column, name, BandKind::Detail, x, y, width, kLineHeight);
     o.font.face = "Arial";
     o.font.height = 8;
     o.font.weight = 400;

@@ -19,23 +19,16 @@ using rt::report::ReportObject;
 constexpr int kLineHeight = 64;
 
 ReportObject heading(const char* name, int x, int w, const char* caption) {
-    ReportObject o;
-    o.kind = ObjectKind::Text;
-    o.name = name;
-    o.band = BandKind::Header;
-    o.x = x, o.y = 8, o.width = w, o.height = kLineHeight;
+    ReportObject o =
+        rt::report::object_at(ObjectKind::Text, name, BandKind::Header, x, 8, w, kLineHeight);
     o.text = caption;
     o.font.weight = 700;
     return o;
 }
 
 ReportObject cell(const char* name, int x, int w, int tab) {
-    ReportObject o;
-    o.kind = ObjectKind::Column;
-    o.name = name;
-    o.column = name;
-    o.band = BandKind::Detail;
-    o.x = x, o.y = 4, o.width = w, o.height = kLineHeight;
+    ReportObject o =
+        rt::report::object_at(ObjectKind::Column, name, BandKind::Detail, x, 4, w, kLineHeight);
     o.tab_sequence = tab;
     return o;
 }

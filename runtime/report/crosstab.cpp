@@ -276,11 +276,7 @@ void build_keys(const ColumnStore& s, KeySide& side) {
 
 ReportObject make_object(ObjectKind kind, const std::string& name, BandKind band, int x, int y,
                          int w, int h, int font_height) {
-    ReportObject o;
-    o.kind = kind;
-    o.name = name;
-    o.band = band;
-    o.x = x, o.y = y, o.width = w, o.height = h;
+    ReportObject o = object_at(kind, name, band, x, y, w, h);
     o.font.height = font_height;
     return o;
 }

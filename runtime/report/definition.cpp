@@ -58,6 +58,17 @@ const BandDef& Definition::band(BandKind kind) const {
     return const_cast<Definition*>(this)->band(kind);
 }
 
+ReportObject object_at(ObjectKind kind, const std::string& name, BandKind band, int x, int y, int w,
+                       int h) {
+    ReportObject o;
+    o.kind = kind;
+    o.name = name;
+    if (kind == ObjectKind::Column) o.column = name;
+    o.band = band;
+    o.x = x, o.y = y, o.width = w, o.height = h;
+    return o;
+}
+
 std::string label_of(const std::string& name) {
     std::string out;
     bool start = true;

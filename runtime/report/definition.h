@@ -181,6 +181,11 @@ std::string write_definition(const Definition& d);
 // "Line L Column C: <what>"; `out` is then unchanged.
 bool parse_definition(const std::string& text, Definition& out, std::string& error);
 
+// An object of `kind` named `name` at (x, y) of `band`, w x h layout units,
+// for definitions built in code; a column object shows the column of its name.
+ReportObject object_at(ObjectKind kind, const std::string& name, BandKind band, int x, int y, int w,
+                       int h);
+
 // Names of the enumerations as the syntax and Describe write them.
 // A column or value name as a generated report heads it: underscores shown
 // as blanks, words capitalised ("pbc_tnam" -> "Pbc Tnam", "c1_rep_b" ->
