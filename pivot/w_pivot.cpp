@@ -148,15 +148,10 @@ void w_pivot::call_pivot() {
     SetMicroHelp("Ready");
 }
 
-bool w_pivot::checked(const char* item) const {
-    const rt::MenuItem* it = menu() ? menu()->item(item) : nullptr;
-    return it && it->Checked();
-}
-
 void w_pivot::preview() {
     if (!menu()) return;
-    dw_pivot->Modify(checked("m_printpreview") ? "DataWindow.Print.Preview = Yes"
-                                               : "DataWindow.Print.Preview = No");
+    dw_pivot->Modify(MenuChecked("m_printpreview") ? "DataWindow.Print.Preview = Yes"
+                                                   : "DataWindow.Print.Preview = No");
 }
 
 void w_pivot::zoom() {
@@ -167,7 +162,7 @@ void w_pivot::zoom() {
         {"m_300%", "DataWindow.Print.Preview.Zoom = 300"},
     };
     for (const auto& [item, property] : kZoom)
-        if (checked(item)) {
+        if (MenuChecked(item)) {
             dw_pivot->Modify(property);
             return;
         }

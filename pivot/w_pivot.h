@@ -29,7 +29,6 @@ class w_pivot : public rt::Window {
     void preview();
     void zoom();
     void save_report();
-    bool checked(const char* item) const;
 };
 
 }  // namespace telv_pvt

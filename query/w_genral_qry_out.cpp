@@ -114,7 +114,7 @@ void w_genral_qry_out::load() {
     // A window that loads a new text keeps its menu's marks, while a new
     // definition starts in the normal view: bring the report back to what
     // the marks say. A newly opened window has no marks, so nothing happens.
-    if (checked("m_printpreview")) preview();
+    if (MenuChecked("m_printpreview")) preview();
     zoom();
     dw_1->SetTransObject(tran);
     if (dw_1->Retrieve() < 0) {
@@ -138,15 +138,10 @@ void w_genral_qry_out::load() {
                " Sec.");
 }
 
-bool w_genral_qry_out::checked(const char* item) const {
-    const rt::MenuItem* it = menu() ? menu()->item(item) : nullptr;
-    return it && it->Checked();
-}
-
 void w_genral_qry_out::preview() {
     if (!menu()) return;
-    dw_1->Modify(checked("m_printpreview") ? "DataWindow.Print.Preview = Yes"
-                                           : "DataWindow.Print.Preview = No");
+    dw_1->Modify(MenuChecked("m_printpreview") ? "DataWindow.Print.Preview = Yes"
+                                               : "DataWindow.Print.Preview = No");
 }
 
 void w_genral_qry_out::zoom() {
@@ -157,7 +152,7 @@ void w_genral_qry_out::zoom() {
         {"m_300%", "DataWindow.Print.Preview.Zoom = 300"},
     };
     for (const auto& [item, property] : kZoom)
-        if (checked(item)) {
+        if (MenuChecked(item)) {
             dw_1->Modify(property);
             return;
         }

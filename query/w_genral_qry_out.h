@@ -23,7 +23,6 @@ class w_genral_qry_out : public rt::Window {
     void zoom();
     void save_report();
     void save_query();
-    bool checked(const char* item) const;
 };
 
 }  // namespace telv_qry

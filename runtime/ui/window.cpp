@@ -219,6 +219,11 @@ void Window::MenuName(const std::string& cls) {
     build_qt_menu();
 }
 
+bool Window::MenuChecked(std::string_view item) const {
+    const MenuItem* it = menu_ ? menu_->item(item) : nullptr;
+    return it && it->Checked();
+}
+
 int Window::SetMicroHelp(const std::string& text) {
     microhelp_ = text;
     // Only a window with a microhelp area shows it (statusBar() would make one).

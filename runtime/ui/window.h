@@ -97,6 +97,8 @@ class Window : public Object {
     std::string MenuName() const { return menu_name_; }
     void MenuName(const std::string& cls);
     Menu* menu() const { return menu_.get(); }
+    // Whether this window's menu has an item of that name with its check mark on.
+    bool MenuChecked(std::string_view item) const;
 
     // The status line.
     int SetMicroHelp(const std::string& text);

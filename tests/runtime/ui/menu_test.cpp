@@ -122,6 +122,12 @@ TEST_F(MenuTest, CheckMarksAndSeparators) {
     EXPECT_TRUE(it->Checked());
     it->Uncheck();
     EXPECT_FALSE(it->Checked());
+    // The window answers for its own menu's marks; an unknown item has none.
+    it->Check();
+    EXPECT_TRUE(frame->MenuChecked("m_custom"));
+    EXPECT_FALSE(frame->MenuChecked("m_no_such_item"));
+    it->Uncheck();
+    EXPECT_FALSE(frame->MenuChecked("m_custom"));
     rt::MenuItem* sep = frame->menu()->item("m_-1");
     ASSERT_NE(sep, nullptr);
     EXPECT_TRUE(sep->is_separator());
