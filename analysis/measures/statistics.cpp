@@ -91,9 +91,24 @@ ClassLine class_line(const std::vector<std::string>& lines, long i) {
 
 }  // namespace
 
+long class_range_hyphen(const std::string& label) {
+    // A leading minus is the sign of the lower value; the hyphen that joins
+    // a range is the first one after it ("-20--11" is -20 to -11).
+    const long h = label.size() > 1 ? rt::Pos(rt::Mid(label, 2), "-") : 0;
+    return h == 0 ? 0 : h + 1;
+}
+
+ClassLimits class_limits(const std::string& label) {
+    const long h = class_range_hyphen(label);
+    if (h == 0) {
+        const double v = rt::Double(label);
+        return {v, v};
+    }
+    return {rt::Double(rt::Left(label, h - 1)), rt::Double(rt::Mid(label, h + 1))};
+}
+
 double class_upper_value(const std::string& label) {
-    const long h = rt::Pos(label, "-");
-    return rt::Double(h > 0 ? rt::Mid(label, h + 1) : label);
+    return class_limits(label).upper;
 }
 
 double percentile(const std::vector<std::string>& lines, int per) {
@@ -116,8 +131,17 @@ double percentile(const std::vector<std::string>& lines, int per) {
     const long found = index + 1;
     const long long below = cumulative - class_line(lines, found).frequency;
     if (cumulative == below) return 0;
-    const double u_lim = class_upper_value(class_line(lines, found).label) + 0.5;
-    const double l_lim = class_upper_value(class_line(lines, found + 1).label) + 0.5;
+    const ClassLimits own = class_limits(class_line(lines, found).label);
+    const double u_lim = own.upper + 0.5;
+    // The class below ends half a unit above its upper value, where the
+    // classes follow each other. The lowest class, and a class above a gap,
+    // begin half a unit below their own lower value instead: stretched down
+    // to the class below (or to 0.5) they would hold values no row has.
+    double l_lim = own.lower - 0.5;
+    if (found < n) {
+        const double below_upper = class_upper_value(class_line(lines, found + 1).label) + 0.5;
+        if (!(l_lim > below_upper)) l_lim = below_upper;
+    }
     const double perle = l_lim + (target - static_cast<double>(below)) /
                                      static_cast<double>(cumulative - below) * (u_lim - l_lim);
     return rt::Round(perle, 3);

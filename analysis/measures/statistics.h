@@ -24,11 +24,20 @@ inline constexpr int kChiSquareMaxCategories = 8;
 
 // Percentile `per` of a grouped frequency table: one line per class,
 // "label frequency", from the highest class to the lowest; a label is a value
-// or "lower-upper". Rounded to three decimals; 0 when the target is 0. A
+// or "lower-upper". A class spans from half a unit below to half a unit above
+// its values, down to the class below where they follow each other. Rounded to three decimals; 0 when the target is 0. A
 // percentile above 100 is taken as 100.
 double percentile(const std::vector<std::string>& lines, int per);
-// The upper class value of a label: the part after its first hyphen, or the
-// whole label; 0 when that is no number.
+// The lower and upper class values of a label "lower-upper", or both the
+// label's value when it holds no range. A leading minus is a sign: the
+// range's hyphen is the first one after the first character. A part that
+// is no number reads as 0.
+struct ClassLimits {
+    double lower = 0, upper = 0;
+};
+ClassLimits class_limits(const std::string& label);
+// The position (from 1) of the hyphen that joins a range label, 0 for none.
+long class_range_hyphen(const std::string& label);
 double class_upper_value(const std::string& label);
 
 // Mean deviation of a column, the argument being "COLUMN TABLE" or

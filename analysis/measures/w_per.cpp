@@ -45,9 +45,10 @@ std::string type_word(const std::string& coltype) {
 }
 
 // A class label of a text base column: a number, or two numbers joined by
-// the first hyphen.
+// a hyphen. The label is read as the computation reads it, so a negative
+// value ("-5", "-20--11") passes.
 bool class_label(const std::string& v) {
-    const long h = rt::Pos(v, "-");
+    const long h = class_range_hyphen(v);
     if (h == 0) return rt::IsNumber(v);
     return rt::IsNumber(rt::Trim(rt::Left(v, h - 1))) && rt::IsNumber(rt::Trim(rt::Mid(v, h + 1)));
 }

@@ -119,11 +119,55 @@ TEST(Percentile, LabelsFrequenciesAndZeroCases) {
     EXPECT_EQ(m::percentile({}, 50), 0);
     // Three decimals.
     EXPECT_DOUBLE_EQ(m::percentile({"20-30 3", "10-20 3", "0-10 3"}, 50), 15.5);
-    EXPECT_DOUBLE_EQ(m::percentile({"20-30 3", "10-20 3", "0-10 3"}, 10), 3.5);
-    EXPECT_DOUBLE_EQ(m::percentile({"20-30 7", "10-20 7", "0-10 7"}, 10), 3.5);
+    // The lowest class 0-10 begins at -0.5.
+    EXPECT_DOUBLE_EQ(m::percentile({"20-30 3", "10-20 3", "0-10 3"}, 10), 2.8);
+    EXPECT_DOUBLE_EQ(m::percentile({"20-30 7", "10-20 7", "0-10 7"}, 10), 2.8);
     EXPECT_DOUBLE_EQ(m::percentile({"2 7", "1 3"}, 1), 0.533);
     // Above 100 reads as 100: the walk never runs past the highest class.
     EXPECT_DOUBLE_EQ(m::percentile({"41-50 5", "31-40 5"}, 120), 50.5);
+}
+
+// A class begins half a unit below its own lower value where nothing lies
+// just below it: as the lowest class, and above a gap. Negative labels keep
+// their sign.
+TEST(Percentile, LowestClassGapsAndNegativeLabels) {
+    struct Case {
+        std::vector<std::string> lines;
+        int per;
+        double expected;
+    };
+    const Case cases[] = {
+        // No school has fewer than 180 days: the lowest class starts at 179.5.
+        {{"200-209 50", "190-199 50", "180-189 50"}, 1, 179.8},
+        // 0-99 and 200-299: the 75th percentile lies in the middle of 200-299.
+        {{"200-299 10", "0-99 10"}, 75, 249.5},
+        {{"200-299 10", "0-99 10"}, 25, 49.5},
+        // A gap of exactly one unit is no gap: 100-199 begins at 99.5 either way.
+        {{"100-199 10", "0-99 10"}, 75, 149.5},
+        // Negative ranges: -20--11 is -20 to -11.
+        {{"0-9 5", "-10--1 5", "-20--11 5"}, 50, -5.5},
+        {{"0-9 5", "-10--1 5", "-20--11 5"}, 10, -17.5},
+        {{"0-9 5", "-10--1 5", "-20--11 5"}, 100, 9.5},
+        // A negative lower value joined to a positive upper one.
+        {{"5-9 4", "-5-4 4"}, 25, -0.5},
+        // Values of a numeric base column, negative ones among them.
+        {{"  1 2", "  0 2", "  -5 2"}, 25, -4.75},
+        {{"  1 2", "  0 2", "  -5 2"}, 50, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(m::percentile(c.lines, c.per), c.expected)
+            << c.lines.front() << " ... per " << c.per;
+
+    struct Label {
+        const char* text;
+        double lower, upper;
+    };
+    for (const Label& l : {Label{"-20--11", -20, -11}, Label{"-5-0", -5, 0}, Label{"-5", -5, -5},
+                           Label{"15", 15, 15}, Label{"10-20", 10, 20}, Label{"-", 0, 0}}) {
+        const m::ClassLimits got = m::class_limits(l.text);
+        EXPECT_EQ(got.lower, l.lower) << l.text;
+        EXPECT_EQ(got.upper, l.upper) << l.text;
+    }
 }
 
 namespace {
@@ -253,7 +297,7 @@ TEST_F(MeasuresDb, OneRowGivesZeroWithoutAMessage) {
     EXPECT_EQ(m::correlation(db.tr, "X X  EMPTY_T   one"), 0);
     EXPECT_TRUE(boxes.boxes().empty());
     // One class, one row category.
-    EXPECT_EQ(m::percentile({"40-50 1"}, 50), 25.5);
+    EXPECT_EQ(m::percentile({"40-50 1"}, 50), 45);
     EXPECT_EQ(m::chi_square({"  5  3  8", "  5  3  8"}), 0);
 }
 
