@@ -111,6 +111,19 @@ Bounds cut_range(const std::string& item) {
     return {rt::Trim(rt::Left(item, p - 3)), rt::Trim(rt::Mid(item, p + 3))};
 }
 
+double bound_value(const std::string& text) {
+    return rt::Double(rt::Trim(text));
+}
+
+CountRange count_range(const std::string& item) {
+    const Bounds b = cut_range(item);
+    return {bound_value(b.low), bound_value(b.high), b.low + "-" + b.high};
+}
+
+std::string range_too_long(const std::string& text) {
+    return "The range " + text + " does not fit the 15 characters of a range; nothing was computed.";
+}
+
 void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,
                 const std::string& not_above_text) {
     const std::string t = edit->Text();
@@ -130,8 +143,8 @@ void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,
         clear();
         if (ranges->TotalItems() > 0) {
             const std::string last = ranges->Text(ranges->TotalItems());
-            const float last_high = rt::Real(rt::Trim(rt::Mid(last, rt::Pos(last, "--") + 2)));
-            if (last_high >= rt::Real(s.k_l1)) {
+            const double last_high = bound_value(rt::Mid(last, rt::Pos(last, "--") + 2));
+            if (last_high >= bound_value(s.k_l1)) {
                 rt::MessageBox("Alert...", not_above_text);
                 clear();
                 s.km = 0;
@@ -140,7 +153,7 @@ void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,
         return;
     }
     s.k_l2 = t;
-    if (rt::Real(s.k_l1) < rt::Real(s.k_l2))
+    if (bound_value(s.k_l1) < bound_value(s.k_l2))
         ranges->AddItem(range_item(s.k_l1, s.k_l2));
     else
         rt::MessageBox("Alert...", "Range is not appropriate,give range from starting.");
@@ -197,6 +210,17 @@ bool register_table(const std::string& name) {
     tran.ExecuteImmediate("INSERT INTO TBL ( tab_name, cre_date ) VALUES ( ?, SYSDATE )",
                           {" " + name});
     return tran.SQLCode == 0;
+}
+
+std::string keep_or_drop_saved(const std::string& table, std::string failure) {
+    rt::db::Transaction& tran = tran_orcl();
+    if (failure.empty()) {
+        if (tran.Commit() == 0) return {};
+        failure = tran.SQLErrText;
+    }
+    tran.Rollback();
+    tran.ExecuteImmediate("Drop Table " + table);
+    return failure;
 }
 
 std::string one_way_description(const std::string& table, const std::string& column, int save) {

@@ -49,6 +49,21 @@ struct Bounds {
 };
 // Cuts a range item at its first "--".
 Bounds cut_range(const std::string& item);
+// A bound's value as typed: the nearest double to its text. Both windows
+// compare and count by it, so a value typed as a bound (38.6, 0.1) lies on
+// it, and two bounds that differ as typed differ here too.
+double bound_value(const std::string& text);
+// A class range as the counts take it: the bounds as typed, and the text
+// low-high that the result table keeps.
+struct CountRange {
+    double low = 0, high = 0;
+    std::string text;
+};
+CountRange count_range(const std::string& item);
+// The characters a result table holds of a range text.
+inline constexpr std::size_t kRangeTextSize = 15;
+// The message for a range text that does not fit them.
+std::string range_too_long(const std::string& text);
 
 // The outcome of one bound typed into a range-entry edit. Both frequency
 // windows with ranges share the cycle: a low bound, then a high bound.
@@ -77,6 +92,11 @@ TemporaryTable create_temporary_table(const std::string& columns);
 std::string ask_table_name();
 // Registers a saved table in TBL (its name with one leading blank).
 bool register_table(const std::string& name);
+// A saved table is kept whole or not at all: with no `failure`, its rows and
+// its register row are committed together; when a step failed, or the
+// commit does, they are rolled back and the table is dropped. The failure's
+// text, empty when the table was kept.
+std::string keep_or_drop_saved(const std::string& table, std::string failure);
 
 // Result descriptions.
 std::string one_way_description(const std::string& table, const std::string& column, int save);

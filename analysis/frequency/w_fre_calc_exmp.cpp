@@ -163,16 +163,11 @@ void w_fre_calc_exmp::compute() {
         alert("The column of \"" + label + "\" is not known; nothing was computed.");
         return;
     }
-    struct Range {
-        std::string low, high, text;
-    };
-    std::vector<Range> ranges;
+    std::vector<CountRange> ranges;
     for (int r = 1; r <= lb_range->TotalItems(); ++r) {
-        const Bounds b = cut_range(lb_range->Text(r));
-        ranges.push_back({b.low, b.high, b.low + "-" + b.high});
-        if (ranges.back().text.size() > 15) {
-            alert("The range " + ranges.back().text +
-                  " does not fit the 15 characters of a range; nothing was computed.");
+        ranges.push_back(count_range(lb_range->Text(r)));
+        if (ranges.back().text.size() > kRangeTextSize) {
+            alert(range_too_long(ranges.back().text));
             return;
         }
     }
@@ -192,8 +187,7 @@ void w_fre_calc_exmp::compute() {
             return;
         }
         if (!register_table(table)) {
-            const std::string why = tran.SQLErrText;
-            tran.ExecuteImmediate("Drop Table " + table);
+            const std::string why = keep_or_drop_saved(table, tran.SQLErrText);
             alert("The table " + table + " could not be registered: " + why);
             return;
         }
@@ -226,8 +220,8 @@ void w_fre_calc_exmp::compute() {
         for (size_t r = first; r < last; ++r) {
             count_sql += std::string(r > first ? ", " : "") + "count(CASE WHEN ( " + column +
                          " >= ?) AND  (" + column + "<= ?) THEN 1 END)";
-            binds.push_back(rt::Value(static_cast<double>(rt::Real(ranges[r].low))));
-            binds.push_back(rt::Value(static_cast<double>(rt::Real(ranges[r].high))));
+            binds.push_back(rt::Value(ranges[r].low));
+            binds.push_back(rt::Value(ranges[r].high));
         }
         count_sql += " FROM " + analysed;
         if (by_year) {
@@ -249,8 +243,18 @@ void w_fre_calc_exmp::compute() {
                 why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;
         }
         if (!why.empty()) {
-            if (resp != 1) tran.ExecuteImmediate("Drop Table " + table);
+            if (resp == 1)
+                keep_or_drop_saved(table, why);
+            else
+                tran.ExecuteImmediate("Drop Table " + table);
             alert("The ranges could not be counted: " + why);
+            return;
+        }
+    }
+    // The saved table and its register row are made permanent together.
+    if (resp == 1) {
+        if (const std::string why = keep_or_drop_saved(table, {}); !why.empty()) {
+            alert("The table " + table + " could not be saved: " + why);
             return;
         }
     }

@@ -1,8 +1,7 @@
 #include "analysis/frequency/w_fre_calc_w_range_exmp.h"
 
-#include <cmath>
-
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/pair_counts.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -55,14 +54,6 @@ constexpr rt::ControlDesign kControls[] = {
 
 constexpr const char* kTableItems[] = {"All Student", "General", "Population", "SC Student",
                                        "ST Student"};
-
-// A bound as the count takes it: a single-precision number cut toward zero;
-// nothing when it does not fit a 16-bit integer.
-std::optional<int> integer_bound(const std::string& text) {
-    const double v = std::trunc(static_cast<double>(rt::Real(text)));
-    if (!(v >= -32768 && v <= 32767)) return std::nullopt;
-    return static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -212,32 +203,28 @@ void w_fre_calc_w_range_exmp::compute() {
         rt::MessageBox("Alert...", text);
     };
     // Everything that goes into the statements is checked before a table is
-    // made: the column names as bare names, the bounds as 16-bit integers.
+    // made: the column names as bare names, the range texts against the
+    // result table's columns.
     const std::string first = rt::Trim(rt::Mid(st_3->Text(), 11));
     const std::string second = rt::Trim(rt::Mid(st_4->Text(), 11));
     if (!is_identifier(first) || !is_identifier(second)) {
         alert("Two columns must be chosen; nothing was computed.");
         return;
     }
-    struct Range {
-        int low, high;
-        std::string text;
-    };
-    auto ranges_of = [](rt::ListBox* lb, std::vector<Range>& out) {
+    // The bounds count as typed, and the result table keeps them as typed:
+    // cut to whole numbers, 5.5 -- 10 after 0 -- 5 would count 5 twice.
+    auto ranges_of = [](rt::ListBox* lb, std::vector<CountRange>& out) {
         for (int r = 1; r <= lb->TotalItems(); ++r) {
-            const Bounds b = cut_range(lb->Text(r));
-            const auto low = integer_bound(b.low), high = integer_bound(b.high);
-            if (!low || !high) return lb->Text(r);
-            out.push_back({*low, *high, std::to_string(*low) + "-" + std::to_string(*high)});
+            out.push_back(count_range(lb->Text(r)));
+            if (out.back().text.size() > kRangeTextSize) return out.back().text;
         }
         return std::string();
     };
-    std::vector<Range> r1, r2;
-    std::string bad = ranges_of(lb_rng_fld1, r1);
-    if (bad.empty()) bad = ranges_of(lb_rng_fld2, r2);
-    if (!bad.empty()) {
-        alert("The bounds of the range " + rt::Trim(bad) +
-              " must lie between -32768 and 32767; nothing was computed.");
+    std::vector<CountRange> r1, r2;
+    std::string too_long = ranges_of(lb_rng_fld1, r1);
+    if (too_long.empty()) too_long = ranges_of(lb_rng_fld2, r2);
+    if (!too_long.empty()) {
+        alert(range_too_long(too_long));
         return;
     }
 
@@ -258,8 +245,7 @@ void w_fre_calc_w_range_exmp::compute() {
             return;
         }
         if (!register_table(table)) {
-            const std::string why = tran.SQLErrText;
-            tran.ExecuteImmediate("Drop Table " + table);
+            const std::string why = keep_or_drop_saved(table, tran.SQLErrText);
             alert("The table " + table + " could not be registered: " + why);
             return;
         }
@@ -277,34 +263,39 @@ void w_fre_calc_w_range_exmp::compute() {
         tran.Commit();
     }
 
-    const bool by_year = cbx_1->Checked();
-    const std::string year = rt::Trim(ddlb_yr->Text());
-    for (const Range& a : r1)
-        for (const Range& c : r2) {
-            std::string sql = "SELECT NVL(COUNT(*),0) FROM " + m_tbl_nam + " WHERE (" + first +
-                              " BETWEEN " + std::to_string(a.low) + " AND " +
-                              std::to_string(a.high) + " ) AND ( " + second + " BETWEEN " +
-                              std::to_string(c.low) + " AND " + std::to_string(c.high);
-            sql += by_year ? " ) AND AC_YEAR = ?" : " )";
-            rt::db::StagingArea sqlsa;
-            sqlsa.Prepare(tran, sql);
-            rt::db::DynamicCursor f_cur(sqlsa);
-            f_cur.Open(by_year ? rt::db::Binds{rt::Value(year)} : rt::db::Binds{});
-            long long count = 0;
-            const long code = f_cur.Fetch({&count});
-            const std::string why = tran.SQLErrText;
-            f_cur.Close();
-            if (code == 0)
-                tran.ExecuteImmediate("INSERT INTO " + table + " ( " + first + "," + second +
-                                          ",fre ) VALUES ( ?, ?, ? )",
-                                      {a.text, c.text, rt::Value(static_cast<int64_t>(count))});
-            if (code != 0 || tran.SQLCode != 0) {
-                const std::string what = code != 0 ? why : tran.SQLErrText;
-                if (resp != 1) tran.ExecuteImmediate("Drop Table " + table);
-                alert("The ranges " + a.text + " and " + c.text + " could not be counted: " + what);
-                return;
-            }
+    // Every pair is counted in one pass over the table, then stored in the
+    // order of the lists.
+    const std::optional<std::string> year =
+        cbx_1->Checked() ? std::optional<std::string>(rt::Trim(ddlb_yr->Text())) : std::nullopt;
+    std::string why;
+    const auto counts = count_pairs(tran, m_tbl_nam, first, second, r1, r2, year, why);
+    for (size_t p = 0; counts && p < counts->size(); ++p) {
+        const CountRange& a = r1[p / r2.size()];
+        const CountRange& c = r2[p % r2.size()];
+        tran.ExecuteImmediate(
+            "INSERT INTO " + table + " ( " + first + "," + second + ",fre ) VALUES ( ?, ?, ? )",
+            {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
+        if (tran.SQLCode != 0) {
+            why = "the ranges " + a.text + " and " + c.text + " were not stored: " +
+                  tran.SQLErrText;
+            break;
         }
+    }
+    if (!why.empty()) {
+        if (resp == 1)
+            keep_or_drop_saved(table, why);
+        else
+            tran.ExecuteImmediate("Drop Table " + table);
+        alert("The ranges could not be counted: " + why);
+        return;
+    }
+    // The saved table and its register row are made permanent together.
+    if (resp == 1) {
+        if (why = keep_or_drop_saved(table, {}); !why.empty()) {
+            alert("The table " + table + " could not be saved: " + why);
+            return;
+        }
+    }
 
     const auto d = read_two_way(two_way_description(table, first, second, resp == 1 ? 1 : 2));
     cb_ok->Enabled(false);

@@ -305,16 +305,24 @@ TEST_F(Frequency, CountsAboveTheSixteenBitLimitAreKept) {
                      "TCHPOSN BETWEEN 400 AND 600"));
 }
 
-TEST_F(Frequency, TwoWayBoundsOutsideSixteenBitsAreRefusedBeforeAnyTableIsMade) {
-    two_way("Classrooms (total)", "Total teachers", {"0", "40000"}, {"0", "2"});
-    driver->answer(2);
+// The bounds count as typed, whole or not and beyond 16 bits, and the
+// result table keeps their texts: after 0 -- 5 the range 5.5 -- 40000 does
+// not count 5 again.
+TEST_F(Frequency, TwoWayBoundsCountAsTypedAndKeepTheirTexts) {
+    two_way("Classrooms (total)", "Total teachers", {"0", "5", "5.5", "40000"}, {"0", "1000"});
+    driver->answer(1);
+    name_table("TYPED");
     ASSERT_TRUE(driver->click("w_fre_calc_w_range_exmp.cb_ok"));
-    EXPECT_EQ(boxes().back(),
-              "Alert...|The bounds of the range 0  --  40000 must lie between -32768 and 32767; "
-              "nothing was computed.");
-    EXPECT_EQ(number("SELECT count(DISTINCT TABLE_NAME) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME GLOB "
-                     "'K[0-9]*'"),
-              0);
+    EXPECT_EQ(number("SELECT FRE FROM TYPED WHERE CLROOMS = '0-5' AND TOTTCH = '0-1000'"),
+              number("SELECT count(*) FROM B_GEN_MAST WHERE CLROOMS BETWEEN 0 AND 5 AND TOTTCH "
+                     "BETWEEN 0 AND 1000"));
+    EXPECT_EQ(number("SELECT FRE FROM TYPED WHERE CLROOMS = '5.5-40000' AND TOTTCH = '0-1000'"),
+              number("SELECT count(*) FROM B_GEN_MAST WHERE CLROOMS BETWEEN 5.5 AND 40000 AND "
+                     "TOTTCH BETWEEN 0 AND 1000"));
+    // No school is counted twice.
+    EXPECT_EQ(number("SELECT SUM(FRE) FROM TYPED"),
+              number("SELECT count(*) FROM B_GEN_MAST WHERE CLROOMS >= 0 AND TOTTCH BETWEEN 0 AND "
+                     "1000"));
 }
 
 TEST_F(Frequency, OneWayPrintCarriesItsHeading) {
