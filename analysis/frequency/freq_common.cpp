@@ -181,8 +181,22 @@ std::string free_temporary_name(const std::set<std::string>& taken) {
     return {};
 }
 
-// ORA-00955: a table, view or index of that name exists.
-constexpr long kNameTaken = 955;
+// Whether a refused CREATE TABLE says that the name was taken in the
+// meantime. Each engine says so in its own way: ORA-00955; a file's "table
+// K1 already exists", or its changed schema when the other user's table came
+// between compiling the statement and running it; a server's clash in its
+// catalogue of tables and row types (ORA-00001 on pg_type's or pg_class's
+// unique index) or its 'type "k2" already exists'.
+bool name_taken_meanwhile(const rt::db::Transaction& tran) {
+    constexpr long kOracleNameUsed = 955, kOracleUnique = 1, kFileSchemaChanged = 17;
+    const std::string text = rt::Lower(tran.SQLErrText);
+    auto says = [&text](const char* what) { return text.find(what) != std::string::npos; };
+    if (tran.SQLDBCode == kOracleNameUsed || says("ora-00955") || says("already exists"))
+        return true;
+    if (tran.SQLDBCode == kFileSchemaChanged || says("schema has changed")) return true;
+    return (tran.SQLDBCode == kOracleUnique || says("ora-00001")) &&
+           (says("pg_type") || says("pg_class"));
+}
 
 }  // namespace
 
@@ -193,7 +207,7 @@ TemporaryTable create_temporary_table(const std::string& columns) {
     while (!(t.name = free_temporary_name(taken)).empty()) {
         tran.ExecuteImmediate("Create table " + t.name + columns);
         t.created = tran.SQLCode == 0;
-        if (t.created || tran.SQLDBCode != kNameTaken) break;
+        if (t.created || !name_taken_meanwhile(tran)) break;
         taken.insert(t.name);
     }
     return t;

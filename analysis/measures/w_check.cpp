@@ -107,47 +107,73 @@ void w_check::prepare() {
         rt::MessageBox("Caution...", "Table could not be created: " + tran.SQLErrText);
         return;
     }
+    // The table is kept only whole: its register row and its rows are
+    // committed together at the end, and a step that fails undoes them and
+    // drops the table.
+    std::string failure;
+    auto failed = [&tran, &failure] {
+        if (failure.empty() && tran.SQLCode < 0) failure = tran.SQLErrText;
+        return !failure.empty();
+    };
     tran.ExecuteImmediate(" INSERT INTO tbl( tab_name, cre_date)  VALUES ( ?,   sysdate )  ",
                           {rt::Value(" " + k)});
+    failed();
 
     std::optional<rt::db::StagingArea> own;
     auto* sqlsa = rt::globals().object<rt::db::StagingArea>("sqlsa");
     if (!sqlsa) sqlsa = &own.emplace();
     long tot_row_2 = 0, tot_row_1 = 0;
-    sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + second + ") FROM " + m_tbl_nam);
-    {
+    if (failure.empty()) {
+        sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + second + ") FROM " + m_tbl_nam);
         rt::db::DynamicCursor c_cnt1(*sqlsa);
         c_cnt1.Open();
         c_cnt1.Fetch({&tot_row_2});
+        failed();
         c_cnt1.Close();
     }
-    sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + first + " ) FROM " + m_tbl_nam);
-    {
+    if (failure.empty()) {
+        sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + first + " ) FROM " + m_tbl_nam);
         rt::db::DynamicCursor c_cnt(*sqlsa);
         c_cnt.Open();
         c_cnt.Fetch({&tot_row_1});
+        failed();
         c_cnt.Close();
     }
-    // Pairs with a null cannot go into the NOT NULL columns: leave them out
-    // here, so they do not count toward the bound of the distinct values.
-    sqlsa->Prepare(tran, "SELECT " + first + "," + second + ", count(*)  FROM " + m_tbl_nam +
-                             " WHERE " + first + " IS NOT NULL AND " + second +
-                             " IS NOT NULL  GROUP BY " + first + "," + second + " ORDER BY " +
-                             first + " ASC ");
-    rt::db::DynamicCursor t_cnt(*sqlsa);
-    t_cnt.Open();
-    // The values are bound: a quote in the data must not end the text.
-    const std::string insert =
-        "INSERT INTO " + k + "(" + col_name[0] + "," + col_name[1] + " ,Value) VALUES (?, ?, ?) ";
-    const long long bound = static_cast<long long>(tot_row_1) * tot_row_2;
-    for (long long i_row = 1; i_row <= bound; ++i_row) {
-        std::string f_col, s_col;
-        long t_col = 0;
-        if (t_cnt.Fetch({&f_col, &s_col, &t_col}) != 0) break;
-        tran.ExecuteImmediate(insert, {rt::Value(f_col), rt::Value(s_col), rt::Value(t_col)});
+    if (failure.empty()) {
+        // Pairs with a null cannot go into the NOT NULL columns: leave them
+        // out here, so they do not count toward the bound of the distinct
+        // values.
+        sqlsa->Prepare(tran, "SELECT " + first + "," + second + ", count(*)  FROM " + m_tbl_nam +
+                                 " WHERE " + first + " IS NOT NULL AND " + second +
+                                 " IS NOT NULL  GROUP BY " + first + "," + second + " ORDER BY " +
+                                 first + " ASC ");
+        rt::db::DynamicCursor t_cnt(*sqlsa);
+        t_cnt.Open();
+        failed();
+        // The values are bound: a quote in the data must not end the text.
+        const std::string insert = "INSERT INTO " + k + "(" + col_name[0] + "," + col_name[1] +
+                                   " ,Value) VALUES (?, ?, ?) ";
+        const long long bound = static_cast<long long>(tot_row_1) * tot_row_2;
+        for (long long i_row = 1; failure.empty() && i_row <= bound; ++i_row) {
+            std::string f_col, s_col;
+            long t_col = 0;
+            if (t_cnt.Fetch({&f_col, &s_col, &t_col}) != 0) {
+                failed();
+                break;
+            }
+            tran.ExecuteImmediate(insert, {rt::Value(f_col), rt::Value(s_col), rt::Value(t_col)});
+            failed();
+        }
+        t_cnt.Close();
     }
-    t_cnt.Close();
+    if (failure.empty() && tran.Commit() != 0) failure = tran.SQLErrText;
     busy.restore();
+    if (!failure.empty()) {
+        tran.Rollback();
+        tran.ExecuteImmediate("Drop Table " + k);
+        rt::MessageBox("Caution...", "Table could not be created: " + failure);
+        return;
+    }
     rt::MessageBox("Alert...", "Table has created.");
 }
 
