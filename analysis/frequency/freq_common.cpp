@@ -121,7 +121,8 @@ CountRange count_range(const std::string& item) {
 }
 
 std::string range_too_long(const std::string& text) {
-    return "The range " + text + " does not fit the 15 characters of a range; nothing was computed.";
+    return "The range " + text +
+           " does not fit the 15 characters of a range; nothing was computed.";
 }
 
 void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,

@@ -33,15 +33,15 @@ std::string range_index(const std::string& column, const std::vector<CountRange>
 // are counted by the pair of indexes: one scan, whatever the number of
 // pairs. Right only where each row lies in one range of a column at most.
 std::string count_by_index(rt::db::Transaction& tran, const std::string& table,
-                    const std::string& first, const std::string& second,
-                    const std::vector<CountRange>& r1, const std::vector<CountRange>& r2,
-                    const std::optional<std::string>& year, std::vector<long long>& counts) {
+                           const std::string& first, const std::string& second,
+                           const std::vector<CountRange>& r1, const std::vector<CountRange>& r2,
+                           const std::optional<std::string>& year, std::vector<long long>& counts) {
     // The binds follow the markers: the first column's CASE is built first.
     rt::db::Binds binds;
     const std::string index1 = range_index(first, r1, binds);
     const std::string index2 = range_index(second, r2, binds);
-    std::string sql = " SELECT R1, R2, COUNT(*) FROM ( SELECT " + index1 + " R1, " + index2 +
-                      " R2 FROM " + table;
+    std::string sql =
+        " SELECT R1, R2, COUNT(*) FROM ( SELECT " + index1 + " R1, " + index2 + " R2 FROM " + table;
     if (year) {
         sql += " WHERE AC_YEAR = ?";
         binds.push_back(rt::Value(*year));
@@ -63,9 +63,10 @@ std::string count_by_index(rt::db::Transaction& tran, const std::string& table,
 // the other can make them) count a row in each range it lies in: one count
 // per pair, a few hundred pairs a pass.
 std::string count_each_pair(rt::db::Transaction& tran, const std::string& table,
-                     const std::string& first, const std::string& second,
-                     const std::vector<CountRange>& r1, const std::vector<CountRange>& r2,
-                     const std::optional<std::string>& year, std::vector<long long>& counts) {
+                            const std::string& first, const std::string& second,
+                            const std::vector<CountRange>& r1, const std::vector<CountRange>& r2,
+                            const std::optional<std::string>& year,
+                            std::vector<long long>& counts) {
     constexpr size_t kPerPass = 250;
     const size_t pairs = r1.size() * r2.size();
     for (size_t from = 0; from < pairs; from += kPerPass) {
@@ -98,21 +99,18 @@ std::string count_each_pair(rt::db::Transaction& tran, const std::string& table,
 
 }  // namespace
 
-std::optional<std::vector<long long>> count_pairs(rt::db::Transaction& tran,
-                                                  const std::string& table,
-                                                  const std::string& first,
-                                                  const std::string& second,
-                                                  const std::vector<CountRange>& first_ranges,
-                                                  const std::vector<CountRange>& second_ranges,
-                                                  const std::optional<std::string>& year,
-                                                  std::string& why) {
+std::optional<std::vector<long long>> count_pairs(
+    rt::db::Transaction& tran, const std::string& table, const std::string& first,
+    const std::string& second, const std::vector<CountRange>& first_ranges,
+    const std::vector<CountRange>& second_ranges, const std::optional<std::string>& year,
+    std::string& why) {
     std::vector<long long> counts(first_ranges.size() * second_ranges.size(), 0);
     if (counts.empty()) return counts;
-    why = disjoint(first_ranges) && disjoint(second_ranges)
-              ? count_by_index(tran, table, first, second, first_ranges, second_ranges, year,
-                               counts)
-              : count_each_pair(tran, table, first, second, first_ranges, second_ranges, year,
-                                counts);
+    why =
+        disjoint(first_ranges) && disjoint(second_ranges)
+            ? count_by_index(tran, table, first, second, first_ranges, second_ranges, year, counts)
+            : count_each_pair(tran, table, first, second, first_ranges, second_ranges, year,
+                              counts);
     if (!why.empty()) return std::nullopt;
     return counts;
 }

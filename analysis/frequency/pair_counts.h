@@ -16,13 +16,10 @@ namespace telva_win {
 // to a range; a null lies in none. With `year` only the rows of that
 // academic year count. Nothing, with the database's text in `why`, when the
 // counts could not be read.
-std::optional<std::vector<long long>> count_pairs(rt::db::Transaction& tran,
-                                                  const std::string& table,
-                                                  const std::string& first,
-                                                  const std::string& second,
-                                                  const std::vector<CountRange>& first_ranges,
-                                                  const std::vector<CountRange>& second_ranges,
-                                                  const std::optional<std::string>& year,
-                                                  std::string& why);
+std::optional<std::vector<long long>> count_pairs(
+    rt::db::Transaction& tran, const std::string& table, const std::string& first,
+    const std::string& second, const std::vector<CountRange>& first_ranges,
+    const std::vector<CountRange>& second_ranges, const std::optional<std::string>& year,
+    std::string& why);
 
 }  // namespace telva_win

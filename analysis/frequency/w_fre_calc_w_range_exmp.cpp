@@ -276,8 +276,8 @@ void w_fre_calc_w_range_exmp::compute() {
             "INSERT INTO " + table + " ( " + first + "," + second + ",fre ) VALUES ( ?, ?, ? )",
             {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
         if (tran.SQLCode != 0) {
-            why = "the ranges " + a.text + " and " + c.text + " were not stored: " +
-                  tran.SQLErrText;
+            why =
+                "the ranges " + a.text + " and " + c.text + " were not stored: " + tran.SQLErrText;
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include "analysis/frequency/w_sample.h"
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/system_names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -55,6 +56,14 @@ void w_sample::ok() {
         rt::MessageBox("Alert...",
                        "The name must begin with a letter and hold only letters, digits and "
                        "underscores.");
+        sle_1->SetFocus();
+        return;
+    }
+    // A table of the database's own names would hide the catalogue, or
+    // shadow a type or function that every user's statements rely on.
+    if (is_system_name(name)) {
+        rt::MessageBox("Alert...",
+                       "The name " + name + " belongs to the database itself; give another name.");
         sle_1->SetFocus();
         return;
     }

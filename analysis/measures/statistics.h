@@ -25,8 +25,8 @@ inline constexpr int kChiSquareMaxCategories = 8;
 // Percentile `per` of a grouped frequency table: one line per class,
 // "label frequency", from the highest class to the lowest; a label is a value
 // or "lower-upper". A class spans from half a unit below to half a unit above
-// its values, down to the class below where they follow each other. Rounded to three decimals; 0 when the target is 0. A
-// percentile above 100 is taken as 100.
+// its values, down to the class below where they follow each other. Rounded to three decimals; 0
+// when the target is 0. A percentile above 100 is taken as 100.
 double percentile(const std::vector<std::string>& lines, int per);
 // The lower and upper class values of a label "lower-upper", or both the
 // label's value when it holds no range. A leading minus is a sign: the

@@ -40,7 +40,8 @@ class User {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
         const std::string program = std::string(TELVANE_BIN_DIR) + "/telva_win_user";
         std::vector<std::string> args = {program, dsn, login, mode, arg};
         std::vector<char*> argv;
@@ -153,7 +154,8 @@ class Users : public ::testing::TestWithParam<Driver> {
     }
     long long number(const std::string& select) {
         long long n = -1;
-        if (tran.SelectInto(select, {}, {&n}) != 0) ADD_FAILURE() << select << ": " << tran.SQLErrText;
+        if (tran.SelectInto(select, {}, {&n}) != 0)
+            ADD_FAILURE() << select << ": " << tran.SQLErrText;
         return n;
     }
 
@@ -201,8 +203,8 @@ TEST_P(Users, ASavedResultOutlivesAProgramKilledRightAfterIt) {
         user.kill_hard();
         EXPECT_EQ(number(std::string("SELECT count(*) FROM ") + c.name), number(c.rows_in_it));
         EXPECT_GT(number(std::string("SELECT count(*) FROM ") + c.name), 0);
-        EXPECT_EQ(number(std::string("SELECT count(*) FROM TBL WHERE TAB_NAME = ' ") + c.name + "'"),
-                  1);
+        EXPECT_EQ(
+            number(std::string("SELECT count(*) FROM TBL WHERE TAB_NAME = ' ") + c.name + "'"), 1);
         tran.Commit();
     }
 }
