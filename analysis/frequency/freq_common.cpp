@@ -68,14 +68,29 @@ bool is_identifier(std::string_view s) {
     return is_name(s, "_$#");
 }
 
+namespace {
+
+// Appends what an opened one-column cursor yields to the list. A read that
+// fails (a damaged page, a lost connection) ends the list with the
+// database's text in a box; what was read stays listed.
+void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
+    std::string value;
+    long code = opened;
+    while (code == 0 && (code = c.Fetch({&value})) == 0) list->AddItem(value);
+    if (code < 0) {
+        rt::SetPointer(rt::Pointer::Arrow);
+        rt::MessageBox("Alert...", tran_orcl().SQLErrText);
+    }
+    c.Close();
+}
+
+}  // namespace
+
 void load_labels(const std::string& table, rt::ListControl* list) {
     rt::db::Cursor c = tran_orcl().Declare(
         "SELECT PBC_LABL FROM QRYCOL WHERE ( PBC_TNAM =LTRIM ( RTRIM ( ? ) ) ) AND ( PBC_TYPE "
         "='N' ) ");
-    c.Open({table});
-    std::string label;
-    while (c.Fetch({&label}) == 0) list->AddItem(label);
-    c.Close();
+    fill_from(c, c.Open({table}), list);
 }
 
 void load_years(const std::string& table, rt::ListControl* list) {
@@ -84,10 +99,12 @@ void load_years(const std::string& table, rt::ListControl* list) {
     rt::db::StagingArea sqlsa;
     sqlsa.Prepare(tran_orcl(), " SELECT DISTINCT AC_YEAR FROM " + name);
     rt::db::DynamicCursor yr_cur(sqlsa);
-    yr_cur.Open();
-    std::string year;
-    while (yr_cur.Fetch({&year}) == 0) list->AddItem(year);
-    yr_cur.Close();
+    fill_from(yr_cur, yr_cur.Open(), list);
+}
+
+void load_registered(rt::ListControl* list) {
+    rt::db::Cursor t_add = tran_orcl().Declare("SELECT DISTINCT tab_name FROM tbl ");
+    fill_from(t_add, t_add.Open(), list);
 }
 
 std::string lookup_column(const std::string& label) {

@@ -39,6 +39,9 @@ bool is_identifier(std::string_view s);
 void load_labels(const std::string& table, rt::ListControl* list);
 // Appends the distinct academic years of the table to the list.
 void load_years(const std::string& table, rt::ListControl* list);
+// Appends the register's saved tables (TAB_NAME of TBL) to the list.
+// These loads show the database's text when the read fails.
+void load_registered(rt::ListControl* list);
 // The column that the dictionary records for a label; empty when none.
 std::string lookup_column(const std::string& label);
 

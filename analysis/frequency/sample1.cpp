@@ -46,11 +46,7 @@ sample1::sample1() {
 }
 
 void sample1::list() {
-    rt::db::Cursor t_add = tran_orcl().Declare("SELECT DISTINCT tab_name FROM tbl ");
-    t_add.Open();
-    std::string name;
-    while (t_add.Fetch({&name}) == 0) lb_1->AddItem(name);
-    t_add.Close();
+    load_registered(lb_1);
 }
 
 void sample1::drop() {

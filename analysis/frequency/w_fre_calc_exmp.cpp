@@ -220,13 +220,13 @@ void w_fre_calc_exmp::compute() {
         for (size_t r = first; r < last; ++r) {
             count_sql += std::string(r > first ? ", " : "") + "count(CASE WHEN ( " + column +
                          " >= ?) AND  (" + column + "<= ?) THEN 1 END)";
-            binds.push_back(rt::Value(ranges[r].low));
-            binds.push_back(rt::Value(ranges[r].high));
+            binds.emplace_back(ranges[r].low);
+            binds.emplace_back(ranges[r].high);
         }
         count_sql += " FROM " + analysed;
         if (by_year) {
             count_sql += " WHERE ( AC_YEAR = ? )";
-            binds.push_back(rt::Value(year));
+            binds.emplace_back(year);
         }
         std::vector<long long> counts;
         tran.retrieve(count_sql, binds, [&](const rt::db::RowReader& row) {
