@@ -83,7 +83,8 @@ double window_run(rt::testing::Driver& d) {
     const double s = bench::seconds_since(t0);
     auto* dw = d.control_as<rt::DataWindow>(std::string(kWindow) + ".dw_1");
     must(dw && dw->RowCount() > 0, "the window showed no crosstab");
-    must(d.boxes().size() == seen + 1, "the window said more than its question: " + d.boxes().back().text);
+    must(d.boxes().size() == seen + 1,
+         "the window said more than its question: " + d.boxes().back().text);
     d.click(std::string(kWindow) + ".cb_ext");
     return s;
 }
@@ -123,11 +124,10 @@ void check_counts(const std::string& db, rt::testing::Driver& d, rt::db::Transac
     for (size_t i = 0; i < kRooms.size(); ++i)
         for (size_t j = 0; j < kStudents.size(); ++j) {
             long long saved = -1;
-            tran.SelectInto(
-                "SELECT FRE FROM FREQ2CHECK WHERE CLROOMS = ? AND TOTSTUD = ?",
-                {kRooms[i].first + "-" + kRooms[i].second,
-                 kStudents[j].first + "-" + kStudents[j].second},
-                {&saved});
+            tran.SelectInto("SELECT FRE FROM FREQ2CHECK WHERE CLROOMS = ? AND TOTSTUD = ?",
+                            {kRooms[i].first + "-" + kRooms[i].second,
+                             kStudents[j].first + "-" + kStudents[j].second},
+                            {&saved});
             const auto e = expected.find({static_cast<long long>(i), static_cast<long long>(j)});
             must(saved == (e == expected.end() ? 0 : e->second),
                  "the window counted otherwise for pair " + std::to_string(i) + "," +
@@ -195,8 +195,8 @@ int main(int argc, char** argv) {
     rt::testing::Driver driver;
     std::vector<std::pair<long, Result>> results;
     for (long schools : sizes)
-        results.emplace_back(schools, measure(bench::demo_database(schools, rebuild, kProgram),
-                                              driver));
+        results.emplace_back(schools,
+                             measure(bench::demo_database(schools, rebuild, kProgram), driver));
     std::printf(
         "| schools | B_GEN_MAST rows | window, Ok to the shown crosstab | sqlite3 shell, one GROUP "
         "BY | ratio | before: one SELECT per pair |\n| --- | --- | --- | --- | --- | --- |\n");

@@ -325,6 +325,63 @@ TEST_F(Frequency, TwoWayBoundsCountAsTypedAndKeepTheirTexts) {
                      "1000"));
 }
 
+TEST_F(Frequency, TwoWayCountsOnlyTheChosenYear) {
+    two_way("Classrooms (total)", "Total teachers", {"0", "3", "4", "40"}, {"0", "2", "3", "50"});
+    ASSERT_TRUE(driver->tick("w_fre_calc_w_range_exmp.cbx_1"));
+    ASSERT_TRUE(driver->pick("w_fre_calc_w_range_exmp.ddlb_yr", "1998-99"));
+    driver->answer(1);
+    name_table("BYYEAR");
+    ASSERT_TRUE(driver->click("w_fre_calc_w_range_exmp.cb_ok"));
+    EXPECT_EQ(number("SELECT SUM(FRE) FROM BYYEAR"),
+              number("SELECT count(*) FROM B_GEN_MAST WHERE CLROOMS BETWEEN 0 AND 40 AND TOTTCH "
+                     "BETWEEN 0 AND 50 AND AC_YEAR = '1998-99'"));
+    EXPECT_EQ(number("SELECT FRE FROM BYYEAR WHERE CLROOMS = '4-40' AND TOTTCH = '3-50'"),
+              number("SELECT count(*) FROM B_GEN_MAST WHERE CLROOMS BETWEEN 4 AND 40 AND TOTTCH "
+                     "BETWEEN 3 AND 50 AND AC_YEAR = '1998-99'"));
+    EXPECT_LT(number("SELECT SUM(FRE) FROM BYYEAR"), number("SELECT count(*) FROM B_GEN_MAST"));
+}
+
+// A low bound typed in the first edit and a high bound in the second make a
+// range of the second field that is checked against the first field's
+// ranges only, so the second field's ranges can overlap: a row then counts
+// in each range it lies in, by the year when one is chosen.
+TEST_F(Frequency, TwoWayOverlappingRangesCountARowInEachOfThem) {
+    for (const bool by_year : {false, true}) {
+        SCOPED_TRACE(by_year ? "one year" : "all years");
+        two_way("Classrooms (total)", "Total students", {"0", "4", "5", "100"}, {"100", "300"});
+        ranges("w_fre_calc_w_range_exmp.sle_1", {"150"});
+        ranges("w_fre_calc_w_range_exmp.sle_2", {"200"});
+        ASSERT_EQ(driver->control_as<rt::ListBox>("w_fre_calc_w_range_exmp.lb_rng_fld2")->Text(2),
+                  "150  --  200");
+        if (by_year) {
+            ASSERT_TRUE(driver->tick("w_fre_calc_w_range_exmp.cbx_1"));
+            ASSERT_TRUE(driver->pick("w_fre_calc_w_range_exmp.ddlb_yr", "1998-99"));
+        }
+        driver->answer(1);
+        name_table(by_year ? "OVERLAP_YEAR" : "OVERLAP");
+        ASSERT_TRUE(driver->click("w_fre_calc_w_range_exmp.cb_ok"));
+        const std::string table = by_year ? "OVERLAP_YEAR" : "OVERLAP";
+        const std::string year = by_year ? " AND AC_YEAR = '1998-99'" : "";
+        EXPECT_EQ(number("SELECT count(*) FROM " + table), 4);
+        for (const char* a : {"0-4", "5-100"})
+            for (const char* c : {"100-300", "150-200"}) {
+                const std::string ra = a, rc = c;
+                const std::string ca = ra.substr(0, ra.find('-')), cb = ra.substr(ra.find('-') + 1);
+                const std::string cc = rc.substr(0, rc.find('-')), cd = rc.substr(rc.find('-') + 1);
+                EXPECT_EQ(number("SELECT FRE FROM " + table + " WHERE CLROOMS = '" + ra +
+                                 "' AND TOTSTUD = '" + rc + "'"),
+                          number("SELECT count(*) FROM B_GEN_MAST WHERE CLROOMS BETWEEN " + ca +
+                                 " AND " + cb + " AND TOTSTUD BETWEEN " + cc + " AND " + cd + year))
+                    << ra << " / " << rc;
+            }
+        EXPECT_GT(number("SELECT FRE FROM " + table +
+                         " WHERE CLROOMS = '5-100' AND TOTSTUD = "
+                         "'150-200'"),
+                  0);
+        ASSERT_TRUE(driver->click("w_fre_calc_w_range_exmp.cb_ext"));
+    }
+}
+
 TEST_F(Frequency, OneWayPrintCarriesItsHeading) {
     const fs::path pdf = db.string() + ".pdf";
     rt::set_print_file(pdf.string());

@@ -185,6 +185,30 @@ TEST_F(DemoFixture, PrepareTableWithOneColumnTwiceSaysTheTableWasNotMade) {
     EXPECT_EQ(n, 0);
 }
 
+// A table that cannot be registered is not kept: nothing of it stays, and
+// the box says why rather than "Table has created.".
+TEST_F(DemoFixture, PrepareTableThatCannotBeRegisteredLeavesNothingBehind) {
+    sql("DROP TABLE TBL");
+    sql("CREATE TABLE TBL (TAB_NAME VARCHAR2(3), CRE_DATE DATE)");
+    driver->on_modal("w_sample", [this](rt::Window&) {
+        driver->type("w_sample.sle_1", "KNOREG");
+        driver->click("w_sample.cb_ok");
+    });
+    ASSERT_TRUE(driver->open("w_check"));
+    EXPECT_TRUE(driver->pick("w_check.ddlb_1", "General"));
+    auto* dw = driver->control_as<rt::DataWindow>("w_check.dw_1");
+    ASSERT_TRUE(dw->user_click_cell(1, "SCHMGT"));
+    EXPECT_TRUE(driver->click("w_check.cb_ok"));
+    ASSERT_TRUE(dw->user_click_cell(2, "RURURB"));
+    EXPECT_TRUE(driver->click("w_check.cb_ok"));
+    EXPECT_EQ(last_box().rfind("Caution...|Table could not be created: ", 0), 0u) << last_box();
+    long n = -1;
+    tran->SelectInto("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'KNOREG'", {}, {&n});
+    EXPECT_EQ(n, 0);
+    tran->SelectInto("SELECT COUNT(*) FROM TBL", {}, {&n});
+    EXPECT_EQ(n, 0);
+}
+
 TEST_F(DemoFixture, PercentileWindowWithoutRegisteredTables) {
     ASSERT_TRUE(driver->open("w_per"));
     EXPECT_EQ(last_box(),
