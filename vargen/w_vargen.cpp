@@ -9,6 +9,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
+#include "vargen/run_generation.h"
 #include "vargen/seed_level.h"
 #include "vargen/vargen_text.h"
 
@@ -403,16 +404,9 @@ void w_vargen::generate(const Level& level) {
         // Wall-clock time of the work, the UPDATE and its COMMIT: on a server
         // it runs there, and the wait for the question's answer is no work.
         const long start_time = rt::WallClock();
-        tran.ExecuteImmediate(statement.sql);
-        if (tran.SQLCode != 0) {
-            rt::MessageBox("Error in Execute Immediacte", tran.SQLErrText);
-            cb_result->Enabled(false);
-        } else if (tran.Commit() != 0) {
-            // The variable is not there until it is committed: say why, and
-            // undo the UPDATE rather than leave it pending.
-            const std::string why = tran.SQLErrText;
-            tran.Rollback();
-            rt::MessageBox("Error in Commit", why);
+        const auto failed = run_generation(tran, statement.sql);
+        if (failed) {
+            rt::MessageBox(failed->caption, failed->text);
             cb_result->Enabled(false);
         } else {
             const long stop_time = rt::WallClock();
