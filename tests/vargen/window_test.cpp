@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/demo.h"
@@ -396,6 +399,32 @@ TEST_F(Vargen, EachLevelComputesTheSumOfAnEnrolmentField) {
         rt::Close(out);
         click("cb_24");
     }
+}
+
+// The time shown is the time the work took, waits included: here the
+// UPDATE waits for another user's write, which costs the program no
+// processor time at all.
+TEST_F(Vargen, TimeElapsedIsTheWallClockTimeOfTheWork) {
+    open("S");
+    rt::db::Transaction other;
+    other.DBParm = "Connectstring='DSN=" + path + "'";
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText;
+    ASSERT_EQ(other.ExecuteImmediate("Update Kavo2k_TmpVar Set VarDesc = VarDesc"), 0)
+        << other.SQLErrText;
+    auto release = std::async(std::launch::async, [&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        other.Commit();
+    });
+    compute("Dv6", kBoys);
+    release.wait();
+    other.Disconnect();
+    ASSERT_GE(boxes().size(), 2u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(boxes()[1].caption, m,
+                                 std::regex(R"(Variable Generation - Time Elapsed : ([0-9.]+) Sec\.)")))
+        << boxes()[1].caption;
+    EXPECT_GE(std::stod(m[1]), 0.6);
+    EXPECT_LT(std::stod(m[1]), 5.0);
 }
 
 TEST_F(Vargen, NoAtTheQuestionRunsNothing) {
