@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
         peer.run("ANALYZE kavo2k_master");
         peer.run("ANALYZE kavo2k_schvar");
         const auto analyzed = next();
-        const std::string ns = std::to_string(n) + " (work_mem " + peer.value("SHOW work_mem") + ")";
+        const std::string ns =
+            std::to_string(n) + " (work_mem " + peer.value("SHOW work_mem") + ")";
         auto row = [&](const char* what, double t, double p) {
             std::printf("| %s | %s | %.3f s | %.3f s | %.2f |\n", ns.c_str(), what, t, p, t / p);
         };

@@ -1,6 +1,5 @@
 #include "vargen/vargen_text.h"
 
-#include <cctype>
 
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
@@ -168,11 +167,11 @@ const std::set<std::string>& aggregates() {
 // functions that the database layer gives both drivers.
 const std::set<std::string>& expression_functions() {
     static const std::set<std::string> names{
-        "SUM",     "AVG",       "COUNT",     "MIN",     "MAX",   "NVL",   "NVL2",  "DECODE",
-        "GREATEST", "LEAST",    "CONCAT",    "SUBSTR",  "INSTR", "LENGTH", "TRIM", "LTRIM",
-        "RTRIM",   "UPPER",     "LOWER",     "INITCAP", "LPAD",  "RPAD",  "REPLACE", "ROUND",
-        "TRUNC",   "MOD",       "ABS",       "POWER",   "SQRT",  "SIGN",  "CEIL",  "FLOOR",
-        "TO_CHAR", "TO_NUMBER", "TO_DATE"};
+        "SUM",    "AVG",      "COUNT", "MIN",    "MAX",     "NVL",       "NVL2",
+        "DECODE", "GREATEST", "LEAST", "CONCAT", "SUBSTR",  "INSTR",     "LENGTH",
+        "TRIM",   "LTRIM",    "RTRIM", "UPPER",  "LOWER",   "INITCAP",   "LPAD",
+        "RPAD",   "REPLACE",  "ROUND", "TRUNC",  "MOD",     "ABS",       "POWER",
+        "SQRT",   "SIGN",     "CEIL",  "FLOOR",  "TO_CHAR", "TO_NUMBER", "TO_DATE"};
     return names;
 }
 
@@ -285,10 +284,9 @@ std::string split_population(const Pieces& p, const std::string& expression,
         out += join_tokens(t, plain_from, i);
         const std::string aggregate = join_tokens(t, i, close + 1);
         if (inner.population) {
-            const std::string where = level_conditions(p, population) +
-                                      field_filters(p, fields, true);
-            out += "(Select " + aggregate + " From " + population + " Where " + cut(where, 4) +
-                   ")";
+            const std::string where =
+                level_conditions(p, population) + field_filters(p, fields, true);
+            out += "(Select " + aggregate + " From " + population + " Where " + cut(where, 4) + ")";
         } else {
             out += aggregate;
         }
@@ -308,7 +306,8 @@ std::string split_population(const Pieces& p, const std::string& expression,
 
 GenerationStatement generation_statement(const Level& level, const Generation& g) {
     const Pieces& p = pieces_of(level.ilevel);
-    const char* refused = "Population Data can not be selected in School Level Variable generation.";
+    const char* refused =
+        "Population Data can not be selected in School Level Variable generation.";
     std::vector<std::string> schools;
     std::string population;
     for (const std::string& t : g.tables) {
@@ -377,13 +376,14 @@ std::string expression_refusal(const std::string& expression, const TableColumns
     auto refuse = [](const std::string& what) {
         return "The expression may hold only numbers, quoted texts, operators, parentheses, the "
                "fields of the picked tables and the functions " +
-               std::string("Sum, Avg, Count, Min, Max, Nvl, Nvl2, Decode, Greatest, Least, "
-                           "Concat, SubStr, InStr, Length, Trim, LTrim, RTrim, Upper, Lower, "
-                           "InitCap, LPad, RPad, Replace, Round, Trunc, Mod, Abs, Power, Sqrt, "
-                           "Sign, Ceil, Floor, To_Char, To_Number, To_Date: \"") +
+               std::string(
+                   "Sum, Avg, Count, Min, Max, Nvl, Nvl2, Decode, Greatest, Least, "
+                   "Concat, SubStr, InStr, Length, Trim, LTrim, RTrim, Upper, Lower, "
+                   "InitCap, LPad, RPad, Replace, Round, Trunc, Mod, Abs, Power, Sqrt, "
+                   "Sign, Ceil, Floor, To_Char, To_Number, To_Date: \"") +
                what + "\" is none of them.";
     };
-    static const std::set<std::string> operators{"+", "-", "*", "/", "^", "%", "||", "(", ")",
+    static const std::set<std::string> operators{"+", "-", "*", "/", "^",  "%",  "||", "(", ")",
                                                  ",", "=", "<", ">", "<=", ">=", "<>", "!="};
     auto column_of_any = [&](const std::string& name) {
         for (const auto& [table, cols] : columns)

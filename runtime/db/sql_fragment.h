@@ -29,14 +29,14 @@ bool is_comment(const SqlToken& token);
 // next to other text it could swallow or cut off that text.
 enum class FragmentFault {
     None,
-    UnclosedQuote,   // a '...' or "..." without its closing quote
-    Comment,         // "--" or "/*": would hide what follows
-    StatementEnd,    // ";": would end the statement
-    Parentheses,     // a ")" without its "(", or a "(" left open
-    EngineQuote,     // [ ] ` $ or a text with a prefix (E'...'), read as
-                     // quotes by one engine and not by the other
-    Backslash,       // inside a quoted text: an escape on some servers
-    ControlCharacter // NUL and other control characters
+    UnclosedQuote,    // a '...' or "..." without its closing quote
+    Comment,          // "--" or "/*": would hide what follows
+    StatementEnd,     // ";": would end the statement
+    Parentheses,      // a ")" without its "(", or a "(" left open
+    EngineQuote,      // [ ] ` $ or a text with a prefix (E'...'), read as
+                      // quotes by one engine and not by the other
+    Backslash,        // inside a quoted text: an escape on some servers
+    ControlCharacter  // NUL and other control characters
 };
 
 FragmentFault fragment_fault(std::string_view text);

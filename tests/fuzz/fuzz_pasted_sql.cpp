@@ -88,8 +88,9 @@ int authorize(void* broken, int action, const char* a, const char* b, const char
         default:
             break;
     }
-    if (!ok) *static_cast<std::string*>(broken) = std::to_string(action) + " " + (a ? a : "") +
-                                                   " " + (b ? b : "");
+    if (!ok)
+        *static_cast<std::string*>(broken) =
+            std::to_string(action) + " " + (a ? a : "") + " " + (b ? b : "");
     return SQLITE_OK;
 }
 

@@ -278,7 +278,7 @@ TEST_F(QryBuilder, PastedValueMustCloseItsOwnQuotesAndParentheses) {
         {"Length(\"", "A quote is not closed."},
         {"(1", "Its parentheses do not match."},
         {"1) Or (1", "Its parentheses do not match."},
-        {"[x", "[ ] `"},              // a quoted name to the file
+        {"[x", "[ ] `"},  // a quoted name to the file
         {"`x", "[ ] `"},
         {"E'\\'' Or 1 = 1 Or ''='", "E'...'"},  // an escaped quote to the server
         {"$$", "[ ] `"},

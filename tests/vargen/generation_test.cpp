@@ -84,19 +84,21 @@ TEST_P(Generation, TwoSchoolTablesCountEachSchoolYearOnce) {
                                           : " Sum( Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ) ";
         exec(telv_var::level_of_letter(c.letter)->seed_sql);
         exec(std::string("Update ") + c.table + " Set Dv7 = -1");
-        generate(c.letter, {"Dv7", term_m + "+" + term_e,
+        generate(c.letter, {"Dv7",
+                            term_m + "+" + term_e,
                             {"Kavo2k_Master", "kavo2kv_enrolage"},
                             {"Kavo2k_Master.TCHPOSN", "kavo2kv_enrolage.TOTBOYS"}});
         const std::string filters = school ? " And m.TchPosn Is Not Null And e.TotBoys Is Not Null"
                                            : " And m.TchPosn <> 0 And e.TotBoys <> 0";
-        std::string expected = std::string("Select ") +
-                               (school ? "m.TchPosn + e.TotBoys" : "Sum( m.TchPosn ) + Sum( e.TotBoys )") +
-                               " From Kavo2k_Master m, kavo2kv_enrolage e Where e.SchCode = "
-                               "m.SchCode And e.Ac_Year = m.Ac_Year And " +
-                               c.key + " And m.Ac_Year = v.Ac_Year" + filters;
+        std::string expected =
+            std::string("Select ") +
+            (school ? "m.TchPosn + e.TotBoys" : "Sum( m.TchPosn ) + Sum( e.TotBoys )") +
+            " From Kavo2k_Master m, kavo2kv_enrolage e Where e.SchCode = "
+            "m.SchCode And e.Ac_Year = m.Ac_Year And " +
+            c.key + " And m.Ac_Year = v.Ac_Year" + filters;
         if (c.nvl) expected = "Nvl( (" + expected + "), 0 )";
-        EXPECT_EQ(scalar(std::string("Select Count(*) From ") + c.table + " v Where Nvl( Dv7, -1 ) <> Nvl( (" +
-                         expected + "), -1 )"),
+        EXPECT_EQ(scalar(std::string("Select Count(*) From ") + c.table +
+                         " v Where Nvl( Dv7, -1 ) <> Nvl( (" + expected + "), -1 )"),
                   "0");
         EXPECT_NE(scalar(std::string("Select Count(*) From ") + c.table + " Where Dv7 > 0"), "0");
     }
@@ -104,19 +106,20 @@ TEST_P(Generation, TwoSchoolTablesCountEachSchoolYearOnce) {
 
 TEST_P(Generation, PopulationBesideASchoolTableGivesTheRatioOfTheBlockTotals) {
     exec(telv_var::level_of_letter("B")->seed_sql);
-    generate("B", {"Dv8",
-                   " Sum( Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ) / Sum( Nvl( KAVO2K_POPULATION.TOT610B "
-                   ",0 ) ) * 100",
-                   {"KAVO2K_POPULATION", "kavo2kv_enrolage"},
-                   {"KAVO2K_POPULATION.TOT610B", "kavo2kv_enrolage.TOTBOYS"}});
+    generate("B",
+             {"Dv8",
+              " Sum( Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ) / Sum( Nvl( KAVO2K_POPULATION.TOT610B "
+              ",0 ) ) * 100",
+              {"KAVO2K_POPULATION", "kavo2kv_enrolage"},
+              {"KAVO2K_POPULATION.TOT610B", "kavo2kv_enrolage.TOTBOYS"}});
     const std::string ratio =
         "Nvl( (Select Sum( e.TotBoys ) From kavo2kv_enrolage e Where SubStr( e.SchCode, 1, 2 ) = "
         "v.BlkCd And e.Ac_Year = v.Ac_Year And e.TotBoys <> 0) / (Select Sum( p.Tot610B ) From "
         "Kavo2k_Population p Where SubStr( p.BlkCd, 1, 2 ) = v.BlkCd And p.Ac_Year = v.Ac_Year "
         "And p.Tot610B <> 0) * 100, 0 )";
-    EXPECT_EQ(scalar("Select Count(*) From Kavo2k_BlkVar v Where Abs( Dv8 - " + ratio +
-                     " ) > 0.006"),
-              "0");
+    EXPECT_EQ(
+        scalar("Select Count(*) From Kavo2k_BlkVar v Where Abs( Dv8 - " + ratio + " ) > 0.006"),
+        "0");
     EXPECT_NE(scalar("Select Count(*) From Kavo2k_BlkVar Where Dv8 > 0"), "0");
 }
 
@@ -135,7 +138,8 @@ TEST_P(Generation, AFailedCommitUndoesTheUpdateAndSaysWhy) {
         "CREATE CONSTRAINT TRIGGER guard AFTER UPDATE ON kavo2k_blkvar DEFERRABLE INITIALLY "
         "DEFERRED FOR EACH ROW EXECUTE FUNCTION guard();");
     const telv_var::GenerationStatement st = telv_var::generation_statement(
-        *telv_var::level_of_letter("B"), {"Dv9", " Sum( Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ) ",
+        *telv_var::level_of_letter("B"), {"Dv9",
+                                          " Sum( Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ) ",
                                           {"kavo2kv_enrolage"},
                                           {"kavo2kv_enrolage.TOTBOYS"}});
     const auto failed = telv_var::run_generation(tran, st.sql);

@@ -1,5 +1,7 @@
-// Two users opening variable generation at the same moment, on the file and
-// on a server: the level table gets each missing row once.
+// Seeding the level tables, on the file and on a server: two users opening
+// variable generation at the same moment write each missing row once, and
+// the seeding adds what NOT IN over the level table's keys would add, empty
+// codes included.
 
 #include <gtest/gtest.h>
 
@@ -103,13 +105,15 @@ class SeedNulls : public rt::db::testing::DriverTest {};
 TELVANE_BOTH_DRIVERS(SeedNulls);
 
 TEST_P(SeedNulls, SeedingAddsWhatNotInAddsWithEmptyCodesToo) {
-    exec("CREATE TABLE KAVO2K_MASTER (SCHCODE VARCHAR2(11), AC_YEAR VARCHAR2(7), "
-         "BLKCD VARCHAR2(2), CLCODE VARCHAR2(6))");
+    exec(
+        "CREATE TABLE KAVO2K_MASTER (SCHCODE VARCHAR2(11), AC_YEAR VARCHAR2(7), "
+        "BLKCD VARCHAR2(2), CLCODE VARCHAR2(6))");
     std::string dvs;
     for (int i = 1; i <= 20; ++i) dvs += ", DV" + std::to_string(i) + " NUMBER(14,2)";
-    for (const char* t : {"DISTVAR (DISTCODE", "BLKVAR (BLKCD", "SCHVAR (SCHCODE", "CLSVAR (CLCODE"})
-        exec(std::string("CREATE TABLE KAVO2K_") + t + " VARCHAR2(11), AC_YEAR VARCHAR2(7)" +
-             dvs + ")");
+    for (const char* t :
+         {"DISTVAR (DISTCODE", "BLKVAR (BLKCD", "SCHVAR (SCHCODE", "CLSVAR (CLCODE"})
+        exec(std::string("CREATE TABLE KAVO2K_") + t + " VARCHAR2(11), AC_YEAR VARCHAR2(7)" + dvs +
+             ")");
     struct Level {
         const char* letter;
         const char* table;
@@ -141,16 +145,18 @@ TEST_P(SeedNulls, SeedingAddsWhatNotInAddsWithEmptyCodesToo) {
         for (const auto& r : rows)
             exec("INSERT INTO KAVO2K_MASTER VALUES (?, ?, ?, ?)",
                  {r[0], r[1], r[2], r[3] ? rt::Value(r[3]) : rt::Value()});
-        if (st.master_nulls)
-            exec("INSERT INTO KAVO2K_MASTER VALUES (NULL, NULL, NULL, NULL)");
+        if (st.master_nulls) exec("INSERT INTO KAVO2K_MASTER VALUES (NULL, NULL, NULL, NULL)");
         for (const Level& l : levels) {
             SCOPED_TRACE(std::string(st.name) + ", " + l.table);
             const telv_var::Level* level = telv_var::level_of_letter(l.letter);
             const std::string key = l.key;
             const std::string listing = "SELECT COUNT(*) || ':' || Nvl( Max( " + key +
                                         " || '/' || AC_YEAR ), '-' ) || ':' || "
-                                        "Nvl( Min( Nvl( " + key + ", '~' ) || '/' || Nvl( "
-                                        "AC_YEAR, '~' ) ), '-' ) FROM " + l.table;
+                                        "Nvl( Min( Nvl( " +
+                                        key +
+                                        ", '~' ) || '/' || Nvl( "
+                                        "AC_YEAR, '~' ) ), '-' ) FROM " +
+                                        l.table;
             auto fill = [&] {
                 exec("DELETE FROM " + std::string(l.table));
                 for (const char* k : st.level_keys)

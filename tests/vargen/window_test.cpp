@@ -420,8 +420,9 @@ TEST_F(Vargen, TimeElapsedIsTheWallClockTimeOfTheWork) {
     other.Disconnect();
     ASSERT_GE(boxes().size(), 2u);
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(boxes()[1].caption, m,
-                                 std::regex(R"(Variable Generation - Time Elapsed : ([0-9.]+) Sec\.)")))
+    ASSERT_TRUE(
+        std::regex_match(boxes()[1].caption, m,
+                         std::regex(R"(Variable Generation - Time Elapsed : ([0-9.]+) Sec\.)")))
         << boxes()[1].caption;
     EXPECT_GE(std::stod(m[1]), 0.6);
     EXPECT_LT(std::stod(m[1]), 5.0);
@@ -467,8 +468,7 @@ TEST_F(Vargen, PopulationAndSchoolFieldsInOneAggregateAreRefused) {
     pick_field(kBoys);
     pick_field("Population all aged 6-10: boys");
     const std::string before = query("Select Sum(Dv4) From Kavo2k_BlkVar");
-    driver->type(at("mle_1"),
-                 " Sum( kavo2kv_enrolage.TOTBOYS / KAVO2K_POPULATION.TOT610B ) ");
+    driver->type(at("mle_1"), " Sum( kavo2kv_enrolage.TOTBOYS / KAVO2K_POPULATION.TOT610B ) ");
     click("cb_22");
     click("cb_19");
     ASSERT_EQ(boxes().size(), 1u);
