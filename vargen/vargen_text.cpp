@@ -1,6 +1,5 @@
 #include "vargen/vargen_text.h"
 
-
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/db/sql_fragment.h"
