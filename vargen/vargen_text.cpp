@@ -382,8 +382,10 @@ std::string expression_refusal(const std::string& expression, const TableColumns
                    "Sign, Ceil, Floor, To_Char, To_Number, To_Date: \"") +
                what + "\" is none of them.";
     };
-    static const std::set<std::string> operators{"+", "-", "*", "/", "^",  "%",  "||", "(", ")",
-                                                 ",", "=", "<", ">", "<=", ">=", "<>", "!="};
+    // A "." alone is what a field term holds when the dictionary had no
+    // names for its label; the names beside it are checked on their own.
+    static const std::set<std::string> operators{"+", "-", "*", "/", "^", "%",  "||", "(",  ")",
+                                                 ",", ".", "=", "<", ">", "<=", ">=", "<>", "!="};
     auto column_of_any = [&](const std::string& name) {
         for (const auto& [table, cols] : columns)
             if (cols.count(name)) return true;

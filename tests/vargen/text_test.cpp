@@ -139,6 +139,7 @@ TEST(VargenText, ExpressionCheckKeepsArithmeticAndRefusesWhatLeavesIt) {
         "Decode( a.b, 1, 'x;y', 2 ) + Length( 'it''s -- no comment' )",
         "Sum( a.Fromage + a.Selected ) / Count( * ) + totboys",
         "Nvl( A.B, 0 ) || 'x' % 2",
+        " Sum( Nvl( . ,0 ) ) ",  // a label the dictionary had no names for
         "",
     };
     for (const char* e : accepted) EXPECT_EQ(expression_refusal(e, columns), "") << e;
@@ -171,6 +172,7 @@ TEST(VargenText, ExpressionCheckKeepsArithmeticAndRefusesWhatLeavesIt) {
         {"Sum( a.nothing )", "\"a.nothing\""},
         {"Dv1 + 1", "\"Dv1\""},
         {"Count( a.* )", "\"a\""},
+        {"Kavo2k_SchVar . Dv1", "\"Kavo2k_SchVar\""},
         {"a.b + \"KAVO2K_SCHVAR\".\"DV1\"", "\"KAVO2K_SCHVAR\""},
         {"a.b + :x", "\":x\""},
         {"a.b + ?", "\"?\""},
