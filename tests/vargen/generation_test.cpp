@@ -123,6 +123,31 @@ TEST_P(Generation, PopulationBesideASchoolTableGivesTheRatioOfTheBlockTotals) {
     EXPECT_NE(scalar("Select Count(*) From Kavo2k_BlkVar Where Dv8 > 0"), "0");
 }
 
+// What the expression check lets through stays one value of the sub-select
+// on either driver: no other column of the level table moves.
+TEST_P(Generation, AcceptedExpressionsSetTheirOwnColumnOnly) {
+    exec(telv_var::level_of_letter("B")->seed_sql);
+    exec("Update Kavo2k_BlkVar Set Dv12 = 42");
+    const telv_var::TableColumns columns{
+        {"KAVO2KV_ENROLAGE", {"SCHCODE", "AC_YEAR", "CLCODE", "TOTBOYS", "TOTGIRLS"}}};
+    const char* expressions[] = {
+        " Sum( Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ) ",
+        "Round( Sum( TOTBOYS ) * 100.5 / Greatest( Count( * ), 1 ), 2 ) - (1 - -3)",
+        "Length( 'a'')-- ,Dv12 = 0' ) + Max( Nvl( TOTGIRLS, 0 ) )",
+        "Decode( Max( kavo2kv_enrolage.TOTBOYS ), 0, 1, 2 ) * 2",
+    };
+    for (const char* e : expressions) {
+        SCOPED_TRACE(e);
+        ASSERT_EQ(telv_var::expression_refusal(e, columns), "");
+        const telv_var::GenerationStatement st = telv_var::generation_statement(
+            *telv_var::level_of_letter("B"),
+            {"Dv11", e, {"kavo2kv_enrolage"}, {"kavo2kv_enrolage.TOTBOYS"}});
+        const auto failed = telv_var::run_generation(tran, st.sql);
+        EXPECT_FALSE(failed) << (failed ? failed->text : "") << "\n" << st.sql;
+        EXPECT_EQ(scalar("Select Count(*) From Kavo2k_BlkVar Where Nvl( Dv12, 0 ) <> 42"), "0");
+    }
+}
+
 TEST_P(Generation, AFailedCommitUndoesTheUpdateAndSaysWhy) {
     exec(telv_var::level_of_letter("B")->seed_sql);
     exec("Update Kavo2k_BlkVar Set Dv9 = 5");
