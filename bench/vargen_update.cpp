@@ -178,7 +178,7 @@ void run(long rows, const Options& o) {
         g.expression = telv_var::field_term(c.ilevel, "kavo2kv_enrolage", "TOTBOYS");
         g.tables = {"kavo2kv_enrolage"};
         g.fields = {"kavo2kv_enrolage.TOTBOYS"};
-        statements.push_back(telv_var::generation_statement(*telv_var::level_of(c.ilevel), g));
+        statements.push_back(telv_var::generation_statement(*telv_var::level_of(c.ilevel), g).sql);
     }
     const std::string data_rows = one_value(path, "Select Count(*) From kavo2kv_enrolage");
     std::printf("%s: block rows %s, school rows %s, enrolment rows %s\n", path.c_str(),

@@ -3,7 +3,7 @@
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
-#include "runtime/db/dialect.h"
+#include "runtime/db/sql_fragment.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/registry.h"
 
@@ -81,14 +81,21 @@ long pos_outside_quotes(const std::string& text, const std::string& word) {
 }  // namespace
 
 std::string pasted_value_error(const std::string& value) {
-    for (const auto& t : rt::db::dialect::tokenize(value)) {
-        const bool comment = t.kind == rt::db::dialect::TokenKind::Space &&
-                             (t.text.rfind("--", 0) == 0 || t.text.rfind("/*", 0) == 0);
-        if (comment || (t.kind == rt::db::dialect::TokenKind::Operator && t.text == ";"))
+    // Each value must be complete in itself: a quote or a parenthesis that
+    // one value opens and a later one closes would turn the text between,
+    // the connectors and other conditions, into the user's SQL.
+    const rt::db::FragmentFault fault = rt::db::fragment_fault(value);
+    switch (fault) {
+        case rt::db::FragmentFault::None:
+            return {};
+        case rt::db::FragmentFault::Comment:
+        case rt::db::FragmentFault::StatementEnd:
             return "This value can't hold a comment (-- or /*) or a statement end (;): it goes "
                    "into the query as written.";
+        default:
+            return "This value goes into the query as written and must be complete in itself: " +
+                   rt::db::fragment_fault_text(fault);
     }
-    return {};
 }
 
 QueryParts split_query(const std::string& text) {

@@ -30,9 +30,10 @@ std::string condition_sql_line(const std::string& table, const std::string& colu
                                const std::string& value);
 
 // Why a value pasted into the query as SQL (on a field that is not a
-// character field) is refused: it may hold lists and subqueries, but a
-// comment or a statement end would silently cut off the rest of the query.
-// Empty when it is fine.
+// character field) is refused: it may hold lists and subqueries, but it
+// must be complete in itself (quotes and parentheses closed within it, no
+// comment, no statement end), or it would cut off or swallow the rest of
+// the query. Empty when it is fine.
 std::string pasted_value_error(const std::string& value);
 
 // True when the last SQL line ends in a connector, so a condition is missing.

@@ -93,7 +93,8 @@ void w_genral_qry_out::load() {
     const std::string select = rt::message().StringParm;
     rt::globals().set("gdwselstatmt", select);
     SetMicroHelp("Generating Report...");
-    const long start_time = rt::CPU();
+    // Wall-clock time: on a server the work runs there, not in this program.
+    const long start_time = rt::WallClock();
     const std::string presentation = rt::globals().text("present_style") + " " +
                                      rt::globals().text("present_border") + " " +
                                      rt::globals().text("present_color");
@@ -133,7 +134,7 @@ void w_genral_qry_out::load() {
         return;
     }
     st_1->Text("Total Records :- " + std::to_string(nbrrows));
-    const long stop_time = rt::CPU();
+    const long stop_time = rt::WallClock();
     st_3->Text("Time Elapsed :- " + rt::number_to_text((stop_time - start_time) / 1000.0) +
                " Sec.");
 }

@@ -4,6 +4,8 @@
 // check of a typed expression. Pure functions, so the window stays thin and
 // the statements are easy to check.
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,17 +52,37 @@ struct Generation {
     std::vector<std::string> fields;  // the field list, items as held
 };
 
-// The UPDATE of one level. Empty when the school level meets the population
-// table (which it cannot use).
-std::string generation_statement(const Level& level, const Generation& g);
+// The UPDATE of one level, or why it cannot be made (shown under the
+// caption "Variable Generation..."; nothing runs).
+struct GenerationStatement {
+    std::string sql;
+    std::string refusal;
+};
+
+// A single table gives the statement as it always was. Further tables are
+// joined to the first by school code and year, so that each school-year
+// counts once. The population table, which has no school code, is summed
+// apart: each aggregate over its fields alone becomes a sub-select of the
+// population rows of the level row, the rest runs over the joined school
+// tables; an aggregate (or a bare term) that mixes both is refused.
+GenerationStatement generation_statement(const Level& level, const Generation& g);
 
 // True for the population table, in any case and with surrounding blanks.
 bool is_population_table(const std::string& table);
 
+// The columns of each picked table: keyed by the table name (trimmed, in
+// upper case), the column names in upper case.
+using TableColumns = std::map<std::string, std::set<std::string>>;
+
+// The key under which TableColumns holds a table.
+std::string table_key(const std::string& table);
+
 // Why a typed expression cannot go into the statement ("" when it can). It
-// must stay one value inside the sub-select: no ";" that could start another
-// statement, no comment that could hide the rest, no sub-select or "In" of a
-// table that could read other tables, parentheses and quotes that close.
-std::string expression_refusal(const std::string& expression);
+// is pasted as SQL, so it is read as the database reads it and must consist
+// of numbers, quoted texts, operators, parentheses, the columns of the
+// picked tables (bare or as table.column) and the functions of a fixed list
+// (the aggregates and the Oracle functions of the database layer): nothing
+// that could end the value, read another table or change another column.
+std::string expression_refusal(const std::string& expression, const TableColumns& columns);
 
 }  // namespace telv_var

@@ -3,11 +3,13 @@
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
+#include "runtime/report/report.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
+#include "vargen/run_generation.h"
 #include "vargen/seed_level.h"
 #include "vargen/vargen_text.h"
 
@@ -320,27 +322,66 @@ void w_vargen::save() {
     const int ans = rt::MessageBox(
         kCaption, "Do you want to save output to '" + rt::Trim(sle_desc->Text()) + "'",
         rt::Icon::Question, rt::Buttons::YesNo, 1);
+    // Each write is checked: what was not saved is said, and undone, rather
+    // than the status line ending on "Ready..." as if all went in.
+    std::vector<std::string> failed;
     if (ans == 1) {
         rt::PointerScope busy;
         st_mess->Text("Saving output...");
         dw_2->SetTransObject(tran);
-        dw_2->Update();
-        tran.Commit();
+        if (dw_2->Update() != 1) {
+            failed.push_back("The descriptions of the list were not saved: " +
+                             dw_2->report().last_error());
+            tran.Rollback();
+        } else if (tran.Commit() != 0) {
+            failed.push_back("The descriptions of the list were not saved: " + tran.SQLErrText);
+            tran.Rollback();
+        }
     }
     tran.ExecuteImmediate(
         "Update Kavo2k_TmpVar Set VarDesc = ? Where Upper( Trim( VarNam ) ) = Upper( Trim( ? ) )",
         {rt::Value(sle_desc->Text()), rt::Value(ddlb_1->Text())});
-    tran.Commit();
+    const std::string name = rt::Trim(ddlb_1->Text());
+    if (tran.SQLCode != 0) {
+        failed.push_back("The description of " + name + " was not saved: " + tran.SQLErrText);
+        tran.Rollback();
+    } else if (tran.SQLNRows == 0) {
+        failed.push_back("The description of " + name +
+                         " was not saved: Kavo2k_TmpVar holds no row for that name.");
+    } else if (tran.Commit() != 0) {
+        failed.push_back("The description of " + name + " was not saved: " + tran.SQLErrText);
+        tran.Rollback();
+    }
     rt::SetPointer(rt::Pointer::Arrow);
+    if (!failed.empty()) {
+        std::string text;
+        for (const std::string& f : failed) text += (text.empty() ? "" : "\n") + f;
+        rt::MessageBox(kCaption, text, rt::Icon::StopSign);
+    }
     st_mess->Text("Ready...");
 }
 
 // ---- Variable computation
 
+TableColumns w_vargen::picked_columns() {
+    TableColumns columns;
+    rt::db::Transaction& tran = tran_orcl();
+    for (const std::string& table : lb_filename->items()) {
+        std::set<std::string>& names = columns[table_key(table)];
+        rt::db::Cursor cur =
+            tran.Declare("Select Column_Name From All_Tab_Columns Where Table_Name = ?");
+        cur.Open({rt::Value(table_key(table))});
+        std::string column;
+        while (cur.Fetch({&column}) == 0) names.insert(rt::Upper(column));
+        cur.Close();
+    }
+    return columns;
+}
+
 void w_vargen::generate(const Level& level) {
     // The expression is pasted into the statement: it must stay one value of
     // the sub-select over the picked tables.
-    const std::string refusal = expression_refusal(mle_1->Text());
+    const std::string refusal = expression_refusal(mle_1->Text(), picked_columns());
     if (!refusal.empty()) {
         rt::MessageBox(kWarning, refusal, rt::Icon::Exclamation);
         return;
@@ -348,13 +389,11 @@ void w_vargen::generate(const Level& level) {
 
     rt::PointerScope busy;
     st_mess->Text("Calculation is in progress...");
-    const long start_time = rt::CPU();
 
     Generation g{ddlb_1->Text(), mle_1->Text(), lb_filename->items(), lb_2->items()};
-    const std::string mysql = generation_statement(level, g);
-    if (mysql.empty()) {
-        rt::MessageBox("Variable Generation...",
-                       "Population Data can not be selected in School Level Variable generation.");
+    const GenerationStatement statement = generation_statement(level, g);
+    if (!statement.refusal.empty()) {
+        rt::MessageBox("Variable Generation...", statement.refusal);
         return;
     }
 
@@ -362,13 +401,15 @@ void w_vargen::generate(const Level& level) {
                                    rt::Icon::Question, rt::Buttons::YesNo, 2);
     if (ans == 1) {
         rt::db::Transaction& tran = tran_orcl();
-        tran.ExecuteImmediate(mysql);
-        if (tran.SQLCode != 0) {
-            rt::MessageBox("Error in Execute Immediacte", tran.SQLErrText);
+        // Wall-clock time of the work, the UPDATE and its COMMIT: on a server
+        // it runs there, and the wait for the question's answer is no work.
+        const long start_time = rt::WallClock();
+        const auto failed = run_generation(tran, statement.sql);
+        if (failed) {
+            rt::MessageBox(failed->caption, failed->text);
             cb_result->Enabled(false);
         } else {
-            const long stop_time = rt::CPU();
-            tran.Commit();
+            const long stop_time = rt::WallClock();
             rt::MessageBox(
                 "Variable Generation - Time Elapsed : " +
                     rt::number_to_text((stop_time - start_time) / 1000.0) + " Sec.",

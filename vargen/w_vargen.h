@@ -10,10 +10,9 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
+#include "vargen/vargen_text.h"
 
 namespace telv_var {
-
-struct Level;
 
 class w_vargen : public rt::Window {
   public:
@@ -48,6 +47,8 @@ class w_vargen : public rt::Window {
     void show_description();
 
     void check();
+    // The columns of the picked tables, from the catalogue.
+    TableColumns picked_columns();
     void generate(const Level& level);
     void clear();
     void result();

@@ -554,7 +554,9 @@ void round_trunc(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool roun
     if (!arg_number(ctx, argv[0], v)) return;
     if (argc > 1 && !arg_number(ctx, argv[1], p)) return;
     if (is_integer_arg(argv[0]) && p >= 0) return sqlite3_result_value(ctx, argv[0]);
-    int places = int(std::trunc(p));
+    // Beyond 400 places either way the result no longer changes; the clamp
+    // keeps a huge or infinite place count from overflowing the int.
+    const int places = std::isnan(p) ? 0 : int(std::clamp(std::trunc(p), -401.0, 401.0));
     result_number(ctx, decimal_places(v, places, round));
 }
 void fn_round(sqlite3_context* c, int n, sqlite3_value** v) {

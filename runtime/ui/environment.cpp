@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 
@@ -68,6 +69,12 @@ int UnitsToPixels(int units, ConvertType type) {
 
 long CPU() {
     return static_cast<long>(std::clock() * 1000.0 / CLOCKS_PER_SEC);
+}
+
+long WallClock() {
+    using namespace std::chrono;
+    return static_cast<long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace rt

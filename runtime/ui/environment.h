@@ -1,5 +1,5 @@
 #pragma once
-// The environment query, layout units and processor time.
+// The environment query, layout units, processor time and a wall clock.
 //
 // Layout units: one fixed factor per axis, so that 2926 x 1917 units are
 // 640 x 480 pixels.
@@ -27,5 +27,9 @@ int UnitsToPixels(int units, ConvertType type);
 
 // Processor time used by the program, in milliseconds.
 long CPU();
+// Milliseconds of a steady wall clock (from an arbitrary start): the time a
+// piece of work takes, including what a database server does for it, which
+// the program's processor time leaves out.
+long WallClock();
 
 }  // namespace rt

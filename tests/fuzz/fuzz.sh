@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 secs=${1:-600}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(definition report_file expression modify_describe dialect scenario)
+[ ${#targets[@]} -eq 0 ] && targets=(definition report_file expression modify_describe dialect scenario pasted_sql)
 
 need=()
 for p in clang-14 libclang-rt-14-dev; do

@@ -263,6 +263,44 @@ TEST_F(QryBuilder, PastedValueWithACommentOrStatementEndIsRefused) {
     EXPECT_EQ(telv_qry::pasted_value_error("'x--y' || ';'"), "");
 }
 
+// Each pasted value must be complete in itself: a quote or parenthesis one
+// value opens and a later one closes would turn the connectors and the
+// conditions between into the user's SQL.
+TEST_F(QryBuilder, PastedValueMustCloseItsOwnQuotesAndParentheses) {
+    label("T1", "C1", "N", "L1");
+    open_builder();
+    struct Case {
+        const char* value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Length('", "A quote is not closed."},
+        {"Length(\"", "A quote is not closed."},
+        {"(1", "Its parentheses do not match."},
+        {"1) Or (1", "Its parentheses do not match."},
+        {"[x", "[ ] `"},  // a quoted name to the file
+        {"`x", "[ ] `"},
+        {"E'\\'' Or 1 = 1 Or ''='", "E'...'"},  // an escaped quote to the server
+        {"$$", "[ ] `"},
+        {"'a\\'", "backslash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        driver->dialogs().clear();
+        condition("L1", " >", c.value);
+        ASSERT_EQ(driver->boxes().size(), 1u);
+        EXPECT_EQ(driver->boxes()[0].caption, "Validation Error");
+        EXPECT_NE(driver->boxes()[0].text.find(c.says), std::string::npos)
+            << driver->boxes()[0].text;
+        EXPECT_NE(driver->boxes()[0].text.find("complete in itself"), std::string::npos);
+        EXPECT_TRUE(items(in("lb_3")).empty());
+    }
+    // The second half of the pair is refused for its comment as before.
+    EXPECT_NE(telv_qry::pasted_value_error("') Or 1=1 --"), "");
+    for (const char* fine : {"Length('a''b') + (1)", "(Select Max(C1) From T1)", "'[x'", "-1"})
+        EXPECT_EQ(telv_qry::pasted_value_error(fine), "") << fine;
+}
+
 TEST_F(QryBuilder, ConnectorsActOnTheLastLineAndDeleteKeepsNot) {
     open_builder();
     condition("Enrolment", " >", "1");

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/demo.h"
@@ -398,6 +401,33 @@ TEST_F(Vargen, EachLevelComputesTheSumOfAnEnrolmentField) {
     }
 }
 
+// The time shown is the time the work took, waits included: here the
+// UPDATE waits for another user's write, which costs the program no
+// processor time at all.
+TEST_F(Vargen, TimeElapsedIsTheWallClockTimeOfTheWork) {
+    open("S");
+    rt::db::Transaction other;
+    other.DBParm = "Connectstring='DSN=" + path + "'";
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText;
+    ASSERT_EQ(other.ExecuteImmediate("Update Kavo2k_TmpVar Set VarDesc = VarDesc"), 0)
+        << other.SQLErrText;
+    auto release = std::async(std::launch::async, [&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        other.Commit();
+    });
+    compute("Dv6", kBoys);
+    release.wait();
+    other.Disconnect();
+    ASSERT_GE(boxes().size(), 2u);
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_match(boxes()[1].caption, m,
+                         std::regex(R"(Variable Generation - Time Elapsed : ([0-9.]+) Sec\.)")))
+        << boxes()[1].caption;
+    EXPECT_GE(std::stod(m[1]), 0.6);
+    EXPECT_LT(std::stod(m[1]), 5.0);
+}
+
 TEST_F(Vargen, NoAtTheQuestionRunsNothing) {
     for (const char* l : {"D", "S"}) {
         SCOPED_TRACE(l);
@@ -432,6 +462,24 @@ TEST_F(Vargen, SchoolLevelRefusesThePopulationTable) {
     EXPECT_EQ(rt::current_pointer(), rt::Pointer::Arrow);
 }
 
+TEST_F(Vargen, PopulationAndSchoolFieldsInOneAggregateAreRefused) {
+    open("B");
+    EXPECT_TRUE(driver->pick(at("ddlb_1"), "Dv4"));
+    pick_field(kBoys);
+    pick_field("Population all aged 6-10: boys");
+    const std::string before = query("Select Sum(Dv4) From Kavo2k_BlkVar");
+    driver->type(at("mle_1"), " Sum( kavo2kv_enrolage.TOTBOYS / KAVO2K_POPULATION.TOT610B ) ");
+    click("cb_22");
+    click("cb_19");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "Variable Generation...");
+    EXPECT_EQ(boxes()[0].text,
+              "Population fields and fields of other tables can not be combined inside one "
+              "aggregate: each aggregate is computed over the rows of its own table.");
+    EXPECT_EQ(query("Select Sum(Dv4) From Kavo2k_BlkVar"), before);
+    EXPECT_EQ(rt::current_pointer(), rt::Pointer::Arrow);
+}
+
 TEST_F(Vargen, FailingStatementCommitsNothingAndDisablesResult) {
     const std::string before = query("Select Sum(Dv1) From Kavo2k_BlkVar");
     open("B");
@@ -452,6 +500,7 @@ TEST_F(Vargen, FailingStatementCommitsNothingAndDisablesResult) {
 
 TEST_F(Vargen, ExpressionThatLeavesItsValueIsRefusedBeforeTheDatabase) {
     const std::string masters = query("Select Count(*) From Kavo2k_Master");
+    const std::string dv10 = query("Select Sum(Dv10) From Kavo2k_SchVar");
     open("S");
     EXPECT_TRUE(driver->pick(at("ddlb_1"), "Dv2"));
     pick_field(kBoys);
@@ -459,6 +508,11 @@ TEST_F(Vargen, ExpressionThatLeavesItsValueIsRefusedBeforeTheDatabase) {
         " Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) ; Delete From Kavo2k_Master",
         " Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) -- ",
         " (Select Count(*) From Kavo2k_Master) ",
+        // To the file [...] is a quoted name: the quote inside it would have
+        // hidden the rest from a check that knows only '...' and "...".
+        " Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) + CAST(0 AS [']) , 0) From kavo2kv_enrolage), Dv10 "
+        "= (Select Count(*) From Kavo2k_CustomQry) --'])",
+        " Length( Query_To_Xml( 'select * from kavo2k_master', true, true, '' ) ) ",
     };
     for (const char* e : attempts) {
         SCOPED_TRACE(e);
@@ -471,6 +525,7 @@ TEST_F(Vargen, ExpressionThatLeavesItsValueIsRefusedBeforeTheDatabase) {
         EXPECT_EQ(text("mle_1"), e);  // kept, to be mended
     }
     EXPECT_EQ(query("Select Count(*) From Kavo2k_Master"), masters);
+    EXPECT_EQ(query("Select Sum(Dv10) From Kavo2k_SchVar"), dv10);
     // Arithmetic still runs.
     driver->dialogs().clear();
     driver->type(at("mle_1"), " Nvl( kavo2kv_enrolage.TOTBOYS ,0 ) * 2 + 1");
@@ -536,6 +591,23 @@ TEST_F(Vargen, SaveWritesTheReportAndTheDescription) {
     EXPECT_EQ(committed("Select VarDesc From Kavo2k_TmpVar Where VarNam = 'Dv5'"), "Fifth");
     EXPECT_EQ(text("st_mess"), "Ready...");
     EXPECT_EQ(rt::current_pointer(), rt::Pointer::Arrow);
+}
+
+TEST_F(Vargen, SaveSaysWhenTheDescriptionWasNotStored) {
+    sql("Delete From Kavo2k_TmpVar Where VarNam = 'Dv7'");
+    sql("Commit");
+    open("D");
+    EXPECT_TRUE(driver->pick(at("ddlb_1"), "Dv7"));
+    driver->type(at("sle_desc"), "Teachers");
+    driver->type(at("mle_1"), "1");
+    click("cb_22");
+    driver->answer(2);
+    click("cb_21");
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].caption, "Variable Generation");
+    EXPECT_EQ(boxes()[1].text,
+              "The description of Dv7 was not saved: Kavo2k_TmpVar holds no row for that name.");
+    EXPECT_EQ(text("st_mess"), "Ready...");
 }
 
 }  // namespace

@@ -106,6 +106,12 @@ TEST_P(OracleDialect, FunctionsFollowOracleSemantics) {
     for (const Case& c : cases) {
         EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
     }
+    // A place count far beyond a double's digits (the file's own ROUND; the
+    // server refuses one outside an integer) changes nothing, or rounds all away.
+    if (!on_server()) {
+        EXPECT_EQ(scalar("SELECT ROUND(12.5, 2e300) FROM DUAL"), "12.5");
+        EXPECT_EQ(scalar("SELECT TRUNC(12.5, -2e300) FROM DUAL"), "0");
+    }
 }
 
 TEST_P(OracleDialect, FunctionErrorsUseOracleTexts) {
