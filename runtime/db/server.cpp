@@ -556,17 +556,19 @@ long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
             return rt::Upper(text.substr(head.size(), text.size() - head.size() - tail.size()));
         return text;
     };
-    if (sqlstate == "42P01")
-        return set_fail(t, "ORA-00942: table or view does not exist: " + named());
-    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + named());
+    if (sqlstate == "42P01") return set_fail(t, detail::no_table_text(named()));
+    if (sqlstate == "42703") return set_fail(t, detail::no_column_text(named()));
+    if (sqlstate == "42601")
+        return set_fail(t, text.find("at end of input") != std::string::npos
+                               ? detail::missing_expression_text(text)
+                               : detail::syntax_error_text(text));
     if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
     if (sqlstate == "23505") {
         const char* key = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
         return set_fail(t, "ORA-00001: unique constraint (" + rt::Upper(key ? key : text.c_str()) +
                                ") violated");
     }
-    if (sqlstate == "42P07")
-        return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
+    if (sqlstate == "42P07") return set_fail(t, detail::name_taken_text(text));
     if (sqlstate == "55P03")
         return set_fail(t, "ORA-00054: resource busy: another user holds the lock (" + text + ")");
     return set_fail(t, text);

@@ -131,8 +131,8 @@ TEST(ReportSyntaxFromSQL, ErrorsComeBackAsTextAndCreateRefusesTheResult) {
     struct Case {
         std::string select, presentation, error_part;
     } cases[] = {
-        {"SELECT nothere FROM marks", "", "nothere"},
-        {"SELECT * FROM no_such_table", "", "no_such_table"},
+        {"SELECT nothere FROM marks", "", "ORA-00904: invalid identifier: NOTHERE"},
+        {"SELECT * FROM no_such_table", "", "ORA-00942: table or view does not exist: NO_SUCH_TABLE"},
         {"3dw_mstrpivot", "", "3dw_mstrpivot"},
         {"SELECT id FROM marks", " Style( Type = Fancy ) ", "unknown style 'Fancy'"},
         {"SELECT id FROM marks", " Colour( x = 1 ) ", "unknown clause 'colour'"},
@@ -224,7 +224,7 @@ TEST(ReportRetrieve, FailureGivesMinusOneWithTheDatabaseText) {
     ASSERT_EQ(r.RowCount(), 2);
     ASSERT_EQ(r.SetSQLSelect("SELECT id FROM gone_table"), 1);
     EXPECT_EQ(r.Retrieve(), -1);
-    EXPECT_NE(r.last_error().find("gone_table"), std::string::npos) << r.last_error();
+    EXPECT_NE(r.last_error().find("GONE_TABLE"), std::string::npos) << r.last_error();
     EXPECT_EQ(r.RowCount(), 0);
     Report none;
     EXPECT_EQ(none.Retrieve(), -1);

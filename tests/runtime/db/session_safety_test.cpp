@@ -1,0 +1,156 @@
+// What a statement text, a removed file and many programs at once cannot do
+// to a connection, and the failures' words on both drivers.
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/runtime/db/db_fixture.h"
+#include "tests/runtime/db/server_fixture.h"
+
+namespace rt::db::testing {
+namespace {
+
+using SessionSafety = DriverTest;
+TELVANE_BOTH_DRIVERS(SessionSafety);
+using FileSafety = DbTest;
+
+// A NUL would end the text where the engine reads it: the rest of the
+// statement (here the second condition) would silently go.
+TEST_P(SessionSafety, AStatementHoldingANulIsRefusedOnEveryPath) {
+    exec("CREATE TABLE nt (a NUMBER, b VARCHAR2(5))");
+    exec("INSERT INTO nt VALUES (1, 'x')");
+    exec("INSERT INTO nt VALUES (1, 'y')");
+    ASSERT_EQ(tran.Commit(), 0);
+    const std::string del("DELETE FROM nt WHERE a = 1\0 AND b = 'x'", 39);
+    const std::string sel("SELECT a FROM nt WHERE a = 1\0 AND b = 'x'", 41);
+    const char* kRefused = "ORA-00911: invalid character: the statement holds a NUL character";
+    EXPECT_EQ(tran.ExecuteImmediate(del), -1);
+    EXPECT_EQ(tran.SQLErrText, kRefused);
+    EXPECT_EQ(tran.SQLDBCode, 911);
+    long n = 0;
+    EXPECT_EQ(tran.SelectInto(sel, {}, {&n}), -1);
+    EXPECT_EQ(tran.SQLErrText, kRefused);
+    Cursor c = tran.Declare(sel);
+    EXPECT_EQ(c.Open(), -1);
+    EXPECT_EQ(tran.SQLErrText, kRefused);
+    StagingArea sa;
+    EXPECT_EQ(sa.Prepare(tran, del), -1);
+    EXPECT_EQ(tran.SQLErrText, kRefused);
+    EXPECT_EQ(sa.Execute(), -1);
+    std::vector<ColumnInfo> cols;
+    std::string err;
+    EXPECT_FALSE(tran.describe_select(sel, cols, err));
+    EXPECT_EQ(err, kRefused);
+    EXPECT_EQ(tran.retrieve(sel, {}, [](const RowReader&) { return true; }), -1);
+    EXPECT_EQ(tran.SQLErrText, kRefused);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM nt"), "2");
+}
+
+// The common failures read the same on both drivers, in Oracle's numbers,
+// with the database's own detail after them.
+TEST_P(SessionSafety, CommonFailuresSpeakOraclesWords) {
+    exec("CREATE TABLE ew (a NUMBER)");
+    const struct {
+        const char* sql;
+        long code;
+        const char* head;  // the text begins so
+    } cases[] = {
+        {"SELECT a FROM no_such", 942, "ORA-00942: table or view does not exist: NO_SUCH"},
+        {"DELETE FROM no_such", 942, "ORA-00942: table or view does not exist: NO_SUCH"},
+        {"SELECT nope FROM ew", 904, "ORA-00904: invalid identifier: NOPE"},
+        {"UPDATE ew SET nope = 1", 904, "ORA-00904: invalid identifier: "},
+        {"INSERT INTO ew (nope) VALUES (1)", 904, "ORA-00904: invalid identifier: "},
+        {"CREATE TABLE ew (b NUMBER)", 955, "ORA-00955: name is already used by an existing object ("},
+        {"SELECT a FROM ew WHERE a =", 936, "ORA-00936: missing expression: "},
+        {"SELEC a FROM ew", 900, "ORA-00900: invalid SQL statement: "},
+        {"SELECT a FROM ew WHERE a = = 1", 900, "ORA-00900: invalid SQL statement: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tran.ExecuteImmediate(c.sql), -1) << c.sql;
+        EXPECT_EQ(tran.SQLDBCode, c.code) << c.sql << ": " << tran.SQLErrText;
+        EXPECT_EQ(tran.SQLErrText.rfind(c.head, 0), 0u) << c.sql << ": " << tran.SQLErrText;
+    }
+    // The database's own words follow the number.
+    tran.ExecuteImmediate("SELEC a FROM ew");
+    EXPECT_NE(tran.SQLErrText.find("syntax error"), std::string::npos) << tran.SQLErrText;
+    tran.ExecuteImmediate("UPDATE ew SET nope = 1");
+    EXPECT_NE(tran.SQLErrText.find("NOPE"), std::string::npos) << tran.SQLErrText;
+}
+
+// The file was deleted under the connection: the engine would write into
+// the unlinked file and answer 0, and the rows would go with it.
+TEST_F(FileSafety, ACommitToARemovedFileFailsAndSaysSo) {
+    exec("CREATE TABLE rm (a NUMBER)");
+    exec("INSERT INTO rm VALUES (1)");
+    ASSERT_EQ(tran.Commit(), 0);
+    exec("INSERT INTO rm VALUES (2)");
+    std::filesystem::remove(path_);
+    std::filesystem::remove(path_ + "-wal");
+    std::filesystem::remove(path_ + "-shm");
+    EXPECT_EQ(tran.Commit(), -1);
+    EXPECT_NE(tran.SQLErrText.find("The database file " + path_ + " was removed while connected"),
+              std::string::npos)
+        << tran.SQLErrText;
+    EXPECT_NE(tran.SQLErrText.find("rolled back"), std::string::npos) << tran.SQLErrText;
+    // Statements that commit themselves, and the commit of a disconnect.
+    EXPECT_EQ(tran.ExecuteImmediate("CREATE TABLE rm2 (a NUMBER)"), -1);
+    EXPECT_NE(tran.SQLErrText.find("was removed"), std::string::npos) << tran.SQLErrText;
+    tran.AutoCommit = true;
+    EXPECT_EQ(tran.ExecuteImmediate("INSERT INTO rm VALUES (3)"), -1);
+    EXPECT_NE(tran.SQLErrText.find("nothing was written"), std::string::npos) << tran.SQLErrText;
+    tran.AutoCommit = false;
+    exec("INSERT INTO rm VALUES (4)");
+    EXPECT_EQ(tran.Disconnect(), -1);
+    EXPECT_NE(tran.SQLErrText.find("was removed"), std::string::npos) << tran.SQLErrText;
+    EXPECT_FALSE(tran.IsConnected());
+}
+
+TEST_F(FileSafety, ACommitToAFileReplacedUnderTheConnectionFails) {
+    exec("CREATE TABLE rp (a NUMBER)");
+    exec("INSERT INTO rp VALUES (1)");
+    std::filesystem::rename(path_, path_ + ".old");
+    std::string err;
+    ASSERT_TRUE(Transaction::create_database(path_, &err)) << err;
+    EXPECT_EQ(tran.Commit(), -1);
+    EXPECT_NE(tran.SQLErrText.find("was removed"), std::string::npos) << tran.SQLErrText;
+}
+
+// Two programs connecting and disconnecting at once: one closing (and
+// checkpointing) holds the file a moment, which the other's open waits out.
+TEST_F(FileSafety, TwoProgramsConnectingAtOnceAllSucceed) {
+    exec("CREATE TABLE QRYCOL (a NUMBER)");
+    exec("INSERT INTO QRYCOL VALUES (1)");
+    ASSERT_EQ(tran.Disconnect(), 0);
+    constexpr int kConnects = 1000;
+    auto run = [&] {
+        int failed = 0;
+        for (int i = 0; i < kConnects; ++i) {
+            Transaction t;
+            t.DBParm = tran.DBParm;
+            if (t.Connect() != 0) {
+                ++failed;
+                continue;
+            }
+            long n = 0;
+            if (t.SelectInto("SELECT COUNT(*) FROM QRYCOL", {}, {&n}) != 0) ++failed;
+            t.Disconnect();
+        }
+        return failed;
+    };
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(std::min(run(), 255));
+    const int here = run();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "connects that failed in the other program";
+    EXPECT_EQ(here, 0) << "connects that failed in this program";
+}
+
+}  // namespace
+}  // namespace rt::db::testing
