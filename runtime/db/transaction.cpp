@@ -1046,6 +1046,12 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds,
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw, true);
     if (!st) return SQLCode;
+    // A query, or a write that returns its rows; anything else (the engine's
+    // PRAGMA) would change the connection with no row to give.
+    if (rw.kind != dialect::StatementKind::Query && rw.kind != dialect::StatementKind::Dml) {
+        release(conn_.get(), st);
+        return set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
+    }
     if (long(targets.size()) > sqlite3_column_count(st)) {
         release(conn_.get(), st);
         return set_fail(*this, "ORA-01007: variable not in select list");

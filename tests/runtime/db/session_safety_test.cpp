@@ -50,6 +50,120 @@ TEST_P(SessionSafety, AStatementHoldingANulIsRefusedOnEveryPath) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM nt"), "2");
 }
 
+// What a read (retrieve, a cursor, SELECT INTO, and so the custom-query
+// windows' Show and Execute) runs can neither write nor change the session,
+// within a transaction or outside one: the embedded file has no function
+// that could, and the server runs the read in a read-only scope that is
+// undone after it.
+TEST_P(SessionSafety, AReadNeitherWritesNorChangesTheSession) {
+    exec("CREATE TABLE rd (a NUMBER)");
+    if (on_server()) {
+        // Functions of the database that write or change a setting, as a
+        // user's stored query could reach them.
+        ASSERT_EQ(server_admin(db_,
+                               "CREATE FUNCTION public.writes() RETURNS int LANGUAGE sql AS "
+                               "'INSERT INTO rd VALUES (99) RETURNING 1';"
+                               "CREATE FUNCTION public.resets() RETURNS text LANGUAGE sql AS "
+                               "$$SELECT pg_catalog.set_config('search_path', 'pg_catalog', "
+                               "false)$$"),
+                  "");
+    }
+    const char* reads[] = {
+        "SELECT lo_from_bytea(0, 'x') FROM DUAL",
+        "SELECT set_config('search_path', 'pg_catalog', false) FROM DUAL",
+        "SELECT \"set_config\"('search_path', 'pg_catalog', false) FROM DUAL",
+        "SELECT writes() FROM DUAL",
+        "SELECT 1 AS a INTO rd_made FROM DUAL",
+    };
+    enum class Path { Retrieve, Cursor, SelectInto, Execute };
+    // The session as it was: later statements find the tables and the
+    // program's functions, and nothing was written.
+    auto unchanged = [&](const std::string& what) {
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM rd WHERE a = 99"), "0") << what;
+        EXPECT_EQ(scalar("SELECT NVL(MAX(a), 0) FROM rd"), "0") << what;
+        if (on_server()) {
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM pg_largeobject_metadata"), "0") << what;
+            EXPECT_EQ(scalar("SELECT current_setting('search_path') FROM DUAL"),
+                      "public, pg_catalog")
+                << what;
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'RD_MADE'"),
+                      "0")
+                << what;
+        }
+    };
+    for (bool in_transaction : {false, true}) {
+        for (const char* sql : reads) {
+            for (Path path : {Path::Retrieve, Path::Cursor, Path::SelectInto, Path::Execute}) {
+                const std::string what = std::string(sql) + " (path " +
+                                         std::to_string(int(path)) +
+                                         (in_transaction ? ", in a transaction)" : ")");
+                if (in_transaction) exec("INSERT INTO rd VALUES (0)");
+                long rc = 0;
+                std::string v, err;
+                if (path == Path::Retrieve) {
+                    rc = tran.retrieve(sql, {}, [](const RowReader&) { return true; });
+                } else if (path == Path::Cursor) {
+                    Cursor c = tran.Declare(sql);
+                    rc = c.Open();
+                    if (rc == 0) rc = c.Fetch({&v});
+                    err = tran.SQLErrText;
+                    if (c.IsOpen()) c.Close();
+                } else if (path == Path::SelectInto) {
+                    rc = tran.SelectInto(sql, {}, {&v});
+                } else {
+                    rc = tran.ExecuteImmediate(sql);
+                }
+                if (path != Path::Cursor) err = tran.SQLErrText;
+                // A large object the server makes in a read-only transaction
+                // goes with the read's scope; the rest are refused.
+                if (!on_server() || std::string(sql).find("lo_from") == std::string::npos) {
+                    EXPECT_EQ(rc, -1) << what;
+                    EXPECT_FALSE(err.empty()) << what;
+                }
+                // The transaction's own write is still there, and commits.
+                if (in_transaction) {
+                    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rd"), "1") << what;
+                    EXPECT_EQ(tran.Rollback(), 0) << what << ": " << tran.SQLErrText;
+                }
+                unchanged(what);
+            }
+        }
+    }
+    if (on_server()) {
+        // A function that only changes a setting is not refused by its name:
+        // its change is undone with the read's scope.
+        for (bool in_transaction : {false, true}) {
+            if (in_transaction) exec("INSERT INTO rd VALUES (0)");
+            EXPECT_EQ(scalar("SELECT resets() FROM DUAL"), "pg_catalog");
+            Cursor c = tran.Declare("SELECT resets() FROM DUAL");
+            std::string v;
+            EXPECT_EQ(c.Open(), 0) << tran.SQLErrText;
+            EXPECT_EQ(c.Fetch({&v}), 0) << tran.SQLErrText;
+            c.Close();
+            EXPECT_EQ(scalar("SELECT current_setting('search_path') FROM DUAL"),
+                      "public, pg_catalog");
+            if (in_transaction) {
+                EXPECT_EQ(tran.Commit(), 0) << tran.SQLErrText;
+                EXPECT_EQ(scalar("SELECT COUNT(*) FROM rd"), "1");
+            }
+        }
+    }
+    // Plain reads still read, and a cursor still reads on over batches.
+    exec("DELETE FROM rd");
+    for (int i = 1; i <= 3000; ++i) exec("INSERT INTO rd VALUES (?)", {i});
+    Cursor c = tran.Declare("SELECT a FROM rd ORDER BY a");
+    ASSERT_EQ(c.Open(), 0) << tran.SQLErrText;
+    long n = 0, last = 0, count = 0;
+    while (c.Fetch({&n}) == 0) {
+        ++count;
+        last = n;
+        if (count == 1500) exec("UPDATE rd SET a = a WHERE a = 1");  // a write inside the loop
+    }
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(last, 3000);
+    EXPECT_EQ(tran.Commit(), 0);
+}
+
 // The common failures read the same on both drivers, in Oracle's numbers,
 // with the database's own detail after them.
 TEST_P(SessionSafety, CommonFailuresSpeakOraclesWords) {
