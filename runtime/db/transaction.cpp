@@ -1404,13 +1404,6 @@ DynamicCursor::DynamicCursor(StagingArea& area) : Cursor(area.transaction(), are
 
 namespace {
 
-bool plain_name(const std::string& name) {
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '$' || c == '#';
-    });
-}
-
 // Rows held before a batch is written; a server's batch also stops at a size.
 constexpr long kBatchRows = 5000;
 constexpr size_t kBatchBytes = size_t(8) << 20;
@@ -1447,10 +1440,10 @@ BulkInsert::BulkInsert(Transaction& tran, std::string table, std::vector<std::st
     : impl_(std::make_unique<Impl>(tran, std::move(table))) {
     Impl& m = *impl_;
     m.width = columns.size();
-    if (!plain_name(m.table)) m.refused = "not a plain table name";
+    if (!rt::plain_sql_name(m.table)) m.refused = "not a plain table name";
     std::string list, markers;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (!plain_name(columns[i])) m.refused = "not a plain column name: " + columns[i];
+        if (!rt::plain_sql_name(columns[i])) m.refused = "not a plain column name: " + columns[i];
         list += (i ? ", " : "") + columns[i];
         markers += i ? ", ?" : "?";
     }

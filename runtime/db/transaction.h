@@ -239,7 +239,7 @@ class Transaction {
 // from 1). Batches written before stay pending, so load in one transaction
 // and Rollback on a failure to leave no half-loaded table. Rows not yet
 // written when the load is destroyed without finish() are dropped. Table and
-// column names are plain names (letters, digits, _ $ #), never quoted.
+// column names are plain names (rt::plain_sql_name), never quoted.
 class BulkInsert {
   public:
     BulkInsert(Transaction& tran, std::string table, std::vector<std::string> columns);

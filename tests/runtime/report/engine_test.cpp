@@ -302,6 +302,35 @@ TEST(ReportUpdate, WritesChangedNewAndDeletedRows) {
     EXPECT_EQ(no_table.Update(), -1);
 }
 
+// Names go into the statement text: the same rule as every other pasted
+// name, so one beginning with '_' or holding '#' runs nothing.
+TEST(ReportUpdate, ANameThatCannotStandInAStatementRunsNothing) {
+    Db db(school_tables());
+    for (const char* table : {"_marks", "marks#1", "marks x"}) {
+        Definition d;
+        d.source.select = "SELECT id, name FROM marks ORDER BY id";
+        d.source.update_table = table;
+        d.columns = {{"id", "decimal(0)", "", true}, {"name", "char(10)"}};
+        std::string err;
+        Report r;
+        ASSERT_EQ(r.Create(write_definition(d), err), 1) << err;
+        r.SetTransObject(&db.tr);
+        ASSERT_EQ(r.Retrieve(), 2);
+        r.SetItem(1, "name", "changed");
+        EXPECT_EQ(r.Update(), -1) << table;
+        EXPECT_EQ(r.status().code, StatusCode::BadName) << table << ": " << r.last_error();
+    }
+}
+
+// A described column whose name could not stand in a statement gets a
+// computed name, by the same rule.
+TEST(ReportSyntaxFromSQL, ColumnNamesFollowTheRuleForPastedNames) {
+    Db db(school_tables());
+    Report r;
+    db.load(r, "SELECT id AS _x, id AS a$b FROM marks");
+    EXPECT_EQ(r.Describe("DataWindow.Objects"), "compute_0001_t\ta$b_t\tcompute_0001\ta$b");
+}
+
 TEST(ReportUpdate, AFailedStatementKeepsTheChanges) {
     Db db(school_tables());
     Definition d;
