@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "runtime/base/names.h"
+#include "runtime/base/secret.h"
 #include "runtime/base/text.h"
 #include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
@@ -970,6 +971,9 @@ bool calls_set_config(const std::string& sql) {
 }
 
 struct Session::Impl {
+    // libpq keeps the login's password for the connection's life: no core
+    // file may carry it meanwhile. Made before the password reaches libpq.
+    rt::NoCoreDumps no_core_dumps;
     PGconn* conn = nullptr;
     std::vector<Rows*> cursors;  // open, for the end of their transaction
     long cursor_serial = 0;

@@ -2,6 +2,7 @@
 // to a connection, and the failures' words on both drivers.
 
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,25 @@ TEST_P(SessionSafety, AReadNeitherWritesNorChangesTheSession) {
     EXPECT_EQ(count, 3000);
     EXPECT_EQ(last, 3000);
     EXPECT_EQ(tran.Commit(), 0);
+}
+
+// The server's client library keeps the login's password while connected:
+// no core file may be written meanwhile. A file has no password to keep.
+TEST_P(SessionSafety, NoCoreFileWhileAServerLoginIsHeld) {
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), on_server() ? 0 : 1);
+    ASSERT_EQ(tran.Disconnect(), 0);
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    ASSERT_EQ(tran.Connect(), 0) << tran.SQLErrText;
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), on_server() ? 0 : 1);
+    // A refused login holds nothing either.
+    Transaction refused;
+    same_login(refused);
+    refused.LogPass = "not the password";
+    if (on_server()) {
+        tran.Disconnect();
+        EXPECT_EQ(refused.Connect(), -1);
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    }
 }
 
 // The common failures read the same on both drivers, in Oracle's numbers,
