@@ -124,7 +124,6 @@ double percentile(const std::vector<std::string>& lines, int per) {
     return rt::Round(perle, 3);
 }
 
-
 namespace {
 
 // The system's staging area when the application made one, else our own.
@@ -200,7 +199,8 @@ double correlation(rt::db::Transaction& tran, const std::string& val) {
     } else {
         t_nam = rt::Upper(rt::Trim(p2 > 0 ? rt::Mid(val, p2) : std::string()));
     }
-    if (!rt::plain_sql_name(c_nam1) || !rt::plain_sql_name(c_nam2) || !rt::plain_sql_name(t_nam)) return 0;
+    if (!rt::plain_sql_name(c_nam1) || !rt::plain_sql_name(c_nam2) || !rt::plain_sql_name(t_nam))
+        return 0;
 
     const std::string x = "NVL(" + c_nam1 + ",0)";
     const std::string y = "NVL(" + c_nam2 + ",0)";

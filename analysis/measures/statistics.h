@@ -42,7 +42,6 @@ double mean_deviation(rt::db::Transaction& tran, const std::string& clmn);
 // name, an empty row set or a zero denominator.
 double correlation(rt::db::Transaction& tran, const std::string& val);
 
-
 // The mean of the elements as the box "Length..." shows it.
 std::string mean_text(const std::vector<int16_t>& arr);
 

@@ -20,8 +20,8 @@ namespace {
 struct CoreDumpState {
     std::mutex lock;
     int holds = 0;
-    int dumpable = 1;    // as found at the first hold
-    rlimit core{};       // as found at the first hold
+    int dumpable = 1;  // as found at the first hold
+    rlimit core{};     // as found at the first hold
     bool have_core = false;
 };
 

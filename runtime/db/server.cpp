@@ -1011,8 +1011,8 @@ struct Session::Impl {
         // The query runs as its rows are fetched: each fetch is a read scope
         // (a held cursor's rows are computed already).
         std::string fetch = "FETCH FORWARD " + std::to_string(r.batch) + " FROM " + r.name;
-        std::string sql = ahead_saved ? std::string(kReadScope) + "; " + fetch + "; " + kEndReadScope
-                                      : fetch;
+        std::string sql =
+            ahead_saved ? std::string(kReadScope) + "; " + fetch + "; " + kEndReadScope : fetch;
         if (PQsendQuery(conn, sql.c_str())) {
             ahead = &r;
         } else {
@@ -1324,8 +1324,9 @@ struct Session::Impl {
         if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
             exec("ROLLBACK");
             cursors_lost();
-            set_fail(t, (ok ? std::string() : text + " ") + "(the uncommitted changes were rolled back)",
-                     ok ? -1 : code);
+            set_fail(
+                t, (ok ? std::string() : text + " ") + "(the uncommitted changes were rolled back)",
+                ok ? -1 : code);
             return nullptr;
         }
         if (!ok) {
@@ -1347,12 +1348,12 @@ struct Session::Impl {
             return nullptr;
         }
         const char* end_sql = keep ? "COMMIT" : "ROLLBACK";
-        bool sent = PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr,
-                                      nullptr, 0) &&
-                    PQsendQueryParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
-                                      p.values.data(), nullptr, nullptr, 0) &&
-                    PQsendQueryParams(conn, end_sql, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                    PQpipelineSync(conn);
+        bool sent =
+            PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQsendQueryParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
+                              p.values.data(), nullptr, nullptr, 0) &&
+            PQsendQueryParams(conn, end_sql, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQpipelineSync(conn);
         // Each query's results end with a null; the sync point ends them all.
         Result results[3];
         int query = 0;

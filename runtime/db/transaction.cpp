@@ -114,13 +114,15 @@ long set_fail_db(Transaction& t, sqlite3* db) {
           (text.size() > 15 && text.compare(text.size() - 15, 15, " already exists") == 0))))
         return set_fail(t, detail::name_taken_text(text));
     if (code == SQLITE_ERROR) {
-        if (auto name = after_head(text, "no such table: ")) return set_fail(t, detail::no_table_text(*name));
-        if (auto name = after_head(text, "no such view: ")) return set_fail(t, detail::no_table_text(*name));
+        if (auto name = after_head(text, "no such table: "))
+            return set_fail(t, detail::no_table_text(*name));
+        if (auto name = after_head(text, "no such view: "))
+            return set_fail(t, detail::no_table_text(*name));
         if (auto name = after_head(text, "no such column: "))
             return set_fail(t, detail::no_column_text(*name));
         // "table T has no column named C"
-        if (size_t at = text.find(" has no column named "); text.rfind("table ", 0) == 0 &&
-                                                            at != std::string::npos)
+        if (size_t at = text.find(" has no column named ");
+            text.rfind("table ", 0) == 0 && at != std::string::npos)
             return set_fail(t, detail::no_column_text(rt::Upper(text.substr(at + 21))));
         if (text == "incomplete input") return set_fail(t, detail::missing_expression_text(text));
         if (text.find(": syntax error") != std::string::npos ||

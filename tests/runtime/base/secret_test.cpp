@@ -41,9 +41,7 @@ TEST(NoCoreDumps, TheProcessIsNotDumpableWhileAHoldLives) {
         rlimit now{};
         ASSERT_EQ(getrlimit(RLIMIT_CORE, &now), 0);
         EXPECT_EQ(now.rlim_cur, 0u);
-        {
-            NoCoreDumps inner;
-        }
+        { NoCoreDumps inner; }
         // The inner hold's end leaves the outer one in force.
         EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     }

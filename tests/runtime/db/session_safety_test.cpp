@@ -95,8 +95,7 @@ TEST_P(SessionSafety, AReadNeitherWritesNorChangesTheSession) {
     for (bool in_transaction : {false, true}) {
         for (const char* sql : reads) {
             for (Path path : {Path::Retrieve, Path::Cursor, Path::SelectInto, Path::Execute}) {
-                const std::string what = std::string(sql) + " (path " +
-                                         std::to_string(int(path)) +
+                const std::string what = std::string(sql) + " (path " + std::to_string(int(path)) +
                                          (in_transaction ? ", in a transaction)" : ")");
                 if (in_transaction) exec("INSERT INTO rd VALUES (0)");
                 long rc = 0;
@@ -198,7 +197,8 @@ TEST_P(SessionSafety, CommonFailuresSpeakOraclesWords) {
         {"SELECT nope FROM ew", 904, "ORA-00904: invalid identifier: NOPE"},
         {"UPDATE ew SET nope = 1", 904, "ORA-00904: invalid identifier: "},
         {"INSERT INTO ew (nope) VALUES (1)", 904, "ORA-00904: invalid identifier: "},
-        {"CREATE TABLE ew (b NUMBER)", 955, "ORA-00955: name is already used by an existing object ("},
+        {"CREATE TABLE ew (b NUMBER)", 955,
+         "ORA-00955: name is already used by an existing object ("},
         {"SELECT a FROM ew WHERE a =", 936, "ORA-00936: missing expression: "},
         {"SELEC a FROM ew", 900, "ORA-00900: invalid SQL statement: "},
         {"SELECT a FROM ew WHERE a = = 1", 900, "ORA-00900: invalid SQL statement: "},

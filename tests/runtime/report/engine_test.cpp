@@ -132,7 +132,8 @@ TEST(ReportSyntaxFromSQL, ErrorsComeBackAsTextAndCreateRefusesTheResult) {
         std::string select, presentation, error_part;
     } cases[] = {
         {"SELECT nothere FROM marks", "", "ORA-00904: invalid identifier: NOTHERE"},
-        {"SELECT * FROM no_such_table", "", "ORA-00942: table or view does not exist: NO_SUCH_TABLE"},
+        {"SELECT * FROM no_such_table", "",
+         "ORA-00942: table or view does not exist: NO_SUCH_TABLE"},
         {"3dw_mstrpivot", "", "3dw_mstrpivot"},
         {"SELECT id FROM marks", " Style( Type = Fancy ) ", "unknown style 'Fancy'"},
         {"SELECT id FROM marks", " Colour( x = 1 ) ", "unknown clause 'colour'"},
