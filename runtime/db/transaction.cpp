@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "runtime/base/names.h"
+#include "runtime/base/secret.h"
 #include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/server.h"
@@ -733,6 +734,7 @@ void RowReader::read(Cell* out) const {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
+    rt::wipe(LogPass);  // a password left in it does not outlive it in memory
     if (!conn_) return;
     for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) {
         c->finish();
