@@ -150,7 +150,9 @@ class Transaction {
     std::string ServerName;
     std::string UserID;
     std::string LogID;
-    std::string LogPass;  // used only to connect; never logged, shown or stored
+    // Used only to connect; never logged, shown or stored, and overwritten
+    // in memory when the Transaction goes.
+    std::string LogPass;
     // "Connectstring='DSN=<database file>'"; a DSN (or ServerName) that is a
     // server's connection text (postgresql://host/db, host=... dbname=...)
     // connects to that server with LogID/LogPass as the login.
