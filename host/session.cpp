@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "runtime/base/secret.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/dialogs.h"
@@ -76,8 +77,8 @@ bool connect_database(const std::string& path, const std::string& user, const st
     tran->LogID = user;
     tran->LogPass = password;
     tran->Connect();
-    // The password is needed only to connect.
-    tran->LogPass.clear();
+    // The password is needed only to connect: overwritten, not just emptied.
+    rt::wipe(tran->LogPass);
     if (tran->SQLCode != 0) {
         error = tran->SQLErrText.empty() ? "The database could not be opened." : tran->SQLErrText;
         return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/session.h"
+#include "runtime/base/secret.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
@@ -96,11 +97,13 @@ class w_splash : public rt::Window {
         }
         std::string error;
         rt::PointerScope busy;
-        const bool ok =
-            connect_database(path, rt::Trim(sle_user->Text()), sle_password->Text(), error);
+        std::string password = sle_password->Text();
+        const bool ok = connect_database(path, rt::Trim(sle_user->Text()), password, error);
         busy.restore();
-        // The typed password is not kept in the window either way.
-        sle_password->Text("");
+        // The typed password is not kept in the window, nor anywhere in the
+        // program's memory, either way.
+        rt::wipe(password);
+        sle_password->wipe_text();
         if (!ok) {
             rt::MessageBox(kCaption, "The database could not be opened:\n" + error,
                            rt::Icon::StopSign);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "runtime/base/error.h"
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
@@ -37,14 +38,6 @@ std::optional<std::string> table_of_item(const std::string& item) {
 
 namespace {
 
-bool is_name(std::string_view s, std::string_view more) {
-    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
-    for (char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && more.find(c) == std::string_view::npos)
-            return false;
-    return true;
-}
-
 // Temporary tables are the only ones a display may drop of its own accord.
 bool is_temporary_name(const std::string& name) {
     if (name.size() < 2 || name.size() > 4 || (name[0] != 'K' && name[0] != 'k')) return false;
@@ -62,10 +55,11 @@ void drop_temporary(const std::string& table) {
 }  // namespace
 
 bool is_table_name(std::string_view s) {
-    return is_name(s, "_");
+    // The dialog offers a narrower alphabet than a pasted name may have.
+    return rt::plain_sql_name(s) && s.find('$') == std::string_view::npos;
 }
 bool is_identifier(std::string_view s) {
-    return is_name(s, "_$#");
+    return rt::plain_sql_name(s);
 }
 
 namespace {

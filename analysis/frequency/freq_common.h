@@ -30,9 +30,10 @@ void center(rt::Window* w);
 // nothing for any other text (compared exactly).
 std::optional<std::string> table_of_item(const std::string& item);
 
-// A name the name dialog accepts: a letter, then letters, digits or '_'.
+// A name the name dialog accepts: a name that may be pasted into a
+// statement (rt::plain_sql_name) of letters, digits or '_' only.
 bool is_table_name(std::string_view s);
-// An unquoted database identifier: a letter, then letters, digits, _, $ or #.
+// A name that may be pasted into a statement: rt::plain_sql_name.
 bool is_identifier(std::string_view s);
 
 // Appends the labels of the table's numeric columns to the list.

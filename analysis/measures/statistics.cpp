@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "runtime/base/error.h"
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/controls.h"
@@ -147,15 +148,6 @@ double percentile(const std::vector<std::string>& lines, int per) {
     return rt::Round(perle, 3);
 }
 
-bool plain_name(const std::string& name) {
-    if (name.empty()) return false;
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (!letter(name[0])) return false;
-    for (char c : name)
-        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$' && c != '#') return false;
-    return true;
-}
-
 namespace {
 
 // The system's staging area when the application made one, else our own.
@@ -195,7 +187,7 @@ double mean_deviation(rt::db::Transaction& tran, const std::string& clmn) {
     double avrg = 0, tot = 0, r_sum = 0;
     // Names go into the statement as written: anything but a plain name is
     // refused like a missing column. The year and the mean are bound.
-    if (plain_name(c_nam) && plain_name(t_nam)) {
+    if (rt::plain_sql_name(c_nam) && rt::plain_sql_name(t_nam)) {
         const std::string where = with_year ? " WHERE AC_YEAR = ?" : "";
         rt::db::Binds year;
         if (with_year) year.push_back(rt::Value(a_yr));
@@ -231,7 +223,8 @@ double correlation(rt::db::Transaction& tran, const std::string& val) {
     } else {
         t_nam = rt::Upper(rt::Trim(p2 > 0 ? rt::Mid(val, p2) : std::string()));
     }
-    if (!plain_name(c_nam1) || !plain_name(c_nam2) || !plain_name(t_nam)) return 0;
+    if (!rt::plain_sql_name(c_nam1) || !rt::plain_sql_name(c_nam2) || !rt::plain_sql_name(t_nam))
+        return 0;
 
     const std::string x = "NVL(" + c_nam1 + ",0)";
     const std::string y = "NVL(" + c_nam2 + ",0)";

@@ -51,9 +51,6 @@ double mean_deviation(rt::db::Transaction& tran, const std::string& clmn);
 // name, an empty row set or a zero denominator.
 double correlation(rt::db::Transaction& tran, const std::string& val);
 
-// A letter, then letters, digits, '_', '$' or '#'.
-bool plain_name(const std::string& name);
-
 // The mean of the elements as the box "Length..." shows it.
 std::string mean_text(const std::vector<int16_t>& arr);
 

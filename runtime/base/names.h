@@ -24,6 +24,14 @@ bool same_name(std::string_view a, std::string_view b);
 // True when `text` begins with `prefix`, without regard to case.
 bool starts_with_name(std::string_view text, std::string_view prefix);
 
+// Whether a name may be pasted unquoted into a statement's text as a table
+// or column name: an unquoted Oracle identifier, ASCII, a letter, then
+// letters, digits, '_' or '$', at most 30 characters. Oracle also takes '#',
+// but the engines underneath do not read it as part of a name (on the
+// server `x#1` is x XOR 1, on the file a syntax error). Every place that
+// pastes a name checks it with this.
+bool plain_sql_name(std::string_view name);
+
 // Values filed by name, found without regard to case. The name as first
 // given is kept for messages and listings; names() lists them in order of
 // their keys.

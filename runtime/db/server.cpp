@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "runtime/base/names.h"
+#include "runtime/base/secret.h"
 #include "runtime/base/text.h"
 #include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
@@ -556,17 +557,19 @@ long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
             return rt::Upper(text.substr(head.size(), text.size() - head.size() - tail.size()));
         return text;
     };
-    if (sqlstate == "42P01")
-        return set_fail(t, "ORA-00942: table or view does not exist: " + named());
-    if (sqlstate == "42703") return set_fail(t, "ORA-00904: invalid identifier: " + named());
+    if (sqlstate == "42P01") return set_fail(t, detail::no_table_text(named()));
+    if (sqlstate == "42703") return set_fail(t, detail::no_column_text(named()));
+    if (sqlstate == "42601")
+        return set_fail(t, text.find("at end of input") != std::string::npos
+                               ? detail::missing_expression_text(text)
+                               : detail::syntax_error_text(text));
     if (sqlstate == "22012") return set_fail(t, "ORA-01476: divisor is equal to zero");
     if (sqlstate == "23505") {
         const char* key = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME);
         return set_fail(t, "ORA-00001: unique constraint (" + rt::Upper(key ? key : text.c_str()) +
                                ") violated");
     }
-    if (sqlstate == "42P07")
-        return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
+    if (sqlstate == "42P07") return set_fail(t, detail::name_taken_text(text));
     if (sqlstate == "55P03")
         return set_fail(t, "ORA-00054: resource busy: another user holds the lock (" + text + ")");
     return set_fail(t, text);
@@ -948,7 +951,29 @@ void RowsDeleter::operator()(Rows* rows) const {
 constexpr int kBatchCells = 50000;
 constexpr int kFirstBatch = 1000;
 
+// A read's scope in a transaction: a savepoint whose rest is read only,
+// rolled back after the read, so that what the read changed of the session
+// goes with it. A cursor that a fetch moved stays where the fetch left it.
+constexpr const char* kReadScope = "SAVEPOINT telvane_statement; SET TRANSACTION READ ONLY";
+constexpr const char* kEndReadScope =
+    "ROLLBACK TO SAVEPOINT telvane_statement; RELEASE SAVEPOINT telvane_statement";
+
+// The server's function that changes its settings: a query calling it is
+// refused (the embedded file has no such function). The read scope would
+// undo the change anyway, but a cursor declared WITH HOLD (AutoCommit)
+// computes its rows when its scope commits.
+bool calls_set_config(const std::string& sql) {
+    for (const dialect::Token& k : dialect::tokenize(sql)) {
+        if (k.kind == dialect::TokenKind::Word && rt::same_name(k.text, "set_config")) return true;
+        if (k.kind == dialect::TokenKind::Quoted && k.text == "\"set_config\"") return true;
+    }
+    return false;
+}
+
 struct Session::Impl {
+    // libpq keeps the login's password for the connection's life: no core
+    // file may carry it meanwhile. Made before the password reaches libpq.
+    rt::NoCoreDumps no_core_dumps;
     PGconn* conn = nullptr;
     std::vector<Rows*> cursors;  // open, for the end of their transaction
     long cursor_serial = 0;
@@ -983,10 +1008,11 @@ struct Session::Impl {
         if (ahead || r.done || !r.on_server || PQstatus(conn) != CONNECTION_OK) return;
         // Within a transaction a failed FETCH must undo only itself.
         ahead_saved = PQtransactionStatus(conn) != PQTRANS_IDLE;
+        // The query runs as its rows are fetched: each fetch is a read scope
+        // (a held cursor's rows are computed already).
         std::string fetch = "FETCH FORWARD " + std::to_string(r.batch) + " FROM " + r.name;
-        std::string sql = ahead_saved ? "SAVEPOINT telvane_statement; " + fetch +
-                                            "; RELEASE SAVEPOINT telvane_statement"
-                                      : fetch;
+        std::string sql =
+            ahead_saved ? std::string(kReadScope) + "; " + fetch + "; " + kEndReadScope : fetch;
         if (PQsendQuery(conn, sql.c_str())) {
             ahead = &r;
         } else {
@@ -1094,7 +1120,7 @@ struct Session::Impl {
     }
 
     void drain(Rows& r) {
-        exec("SAVEPOINT telvane_statement");
+        exec(kReadScope);
         Result all(fetch_rows(r, -1));
         if (all && PQresultStatus(all.get()) == PGRES_TUPLES_OK) {
             r.results.push_back(std::move(all));
@@ -1103,9 +1129,8 @@ struct Session::Impl {
             set_fail_result(scratch, all.get(), conn);
             r.error = scratch.SQLErrText;
             r.error_code = scratch.SQLDBCode;
-            exec("ROLLBACK TO SAVEPOINT telvane_statement");
         }
-        exec("RELEASE SAVEPOINT telvane_statement");
+        exec(kEndReadScope);
         r.done = true;
     }
 
@@ -1275,6 +1300,96 @@ struct Session::Impl {
         return r;
     }
 
+    // Runs a query in a read scope: the transaction is read only for it, so
+    // the server refuses anything it would write (a function that writes, a
+    // large object, SELECT ... INTO a new table), and the scope is undone
+    // after it, so whatever it changed of the session (a setting) goes too,
+    // as it can on the embedded file, where no query can do either. Outside
+    // a transaction the scope is a read-only transaction of its own, sent
+    // with the query in one exchange; `keep` commits it instead (a cursor
+    // declared WITH HOLD must outlive it).
+    Result read_scoped(Transaction& t, const std::string& sql, const Params& p, bool keep) {
+        settle();
+        if (!connected(t)) return nullptr;
+        if (!pending()) return read_alone(t, sql, p, keep);
+        if (!control(t, kReadScope)) return nullptr;
+        Result r(PQexecParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
+                              p.values.data(), nullptr, nullptr, 0));
+        ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (!ok) set_fail_result(t, r.get(), conn);
+        const std::string text = t.SQLErrText;
+        const long code = t.SQLDBCode;
+        Result end = exec(keep ? "RELEASE SAVEPOINT telvane_statement" : kEndReadScope);
+        if (PQtransactionStatus(conn) == PQTRANS_INERROR) {
+            exec("ROLLBACK");
+            cursors_lost();
+            set_fail(
+                t, (ok ? std::string() : text + " ") + "(the uncommitted changes were rolled back)",
+                ok ? -1 : code);
+            return nullptr;
+        }
+        if (!ok) {
+            set_fail(t, text, code);
+            return nullptr;
+        }
+        if (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
+            set_fail_result(t, end.get(), conn);
+            return nullptr;
+        }
+        return r;
+    }
+
+    // BEGIN READ ONLY, the query and its end in one pipeline: one exchange
+    // with the server, as the query alone would be.
+    Result read_alone(Transaction& t, const std::string& sql, const Params& p, bool keep) {
+        if (!PQenterPipelineMode(conn)) {
+            set_fail(t, lost_text());
+            return nullptr;
+        }
+        const char* end_sql = keep ? "COMMIT" : "ROLLBACK";
+        bool sent =
+            PQsendQueryParams(conn, "BEGIN READ ONLY", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQsendQueryParams(conn, sql.c_str(), int(p.values.size()), p.types.data(),
+                              p.values.data(), nullptr, nullptr, 0) &&
+            PQsendQueryParams(conn, end_sql, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+            PQpipelineSync(conn);
+        // Each query's results end with a null; the sync point ends them all.
+        Result results[3];
+        int query = 0;
+        while (sent) {
+            PGresult* part = PQgetResult(conn);
+            if (!part) {
+                if (++query > 3 || PQstatus(conn) != CONNECTION_OK) break;
+                continue;
+            }
+            if (PQresultStatus(part) == PGRES_PIPELINE_SYNC) {
+                PQclear(part);
+                break;
+            }
+            if (query < 3 && !results[query])
+                results[query].reset(part);
+            else
+                PQclear(part);
+        }
+        PQexitPipelineMode(conn);
+        if (!connected(t)) return nullptr;
+        auto failed = [](const Result& r) {
+            ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+            return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+        };
+        // The first failure is the one to tell; the rest were skipped for it.
+        const Result* bad = nullptr;
+        for (const Result& r : results)
+            if (!bad && failed(r)) bad = &r;
+        if (bad) {
+            set_fail_result(t, bad->get(), conn);
+            if (PQtransactionStatus(conn) != PQTRANS_IDLE) Result(PQexec(conn, "ROLLBACK"));
+            return nullptr;
+        }
+        return std::move(results[1]);
+    }
+
     // Translates and runs a statement with its values.
     Result run(Transaction& t, std::string_view text, const Binds& binds, Statement& s,
                const std::string& prefix = {}, bool block = false) {
@@ -1300,6 +1415,15 @@ struct Session::Impl {
             }
         Params p(binds);
         std::string sql = prefix + s.sql;
+        if (s.kind == dialect::StatementKind::Query) {
+            if (calls_set_config(s.sql)) {
+                set_fail(t, detail::no_column_text("SET_CONFIG") +
+                                " (a query cannot change the session's settings)");
+                return nullptr;
+            }
+            // A cursor's query runs at its fetches, each in a read scope.
+            if (!block) return read_scoped(t, sql, p, !prefix.empty());
+        }
         return guarded(
             t, s.kind,
             [&] {
@@ -1399,7 +1523,12 @@ long Session::execute(Transaction& t, std::string_view sql, const Binds& binds) 
 
 long Session::select_into(Transaction& t, std::string_view sql, const Binds& binds,
                           std::initializer_list<Target> targets) {
-    Statement s;
+    // A query, or a write that returns its rows; anything else (a SET, a
+    // LOCK) would run and change the session with no row to give.
+    Statement s = translate(sql);
+    if (s.error.empty() && s.kind != dialect::StatementKind::Query &&
+        s.kind != dialect::StatementKind::Dml)
+        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
     Result r = impl_->run(t, sql, binds, s);
     if (!r) return t.SQLCode;
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || long(targets.size()) > PQnfields(r.get()))

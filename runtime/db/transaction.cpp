@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 
 #include "runtime/base/names.h"
+#include "runtime/base/secret.h"
 #include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
 #include "runtime/db/server.h"
@@ -86,8 +88,17 @@ using detail::set_fail;
 using detail::set_no_row;
 using detail::set_ok;
 
-// The engine's failure; a taken key or name in Oracle's words and numbers,
-// since callers act on them (another user took the number or the name first).
+// What follows `head` at the start of `text`, upper-cased as Oracle writes an
+// unquoted name; nullopt when `text` does not start so.
+std::optional<std::string> after_head(const std::string& text, std::string_view head) {
+    if (text.rfind(head, 0) != 0) return std::nullopt;
+    return rt::Upper(text.substr(head.size()));
+}
+
+// The engine's failure, its common kinds in Oracle's words and numbers (as
+// the server driver gives them), since callers act on them: another user
+// took the number or the name first, the table is not there. Other failures
+// keep SQLite's text and extended code.
 long set_fail_db(Transaction& t, sqlite3* db) {
     const int code = sqlite3_extended_errcode(db);
     std::string text = sqlite3_errmsg(db);
@@ -96,10 +107,29 @@ long set_fail_db(Transaction& t, sqlite3* db) {
         std::string key = text.rfind(head, 0) == 0 ? text.substr(head.size()) : text;
         return set_fail(t, "ORA-00001: unique constraint (" + key + ") violated");
     }
-    if (code == SQLITE_ERROR &&
-        (text.rfind("there is already ", 0) == 0 ||
-         (text.size() > 15 && text.compare(text.size() - 15, 15, " already exists") == 0)))
-        return set_fail(t, "ORA-00955: name is already used by an existing object (" + text + ")");
+    // A name another connection made between compiling and running shows as
+    // a changed schema.
+    if ((code & 0xff) == SQLITE_SCHEMA ||
+        (code == SQLITE_ERROR &&
+         (text.rfind("there is already ", 0) == 0 ||
+          (text.size() > 15 && text.compare(text.size() - 15, 15, " already exists") == 0))))
+        return set_fail(t, detail::name_taken_text(text));
+    if (code == SQLITE_ERROR) {
+        if (auto name = after_head(text, "no such table: "))
+            return set_fail(t, detail::no_table_text(*name));
+        if (auto name = after_head(text, "no such view: "))
+            return set_fail(t, detail::no_table_text(*name));
+        if (auto name = after_head(text, "no such column: "))
+            return set_fail(t, detail::no_column_text(*name));
+        // "table T has no column named C"
+        if (size_t at = text.find(" has no column named ");
+            text.rfind("table ", 0) == 0 && at != std::string::npos)
+            return set_fail(t, detail::no_column_text(rt::Upper(text.substr(at + 21))));
+        if (text == "incomplete input") return set_fail(t, detail::missing_expression_text(text));
+        if (text.find(": syntax error") != std::string::npos ||
+            text.rfind("unrecognized token: ", 0) == 0)
+            return set_fail(t, detail::syntax_error_text(text));
+    }
     return set_fail(t, std::move(text), code);
 }
 
@@ -604,6 +634,24 @@ static bool begin_if_writing(Transaction& t, Connection* conn, sqlite3_stmt* st,
     return true;
 }
 
+// A database file removed (or replaced) while connected: the engine would go
+// on writing into the unlinked file and report success, and the rows would
+// go with it. Checked before each commit. False after setting the failure.
+static bool file_still_there(Transaction& t, Connection* conn, const char* outcome) {
+    int moved = 0;
+    if (sqlite3_file_control(conn->db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK ||
+        !moved)
+        return true;
+    set_fail(t,
+             "The database file " + conn->path + " was removed while connected: " + outcome +
+                 "; connect to the database again",
+             SQLITE_READONLY_DBMOVED);
+    return false;
+}
+
+static const char* kRolledBack = "the uncommitted changes were rolled back";
+static const char* kNotWritten = "nothing was written";
+
 // A statement that failed in the transaction it opened leaves nothing
 // pending, so the lock goes too: a failed statement must not block others.
 static void end_empty_transaction(Connection* conn, bool began) {
@@ -686,6 +734,7 @@ void RowReader::read(Cell* out) const {
 Transaction::Transaction() = default;
 
 Transaction::~Transaction() {
+    rt::wipe(LogPass);  // a password left in it does not outlive it in memory
     if (!conn_) return;
     for (CursorState* c : std::vector<CursorState*>(conn_->cursors)) {
         c->finish();
@@ -800,6 +849,9 @@ long Transaction::Connect() {
         return set_fail(*this, what + path + ": " + m, code);
     };
     if (rc != SQLITE_OK) return fail_open("Cannot open the database ");
+    // Before the first read: another program checkpointing or closing holds
+    // the file for a moment, and the schema read must wait it out too.
+    sqlite3_busy_timeout(conn->db, busy_timeout_ms);
     const char* kProbe = "SELECT count(*) FROM sqlite_schema";
     // Reading the schema proves the file is a database (a corrupt or foreign
     // file fails here rather than at the first statement).
@@ -818,11 +870,11 @@ long Transaction::Connect() {
             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
             nullptr);
         if (rc != SQLITE_OK) return fail_open("Cannot open the database ");
+        sqlite3_busy_timeout(conn->db, busy_timeout_ms);
         rc = sqlite3_exec(conn->db, kProbe, nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) return fail_open("Cannot use the database ");
     sqlite3_extended_result_codes(conn->db, 1);
-    sqlite3_busy_timeout(conn->db, busy_timeout_ms);
     // "x" must be a name, never a text that happens to fit.
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -867,8 +919,10 @@ long Transaction::Disconnect() {
         return rc;
     }
     long result = 0;
-    if (!sqlite3_get_autocommit(conn_->db) &&
-        sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(conn_->db) && !file_still_there(*this, conn_.get(), kRolledBack)) {
+        result = -1;  // closing rolls back
+    } else if (!sqlite3_get_autocommit(conn_->db) &&
+               sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         set_fail_db(*this, conn_->db);
         result = -1;
     }
@@ -891,6 +945,11 @@ long Transaction::Commit() {
     if (!IsConnected()) return set_fail(*this, kNotConnected);
     if (conn_->server) return conn_->server->commit(*this);
     if (sqlite3_get_autocommit(conn_->db)) return set_ok(*this);
+    if (!file_still_there(*this, conn_.get(), kRolledBack)) {
+        std::string text = SQLErrText;
+        sqlite3_exec(conn_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return set_fail(*this, std::move(text), SQLITE_READONLY_DBMOVED);
+    }
     if (sqlite3_exec(conn_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return set_fail_db(*this, conn_->db);
     return set_ok(*this);
@@ -908,6 +967,7 @@ long Transaction::Rollback() {
 long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     dialect::Rewritten rw;
     if (!IsConnected()) return set_fail(*this, kNotConnected);
+    if (detail::refuse_nul(*this, sql)) return -1;
     if (conn_->server) return conn_->server->execute(*this, sql, binds);
     if (!conn_->cache.count(std::string(sql))) {
         dialect::Rewritten peek = dialect::rewrite(sql);
@@ -943,6 +1003,13 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
     }
     bool was_pending = !sqlite3_get_autocommit(db);
     bool writes = !sqlite3_stmt_readonly(st);
+    // A statement that commits itself (AutoCommit, DDL) is its own commit.
+    if (writes && (wrapped || !was_pending) && !file_still_there(*this, conn_.get(), kNotWritten)) {
+        std::string text = SQLErrText;
+        release(conn_.get(), st);
+        if (wrapped) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return set_fail(*this, std::move(text), SQLITE_READONLY_DBMOVED);
+    }
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
@@ -978,10 +1045,17 @@ long Transaction::ExecuteImmediate(std::string_view sql, const Binds& binds) {
 
 long Transaction::SelectInto(std::string_view sql, const Binds& binds,
                              std::initializer_list<Target> targets) {
+    if (detail::refuse_nul(*this, sql)) return -1;
     if (conn_ && conn_->server) return conn_->server->select_into(*this, sql, binds, targets);
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw, true);
     if (!st) return SQLCode;
+    // A query, or a write that returns its rows; anything else (the engine's
+    // PRAGMA) would change the connection with no row to give.
+    if (rw.kind != dialect::StatementKind::Query && rw.kind != dialect::StatementKind::Dml) {
+        release(conn_.get(), st);
+        return set_fail(*this, "ORA-00900: invalid SQL statement: not a SELECT");
+    }
     if (long(targets.size()) > sqlite3_column_count(st)) {
         release(conn_.get(), st);
         return set_fail(*this, "ORA-01007: variable not in select list");
@@ -990,6 +1064,11 @@ long Transaction::SelectInto(std::string_view sql, const Binds& binds,
     if (!begin_if_writing(*this, conn_.get(), st, began)) {
         release(conn_.get(), st);
         return SQLCode;
+    }
+    if (!sqlite3_stmt_readonly(st) && sqlite3_get_autocommit(conn_->db) &&
+        !file_still_there(*this, conn_.get(), kNotWritten)) {
+        release(conn_.get(), st);
+        return -1;
     }
     long result;
     int rc = sqlite3_step(st);
@@ -1115,6 +1194,10 @@ Cursor Transaction::Declare(std::string sql) {
 bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>& columns,
                                   std::string& error) {
     columns.clear();
+    if (detail::refuse_nul(*this, sql)) {
+        error = SQLErrText;
+        return false;
+    }
     if (conn_ && conn_->server) return conn_->server->describe(*this, sql, columns, error);
     dialect::Rewritten rw;
     // Unbound markers read as null, so a statement with markers describes too.
@@ -1164,6 +1247,7 @@ bool Transaction::describe_select(std::string_view sql, std::vector<ColumnInfo>&
 long Transaction::retrieve(std::string_view sql, const Binds& binds,
                            const std::function<bool(const RowReader&)>& on_row,
                            std::vector<ColumnInfo>* columns) {
+    if (detail::refuse_nul(*this, sql)) return -1;
     if (conn_ && conn_->server) return conn_->server->retrieve(*this, sql, binds, on_row, columns);
     dialect::Rewritten rw;
     sqlite3_stmt* st = compile(*this, conn_.get(), sql, binds, rw);
@@ -1230,6 +1314,7 @@ long Cursor::Open(const Binds& binds) {
     if (!s.tran) return -1;
     Transaction& t = *s.tran;
     s.finish();  // opening an open cursor starts it again
+    if (detail::refuse_nul(t, s.sql)) return -1;
     if (t.conn_ && t.conn_->server) {
         s.rows = t.conn_->server->open_cursor(t, s.sql, binds);
         if (!s.rows) return t.SQLCode;
@@ -1293,6 +1378,7 @@ long StagingArea::Prepare(Transaction& tran, std::string sql) {
     tran_ = &tran;
     sql_ = std::move(sql);
     if (!tran.IsConnected()) return set_fail(tran, kNotConnected);
+    if (detail::refuse_nul(tran, sql_)) return -1;
     if (tran.conn_->server) return tran.conn_->server->prepare(tran, sql_);
     dialect::Rewritten rw = dialect::rewrite(sql_);
     sqlite3_stmt* st = nullptr;
@@ -1321,13 +1407,6 @@ DynamicCursor::DynamicCursor(StagingArea& area) : Cursor(area.transaction(), are
 // ---- BulkInsert ------------------------------------------------------------------
 
 namespace {
-
-bool plain_name(const std::string& name) {
-    if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '$' || c == '#';
-    });
-}
 
 // Rows held before a batch is written; a server's batch also stops at a size.
 constexpr long kBatchRows = 5000;
@@ -1365,10 +1444,10 @@ BulkInsert::BulkInsert(Transaction& tran, std::string table, std::vector<std::st
     : impl_(std::make_unique<Impl>(tran, std::move(table))) {
     Impl& m = *impl_;
     m.width = columns.size();
-    if (!plain_name(m.table)) m.refused = "not a plain table name";
+    if (!rt::plain_sql_name(m.table)) m.refused = "not a plain table name";
     std::string list, markers;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (!plain_name(columns[i])) m.refused = "not a plain column name: " + columns[i];
+        if (!rt::plain_sql_name(columns[i])) m.refused = "not a plain column name: " + columns[i];
         list += (i ? ", " : "") + columns[i];
         markers += i ? ", ?" : "?";
     }
@@ -1525,6 +1604,10 @@ long BulkInsert::finish() {
         return m.fail(failed, t.SQLErrText);
     }
     const char* end = began ? (t.AutoCommit ? "COMMIT" : nullptr) : "RELEASE telvane_bulk";
+    if (began && t.AutoCommit && !file_still_there(t, conn, kNotWritten)) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return m.fail(0, t.SQLErrText);
+    }
     if (end && sqlite3_exec(db, end, nullptr, nullptr, nullptr) != SQLITE_OK) {
         set_fail_db(t, db);
         if (began) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

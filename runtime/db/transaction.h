@@ -150,7 +150,9 @@ class Transaction {
     std::string ServerName;
     std::string UserID;
     std::string LogID;
-    std::string LogPass;  // used only to connect; never logged, shown or stored
+    // Used only to connect; never logged, shown or stored, and overwritten
+    // in memory when the Transaction goes.
+    std::string LogPass;
     // "Connectstring='DSN=<database file>'"; a DSN (or ServerName) that is a
     // server's connection text (postgresql://host/db, host=... dbname=...)
     // connects to that server with LogID/LogPass as the login.
@@ -239,7 +241,7 @@ class Transaction {
 // from 1). Batches written before stay pending, so load in one transaction
 // and Rollback on a failure to leave no half-loaded table. Rows not yet
 // written when the load is destroyed without finish() are dropped. Table and
-// column names are plain names (letters, digits, _ $ #), never quoted.
+// column names are plain names (rt::plain_sql_name), never quoted.
 class BulkInsert {
   public:
     BulkInsert(Transaction& tran, std::string table, std::vector<std::string> columns);

@@ -320,18 +320,6 @@ int Report::Reset() {
     return 1;
 }
 
-namespace {
-
-bool plain_identifier(const std::string& s) {
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 int Report::Update() {
     succeed();
     if (!has_definition_ || def_.source.update_table.empty())
@@ -339,13 +327,13 @@ int Report::Update() {
     if (!source_) return fail(StatusCode::NoTransaction, "The report has no transaction.");
     // Names go into the statement text; only plain identifiers are accepted.
     const std::string& table = def_.source.update_table;
-    if (!plain_identifier(table))
+    if (!rt::plain_sql_name(table))
         return fail(StatusCode::BadName, "Update table name is not valid: " + table);
     std::vector<std::string> dbcols;
     for (const auto& c : def_.columns) {
         std::string n = c.dbname.empty() ? c.name : c.dbname;
         if (auto dot = n.rfind('.'); dot != std::string::npos) n = n.substr(dot + 1);
-        if (!plain_identifier(n))
+        if (!rt::plain_sql_name(n))
             return fail(StatusCode::BadName, "Column name is not valid: " + n);
         dbcols.push_back(n);
     }

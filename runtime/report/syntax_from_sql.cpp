@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "runtime/base/names.h"
 #include "runtime/base/text.h"
 
 namespace rt::report {
@@ -161,13 +162,6 @@ int to_units_y(double px, Units u) {
     return to_units_x(px, u);
 }
 
-bool plain_name(const std::string& s) {
-    if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-    return true;
-}
-
 // Characters a value of the type shows, for the column's width.
 int display_chars(const std::string& type) {
     std::string t = Lower(type);
@@ -218,7 +212,8 @@ bool definition_from_sql(RowSource& source, const std::string& select,
     int computed = 0;
     for (const auto& c : cols) {
         std::string name = Lower(Trim(c.name));
-        if (!plain_name(name)) {
+        // A name that could not stand in a statement gets a computed one.
+        if (!rt::plain_sql_name(name)) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "compute_%04d", ++computed);
             name = buf;

@@ -21,9 +21,11 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <unordered_map>
 
 #include "runtime/base/names.h"
+#include "runtime/base/secret.h"
 #include "runtime/ui/detail/access.h"
 #include "runtime/ui/detail/keys.h"
 #include "runtime/ui/detail/look.h"
@@ -388,6 +390,17 @@ void SingleLineEdit::user_type(const std::string& text) {
     if (!take_focus() || DisplayOnly()) return;
     line(this)->setText(qs(text));
     leaving();
+}
+void SingleLineEdit::wipe_text() {
+    QSignalBlocker b(widget());
+    // Once the edit has let go of its text (setText also drops its undo
+    // history; clear() would keep the text there), this is the buffer's only
+    // holder and is overwritten in place.
+    QString held = line(this)->text();
+    line(this)->setText(QString());
+    if (held.isDetached() && !held.isEmpty())
+        explicit_bzero(held.data(), size_t(held.size()) * sizeof(QChar));
+    rt::wipe(committed_);
 }
 void SingleLineEdit::leaving() {
     std::string now = Text();

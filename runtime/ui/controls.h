@@ -156,6 +156,10 @@ class SingleLineEdit : public Control {
     // The user's edit: replaces the text and leaves the control (a
     // display-only edit takes the focus and keeps its text).
     void user_type(const std::string& text);
+    // Empties the edit and overwrites what it held in memory (the edit's
+    // own text and the copy kept for the modified event): for a password,
+    // once the login is done. Triggers no event.
+    void wipe_text();
 
   protected:
     void leaving() override;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "runtime/base/names.h"
@@ -41,5 +42,35 @@ inline long set_fail(Transaction& t, std::string text, long dbcode = -1) {
 inline constexpr const char* kStacked =
     "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
     "run one statement at a time";
+
+// A NUL would end the text where the engine (and libpq) read it, so the
+// statement would run cut short: "... WHERE a = 1\0 AND b = 'x'".
+inline constexpr const char* kNulInStatement =
+    "ORA-00911: invalid character: the statement holds a NUL character";
+
+inline bool refuse_nul(Transaction& t, std::string_view sql) {
+    if (sql.find('\0') == std::string_view::npos) return false;
+    set_fail(t, kNulInStatement);
+    return true;
+}
+
+// The common failures in Oracle's words, the same from every driver; the
+// database's own detail follows.
+inline std::string no_table_text(std::string_view name) {
+    return "ORA-00942: table or view does not exist: " + std::string(name);
+}
+inline std::string no_column_text(std::string_view name) {
+    return "ORA-00904: invalid identifier: " + std::string(name);
+}
+inline std::string name_taken_text(std::string_view detail) {
+    return "ORA-00955: name is already used by an existing object (" + std::string(detail) + ")";
+}
+// A statement that ends before it is complete.
+inline std::string missing_expression_text(std::string_view detail) {
+    return "ORA-00936: missing expression: " + std::string(detail);
+}
+inline std::string syntax_error_text(std::string_view detail) {
+    return "ORA-00900: invalid SQL statement: " + std::string(detail);
+}
 
 }  // namespace rt::db::detail

@@ -265,7 +265,7 @@ TEST_F(MeasuresDb, CorrelationOfWorkedExamples) {
 
 TEST_F(MeasuresDb, CorrelationRunsNoStatementForNamesThatAreNotPlain) {
     for (const char* argument : {"", "  T", "B  T", "1B C  T", "B C)  T", "B C  T;DROP TABLE T",
-                                 "B C  T   x' OR '1'='1", "B _C  T"}) {
+                                 "B C  T   x' OR '1'='1", "B _C  T", "B#1 C  T", "B C  _T"}) {
         db.tr.SQLCode = 12345;
         db.tr.SQLErrText = "untouched";
         const double r = m::correlation(db.tr, argument);
@@ -277,8 +277,6 @@ TEST_F(MeasuresDb, CorrelationRunsNoStatementForNamesThatAreNotPlain) {
         EXPECT_EQ(r, 0) << argument;
         EXPECT_EQ(db.tr.SQLCode, 12345) << argument << " ran a statement";
     }
-    EXPECT_TRUE(m::plain_name("B_C$1#"));
-    EXPECT_FALSE(m::plain_name("9X"));
     long n = 0;
     db.tr.SelectInto("SELECT COUNT(*) FROM T", {}, {&n});
     EXPECT_EQ(n, 5);

@@ -131,8 +131,9 @@ TEST(ReportSyntaxFromSQL, ErrorsComeBackAsTextAndCreateRefusesTheResult) {
     struct Case {
         std::string select, presentation, error_part;
     } cases[] = {
-        {"SELECT nothere FROM marks", "", "nothere"},
-        {"SELECT * FROM no_such_table", "", "no_such_table"},
+        {"SELECT nothere FROM marks", "", "ORA-00904: invalid identifier: NOTHERE"},
+        {"SELECT * FROM no_such_table", "",
+         "ORA-00942: table or view does not exist: NO_SUCH_TABLE"},
         {"3dw_mstrpivot", "", "3dw_mstrpivot"},
         {"SELECT id FROM marks", " Style( Type = Fancy ) ", "unknown style 'Fancy'"},
         {"SELECT id FROM marks", " Colour( x = 1 ) ", "unknown clause 'colour'"},
@@ -224,7 +225,7 @@ TEST(ReportRetrieve, FailureGivesMinusOneWithTheDatabaseText) {
     ASSERT_EQ(r.RowCount(), 2);
     ASSERT_EQ(r.SetSQLSelect("SELECT id FROM gone_table"), 1);
     EXPECT_EQ(r.Retrieve(), -1);
-    EXPECT_NE(r.last_error().find("gone_table"), std::string::npos) << r.last_error();
+    EXPECT_NE(r.last_error().find("GONE_TABLE"), std::string::npos) << r.last_error();
     EXPECT_EQ(r.RowCount(), 0);
     Report none;
     EXPECT_EQ(none.Retrieve(), -1);
@@ -300,6 +301,35 @@ TEST(ReportUpdate, WritesChangedNewAndDeletedRows) {
     Report no_table;
     db.load(no_table, "SELECT id FROM marks");
     EXPECT_EQ(no_table.Update(), -1);
+}
+
+// Names go into the statement text: the same rule as every other pasted
+// name, so one beginning with '_' or holding '#' runs nothing.
+TEST(ReportUpdate, ANameThatCannotStandInAStatementRunsNothing) {
+    Db db(school_tables());
+    for (const char* table : {"_marks", "marks#1", "marks x"}) {
+        Definition d;
+        d.source.select = "SELECT id, name FROM marks ORDER BY id";
+        d.source.update_table = table;
+        d.columns = {{"id", "decimal(0)", "", true}, {"name", "char(10)"}};
+        std::string err;
+        Report r;
+        ASSERT_EQ(r.Create(write_definition(d), err), 1) << err;
+        r.SetTransObject(&db.tr);
+        ASSERT_EQ(r.Retrieve(), 2);
+        r.SetItem(1, "name", "changed");
+        EXPECT_EQ(r.Update(), -1) << table;
+        EXPECT_EQ(r.status().code, StatusCode::BadName) << table << ": " << r.last_error();
+    }
+}
+
+// A described column whose name could not stand in a statement gets a
+// computed name, by the same rule.
+TEST(ReportSyntaxFromSQL, ColumnNamesFollowTheRuleForPastedNames) {
+    Db db(school_tables());
+    Report r;
+    db.load(r, "SELECT id AS _x, id AS a$b FROM marks");
+    EXPECT_EQ(r.Describe("DataWindow.Objects"), "compute_0001_t\ta$b_t\tcompute_0001\ta$b");
 }
 
 TEST(ReportUpdate, AFailedStatementKeepsTheChanges) {
