@@ -73,6 +73,12 @@ class WindowTest : public ::testing::Test {
         ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
         tran->Commit();
     }
+    // The first column of the first row, as text; "<none>" without a row.
+    std::string query(const std::string& select) {
+        rt::Value v;
+        if (tran->SelectInto(select, {}, {&v}) != 0) return "<none>";
+        return v.to_string();
+    }
 
     std::string db_file;
     rt::db::Transaction* tran = nullptr;

@@ -120,12 +120,6 @@ class CustomFixture : public telvane_test::WindowTest {
         ASSERT_EQ(tran->SQLCode, 0) << tran->SQLErrText;
         tran->Commit();
     }
-    // The first column of the first row, as text; "<none>" without a row.
-    std::string query(const std::string& select) {
-        rt::Value v;
-        if (tran->SelectInto(select, {}, {&v}) != 0) return "<none>";
-        return v.to_string();
-    }
     long count(const std::string& select) {
         rt::Value v;
         tran->SelectInto("SELECT COUNT(*) FROM (" + select + ")", {}, {&v});

@@ -64,12 +64,6 @@ class QueryFixture : public telvane_test::WindowTest {
         ASSERT_EQ(tran->SQLCode, 0) << tran->SQLErrText;
         tran->Commit();
     }
-    // The first column of the first row, as text; "<none>" without a row.
-    std::string query(const std::string& select) {
-        rt::Value v;
-        if (tran->SelectInto(select, {}, {&v}) != 0) return "<none>";
-        return v.to_string();
-    }
 
     // Driver shorthands on the builder.
     static std::string in(const std::string& ctrl) { return "w_genral_qry_in." + ctrl; }
