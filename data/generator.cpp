@@ -237,6 +237,13 @@ struct Enrolment {
     int total_boys = 0, total_girls = 0;
 };
 
+// The figures of one school's year that the master row draws and the
+// general analysis table repeats.
+struct YearFigures {
+    int pupils = 0, classes = 0;
+    int tchposn = 0, tchsanct = 0, clrooms = 0, workdays = 0;
+};
+
 class Generator {
   public:
     Generator(rt::db::Transaction& tran, const DemoOptions& options)
@@ -249,6 +256,20 @@ class Generator {
     bool geography(std::string* error);
     bool school(long index, std::string* error);
     bool school_year(const School& s, long index, int y, std::string* error);
+    static Enrolment enrolment(const School& s, int y, Rng& r);
+    bool master_row(const School& s, const std::string& year, int y, YearFigures& f, Rng& r,
+                    std::string* error);
+    bool teachers(const School& s, long index, int y, const std::string& year, int tchposn,
+                  std::string* error);
+    bool class_rows(const School& s, const std::string& year, const Enrolment& e, Rng& r,
+                    std::string* error);
+    bool caste_row(const School& s, const std::string& year, const Enrolment& e, Rng& r,
+                   std::string* error);
+    bool exam_rows(const School& s, const std::string& year, int y, const Enrolment& e, Rng& r,
+                   std::string* error);
+    bool general_rows(const School& s, const std::string& year, const Enrolment& e,
+                      const YearFigures& f, std::string* error);
+    void add_to_level_sums(const School& s, long index, int y, int pupils);
     bool population(std::string* error);
     bool level_tables(std::string* error);
 
@@ -406,12 +427,28 @@ bool Generator::school(long i, std::string* error) {
     return true;
 }
 
+// One school's year: its figures drawn in a fixed order from one stream, so
+// that the same seed gives the same database; each step below takes the
+// stream where the one before left it.
 bool Generator::school_year(const School& s, long i, int y, std::string* error) {
     const std::string& year = academic_years()[y];
     Rng r(opt_.seed, 0x7EA4L + i, y);
-    using rt::Value;
+    const Enrolment e = enrolment(s, y, r);
+    YearFigures f;
+    f.pupils = e.total_boys + e.total_girls;
+    f.classes = s.last_class - s.first_class + 1;
+    if (!master_row(s, year, y, f, r, error)) return false;
+    if (!teachers(s, i, y, year, f.tchposn, error)) return false;
+    if (!class_rows(s, year, e, r, error)) return false;
+    if (!caste_row(s, year, e, r, error)) return false;
+    if (!exam_rows(s, year, y, e, r, error)) return false;
+    if (!general_rows(s, year, e, f, error)) return false;
+    add_to_level_sums(s, i, y, f.pupils);
+    return true;
+}
 
-    // Enrolment by class and sex; schools grow a little every year.
+// Enrolment by class and sex; schools grow a little every year.
+Enrolment Generator::enrolment(const School& s, int y, Rng& r) {
     Enrolment e;
     for (int k = s.first_class; k <= s.last_class; ++k) {
         int n = s.size * (100 + 3 * y) / 100 + r.range(-5, 5) - (k - 1);
@@ -422,10 +459,13 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
         e.total_boys += e.boys[k];
         e.total_girls += e.girls[k];
     }
-    const int pupils = e.total_boys + e.total_girls;
-    const int classes = s.last_class - s.first_class + 1;
+    return e;
+}
 
-    // The master row.
+// The master row.
+bool Generator::master_row(const School& s, const std::string& year, int y, YearFigures& f, Rng& r,
+                           std::string* error) {
+    const int pupils = f.pupils, classes = f.classes;
     const int tchposn = std::max(1, std::min(pupils / 40 + r.range(-1, 1), 20));
     const int tchsanct = tchposn + r.range(0, 2);
     const int clrooms = std::max(1, std::min(classes + r.range(-2, 2), 12));
@@ -497,8 +537,17 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
                     r.chance(10) ? 1 : 2,
                     tchsanct};
     if (!master_->insert(error)) return false;
+    f.tchposn = tchposn;
+    f.tchsanct = tchsanct;
+    f.clrooms = clrooms;
+    f.workdays = workdays;
+    return true;
+}
 
-    // Teachers in position.
+// Teachers in position.
+bool Generator::teachers(const School& s, long i, int y, const std::string& year, int tchposn,
+                         std::string* error) {
+    using rt::Value;
     for (int t = 1; t <= tchposn; ++t) {
         Rng tr(opt_.seed, 0x7C4L + i * 64 + t, y);
         const int sex = tr.chance(40 + 2 * y) ? 2 : 1;
@@ -542,8 +591,13 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
                          Value()};
         if (!teacher_->insert(error)) return false;
     }
+    return true;
+}
 
-    // Enrolment, new admissions and repeaters, disability and medium.
+// Enrolment, new admissions and repeaters, disability and medium.
+bool Generator::class_rows(const School& s, const std::string& year, const Enrolment& e, Rng& r,
+                           std::string* error) {
+    using rt::Value;
     enrol_->row = {s.code, year, s.cluster};
     totenr_->row = {s.code, year};
     stud_all_->row = {s.code, year};
@@ -607,8 +661,13 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
     for (Inserter* ins : {enrol_, totenr_, stud_all_, stud_sc_, stud_st_, enrol2_, disab_}) {
         if (!ins->insert(error)) return false;
     }
+    return true;
+}
 
-    // Enrolment by caste, primary and upper primary.
+// Enrolment by caste, primary and upper primary.
+bool Generator::caste_row(const School& s, const std::string& year, const Enrolment& e, Rng& r,
+                          std::string* error) {
+    using rt::Value;
     caste_->row = {s.code, year, s.cluster};
     for (int lvl = 0; lvl < 2; ++lvl) {
         int b = 0, g = 0;
@@ -621,9 +680,13 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
                            {Value(scb), Value(scg), Value(stb), Value(stg), Value(ob), Value(og),
                             Value(b - scb - stb - ob), Value(g - scg - stg - og)});
     }
-    if (!caste_->insert(error)) return false;
+    return caste_->insert(error);
+}
 
-    // Examinations of classes 5 and 7, then the incentives.
+// Examinations of classes 5 and 7, then the incentives.
+bool Generator::exam_rows(const School& s, const std::string& year, int y, const Enrolment& e,
+                          Rng& r, std::string* error) {
+    using rt::Value;
     exam_->row = {s.code, year, s.cluster};
     std::array<int, 4> enrolled{e.boys[5], e.girls[5], e.boys[7], e.girls[7]};
     std::array<int, 4> appear{}, passed{};
@@ -648,23 +711,29 @@ bool Generator::school_year(const School& s, long i, int y, std::string* error) 
     if (!exam_->insert(error)) return false;
     incent_->row = {s.code, year, s.cluster};
     incentives(incent_, 6, 8, s.schmgt <= 3 ? 45 : 5);
-    if (!incent_->insert(error)) return false;
+    return incent_->insert(error);
+}
 
-    // The general analysis table and the school's derived variable.
-    gen_->row = {s.code,   year,    s.schmgt, s.schcat,     s.rururb,      s.yearestd, clrooms,
-                 tchsanct, tchposn, workdays, e.total_boys, e.total_girls, pupils,     tchposn};
+// The general analysis table and the school's derived variable.
+bool Generator::general_rows(const School& s, const std::string& year, const Enrolment& e,
+                             const YearFigures& f, std::string* error) {
+    gen_->row = {s.code,       year,          s.schmgt,   s.schcat,  s.rururb,
+                 s.yearestd,   f.clrooms,     f.tchsanct, f.tchposn, f.workdays,
+                 e.total_boys, e.total_girls, f.pupils,   f.tchposn};
     if (!gen_->insert(error)) return false;
-    schvar_->row = {s.code, year, pupils};
+    schvar_->row = {s.code, year, f.pupils};
     for (int k = 2; k <= 20; ++k) schvar_->row.push_back(0);
-    if (!schvar_->insert(error)) return false;
+    return schvar_->insert(error);
+}
 
+// The school's pupils in the sums of its cluster, block and district.
+void Generator::add_to_level_sums(const School& s, long i, int y, int pupils) {
     const long v = i / shape_.per_village;
     const long c = cluster_of(shape_, v);
     cluster_pupils_[y][c] += pupils;
     cluster_schools_[y][c] += 1;
     block_pupils_[y][v / shape_.per_district / shape_.per_block] += pupils;
     if (s.code.compare(0, 4, "0001") == 0) district1_pupils_[y] += pupils;
-    return true;
 }
 
 // Population by habitation, summed up to village, district and block rows.

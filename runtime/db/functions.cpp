@@ -769,6 +769,55 @@ bool format_date(const rt::DateTime& d, std::string_view fmt, std::string& out, 
     return true;
 }
 
+// The month whose name (MONTH: in full or its first three letters; MON:
+// the first three) stands at p, 0 to 11, and p past it; -1 when none does.
+int read_month_name(std::string_view text, size_t& p, bool full_name) {
+    int found = -1;
+    for (int m = 0; m < 12 && found < 0; ++m) {
+        std::string full = kMonths[m];
+        size_t n = full_name ? full.size() : 3;
+        if (text.size() - p >= n && strncasecmp(text.data() + p, full.c_str(), n) == 0)
+            found = m, p += n;
+        else if (full_name && text.size() - p >= 3 &&
+                 strncasecmp(text.data() + p, full.c_str(), 3) == 0)
+            found = m, p += 3;
+    }
+    return found;
+}
+
+// A date read field by field made whole: the afternoon hour, the current
+// year and month where the format left them out, and the checks of month,
+// day and time.
+bool finish_date(rt::DateTime& d, bool h12, bool pm, std::string& err) {
+    if (h12 && pm) d.hour += 12;
+    if (d.year == 0 || d.month == -1) {
+        std::time_t now = std::time(nullptr);
+        const std::tm* lt = std::localtime(&now);
+        if (d.year == 0) d.year = lt->tm_year + 1900;
+        if (d.month == -1) d.month = lt->tm_mon + 1;
+    }
+    if (d.month < 1 || d.month > 12) {
+        err = "ORA-01843: not a valid month";
+        return false;
+    }
+    static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    int maxd = d.month == 2 && !leap ? 28 : mdays[d.month - 1];
+    if (d.day >= 1 && d.day <= 31 && d.day > maxd) {
+        err = "ORA-01839: date not valid for month specified";
+        return false;
+    }
+    if (d.day < 1 || d.day > maxd) {
+        err = "ORA-01847: day of month must be between 1 and last day of month";
+        return false;
+    }
+    if (d.hour > 23 || d.minute > 59 || d.second > 59) {
+        err = "ORA-01850: hour must be between 0 and 23";
+        return false;
+    }
+    return true;
+}
+
 bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, std::string& err) {
     d = rt::DateTime{};
     d.year = 0;
@@ -819,16 +868,7 @@ bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, st
             d.month = v;
         } else if (el == "MON" || el == "MONTH") {
             skip_blanks();
-            int found = -1;
-            for (int m = 0; m < 12 && found < 0; ++m) {
-                std::string full = kMonths[m];
-                size_t n = el == "MON" ? 3 : full.size();
-                if (text.size() - p >= n && strncasecmp(text.data() + p, full.c_str(), n) == 0)
-                    found = m, p += n;
-                else if (el == "MONTH" && text.size() - p >= 3 &&
-                         strncasecmp(text.data() + p, full.c_str(), 3) == 0)
-                    found = m, p += 3;
-            }
+            const int found = read_month_name(text, p, el == "MONTH");
             if (found < 0) {
                 err = "ORA-01843: not a valid month";
                 return false;
@@ -865,33 +905,7 @@ bool parse_date(std::string_view text, std::string_view fmt, rt::DateTime& d, st
         err = "ORA-01830: date format picture ends before converting entire input string";
         return false;
     }
-    if (h12 && pm) d.hour += 12;
-    if (d.year == 0 || d.month == -1) {
-        std::time_t now = std::time(nullptr);
-        const std::tm* lt = std::localtime(&now);
-        if (d.year == 0) d.year = lt->tm_year + 1900;
-        if (d.month == -1) d.month = lt->tm_mon + 1;
-    }
-    if (d.month < 1 || d.month > 12) {
-        err = "ORA-01843: not a valid month";
-        return false;
-    }
-    static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-    int maxd = d.month == 2 && !leap ? 28 : mdays[d.month - 1];
-    if (d.day >= 1 && d.day <= 31 && d.day > maxd) {
-        err = "ORA-01839: date not valid for month specified";
-        return false;
-    }
-    if (d.day < 1 || d.day > maxd) {
-        err = "ORA-01847: day of month must be between 1 and last day of month";
-        return false;
-    }
-    if (d.hour > 23 || d.minute > 59 || d.second > 59) {
-        err = "ORA-01850: hour must be between 0 and 23";
-        return false;
-    }
-    return true;
+    return finish_date(d, h12, pm, err);
 }
 
 // Number formats: 9 (digit or blank), 0 (digit), . or D, , or G, leading $,

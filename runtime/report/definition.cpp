@@ -546,8 +546,8 @@ Field* field_of(Record& r, const std::string& key) {
     return nullptr;
 }
 
-Definition parse_text(const std::string& text) {
-    Lexer lx(text);
+// The heading of a definition: the word and a version this reader knows.
+void read_heading(Lexer& lx) {
     Token head = lx.next();
     if (head.kind != Token::Word || head.text != "telvane-report")
         throw SyntaxError{head.line, head.col, "not a report definition"};
@@ -556,11 +556,185 @@ Definition parse_text(const std::string& text) {
         throw SyntaxError{ver.line, ver.col, "version number expected"};
     if (std::stoi(ver.text) > kSyntaxVersion || std::stoi(ver.text) < 1)
         throw SyntaxError{ver.line, ver.col, "unsupported version " + ver.text};
+}
+
+void read_report(Record& r, Definition& d) {
+    if (auto s = r.take("style")) d.style = parse_style(*s, r.last_taken("style")->at);
+    int units = 0;
+    r.num("units", units);
+    if (units < 0 || units > 3)
+        throw SyntaxError{r.last_taken("units")->at.line, r.last_taken("units")->at.col,
+                          "units must be 0 to 3"};
+    d.units = static_cast<Units>(units);
+    r.num("color", d.color);
+}
+
+void read_source(Record& r, Definition& d) {
+    r.str("select", d.source.select);
+    r.str("update", d.source.update_table);
+    r.str("sort", d.source.sort);
+    r.str("filter", d.source.filter);
+}
+
+void read_argument(Record& r, Definition& d) {
+    Argument a;
+    r.str("name", a.name);
+    r.str("type", a.type);
+    d.source.arguments.push_back(a);
+}
+
+// Names seen so far, so that each new column or object is checked against
+// them at once rather than by a scan of all before it.
+struct SeenNames {
+    rt::NameMap<int> columns, objects;
+};
+
+void read_datacolumn(Record& r, const Token& t, Definition& d, SeenNames& seen) {
+    ColumnDef c;
+    r.str("name", c.name);
+    r.str("type", c.type);
+    r.str("dbname", c.dbname);
+    r.flag("key", c.key);
+    r.flag("update", c.updatable);
+    if (c.name.empty()) throw SyntaxError{t.line, t.col, "column without a name"};
+    if (seen.columns.contains(c.name))
+        throw SyntaxError{t.line, t.col, "column '" + c.name + "' defined twice"};
+    seen.columns.set(c.name, static_cast<int>(d.columns.size()));
+    d.columns.push_back(c);
+}
+
+void read_band(Record& r, const Token& t, Definition& d) {
+    std::string kind;
+    r.str("kind", kind);
+    BandDef* b = nullptr;
+    if (kind == "header")
+        b = &d.header;
+    else if (kind == "detail")
+        b = &d.detail;
+    else if (kind == "summary")
+        b = &d.summary;
+    else if (kind == "footer")
+        b = &d.footer;
+    else
+        throw SyntaxError{t.line, t.col, "unknown band '" + kind + "'"};
+    r.num("height", b->height);
+    r.num("color", b->color);
+}
+
+void read_group(Record& r, Definition& d) {
+    GroupDef g;
+    g.by = r.take_all("by");
+    r.flag("newpage", g.new_page);
+    r.num("header.height", g.header.height);
+    r.num("header.color", g.header.color);
+    r.num("trailer.height", g.trailer.height);
+    r.num("trailer.color", g.trailer.color);
+    d.groups.push_back(g);
+}
+
+// Where an object sits and how it is drawn.
+void read_object_look(Record& r, ReportObject& o) {
+    r.num("x", o.x);
+    r.num("y", o.y);
+    r.num("width", o.width);
+    r.num("height", o.height);
+    r.num("x2", o.x2);
+    r.num("y2", o.y2);
+    r.num("pen", o.pen_width);
+    r.num("border", o.border);
+    r.num("color", o.color);
+    r.num("background", o.background_color);
+    r.flag("transparent", o.transparent);
+    r.str("font.face", o.font.face);
+    r.num("font.height", o.font.height);
+    r.num("font.weight", o.font.weight);
+    r.flag("font.italic", o.font.italic);
+    r.flag("font.underline", o.font.underline);
+    if (auto a = r.take("alignment")) {
+        if (*a == "left")
+            o.alignment = Align::Left;
+        else if (*a == "right")
+            o.alignment = Align::Right;
+        else if (*a == "center")
+            o.alignment = Align::Center;
+        else {
+            Field* f = r.last_taken("alignment");
+            throw SyntaxError{f->at.line, f->at.col, "unknown alignment '" + *a + "'"};
+        }
+    }
+}
+
+// A column, text, compute, line or rectangle record.
+void read_object(Record& r, const Token& t, Definition& d, SeenNames& seen) {
+    const std::string& n = t.text;
+    ReportObject o;
+    for (ObjectKind k : {ObjectKind::Column, ObjectKind::Text, ObjectKind::Compute,
+                         ObjectKind::Line, ObjectKind::Rectangle})
+        if (n == object_kind_name(k)) o.kind = k;
+    r.str("name", o.name);
+    if (auto b = r.take("band")) parse_band_ref(*b, r.last_taken("band")->at, o);
+    read_object_look(r, o);
+    r.str("format", o.format);
+    r.num("tabsequence", o.tab_sequence);
+    r.flag("protect", o.protect);
+    r.flag("visible", o.visible);
+    r.str("text", o.text);
+    r.str("expression", o.expression);
+    r.str("column", o.column);
+    for (const std::string& entry : r.take_all("code")) {
+        size_t tab = entry.find('\t');
+        if (tab == std::string::npos) {
+            Field* f = r.last_taken("code");
+            throw SyntaxError{f->at.line, f->at.col, "a code needs a value, a tab and a text"};
+        }
+        o.code_table.emplace_back(entry.substr(0, tab), entry.substr(tab + 1));
+    }
+    for (auto& f : r.fields)
+        if (!f.used && f.key.rfind("expr.", 0) == 0 && f.key.size() > 5) {
+            f.used = true;
+            o.property_expressions[f.key.substr(5)] = f.value;
+        }
+    if (o.name.empty()) throw SyntaxError{t.line, t.col, "object without a name"};
+    if (seen.objects.contains(o.name))
+        throw SyntaxError{t.line, t.col, "object '" + o.name + "' defined twice"};
+    if (o.kind == ObjectKind::Column && !seen.columns.contains(o.column)) {
+        Field* f = field_of(r, "column");
+        Token at = f ? f->at : t;
+        throw SyntaxError{at.line, at.col, "no data column '" + o.column + "'"};
+    }
+    seen.objects.set(o.name, static_cast<int>(d.objects.size()));
+    d.objects.push_back(std::move(o));
+}
+
+void read_crosstab(Record& r, Definition& d) {
+    d.crosstab.columns = r.take_all("column");
+    d.crosstab.rows = r.take_all("row");
+    d.crosstab.values = r.take_all("value");
+    d.crosstab.sources = r.take_all("source");
+}
+
+void read_print(Record& r, Definition& d) {
+    r.num("margin.left", d.print.margin_left);
+    r.num("margin.right", d.print.margin_right);
+    r.num("margin.top", d.print.margin_top);
+    r.num("margin.bottom", d.print.margin_bottom);
+    r.num("paper.size", d.print.paper_size);
+    r.num("orientation", d.print.orientation);
+    r.flag("preview", d.print.preview);
+    r.num("preview.zoom", d.print.preview_zoom);
+    if (d.print.preview_zoom < 1 || d.print.preview_zoom > 1000) {
+        Field* f = r.last_taken("preview.zoom");
+        throw SyntaxError{f->at.line, f->at.col, "preview.zoom must be 1 to 1000"};
+    }
+    r.str("documentname", d.print.document_name);
+}
+
+Definition parse_text(const std::string& text) {
+    Lexer lx(text);
+    read_heading(lx);
 
     Definition d;
-    // Names seen so far, so that each new column or object is checked against
-    // them at once rather than by a scan of all before it.
-    rt::NameMap<int> column_names, object_names;
+    SeenNames seen;
     bool ended = false;
     while (!ended) {
         Token t = lx.next();
@@ -576,151 +750,26 @@ Definition parse_text(const std::string& text) {
         }
         Record r = read_record(lx, t);
         const std::string& n = t.text;
-        if (n == "report") {
-            if (auto s = r.take("style")) d.style = parse_style(*s, r.last_taken("style")->at);
-            int units = 0;
-            r.num("units", units);
-            if (units < 0 || units > 3)
-                throw SyntaxError{r.last_taken("units")->at.line, r.last_taken("units")->at.col,
-                                  "units must be 0 to 3"};
-            d.units = static_cast<Units>(units);
-            r.num("color", d.color);
-        } else if (n == "source") {
-            r.str("select", d.source.select);
-            r.str("update", d.source.update_table);
-            r.str("sort", d.source.sort);
-            r.str("filter", d.source.filter);
-        } else if (n == "argument") {
-            Argument a;
-            r.str("name", a.name);
-            r.str("type", a.type);
-            d.source.arguments.push_back(a);
-        } else if (n == "datacolumn") {
-            ColumnDef c;
-            r.str("name", c.name);
-            r.str("type", c.type);
-            r.str("dbname", c.dbname);
-            r.flag("key", c.key);
-            r.flag("update", c.updatable);
-            if (c.name.empty()) throw SyntaxError{t.line, t.col, "column without a name"};
-            if (column_names.contains(c.name))
-                throw SyntaxError{t.line, t.col, "column '" + c.name + "' defined twice"};
-            column_names.set(c.name, static_cast<int>(d.columns.size()));
-            d.columns.push_back(c);
-        } else if (n == "band") {
-            std::string kind;
-            r.str("kind", kind);
-            BandDef* b = nullptr;
-            if (kind == "header")
-                b = &d.header;
-            else if (kind == "detail")
-                b = &d.detail;
-            else if (kind == "summary")
-                b = &d.summary;
-            else if (kind == "footer")
-                b = &d.footer;
-            else
-                throw SyntaxError{t.line, t.col, "unknown band '" + kind + "'"};
-            r.num("height", b->height);
-            r.num("color", b->color);
-        } else if (n == "group") {
-            GroupDef g;
-            g.by = r.take_all("by");
-            r.flag("newpage", g.new_page);
-            r.num("header.height", g.header.height);
-            r.num("header.color", g.header.color);
-            r.num("trailer.height", g.trailer.height);
-            r.num("trailer.color", g.trailer.color);
-            d.groups.push_back(g);
-        } else if (n == "column" || n == "text" || n == "compute" || n == "line" ||
-                   n == "rectangle") {
-            ReportObject o;
-            for (ObjectKind k : {ObjectKind::Column, ObjectKind::Text, ObjectKind::Compute,
-                                 ObjectKind::Line, ObjectKind::Rectangle})
-                if (n == object_kind_name(k)) o.kind = k;
-            r.str("name", o.name);
-            if (auto b = r.take("band")) parse_band_ref(*b, r.last_taken("band")->at, o);
-            r.num("x", o.x);
-            r.num("y", o.y);
-            r.num("width", o.width);
-            r.num("height", o.height);
-            r.num("x2", o.x2);
-            r.num("y2", o.y2);
-            r.num("pen", o.pen_width);
-            r.num("border", o.border);
-            r.num("color", o.color);
-            r.num("background", o.background_color);
-            r.flag("transparent", o.transparent);
-            r.str("font.face", o.font.face);
-            r.num("font.height", o.font.height);
-            r.num("font.weight", o.font.weight);
-            r.flag("font.italic", o.font.italic);
-            r.flag("font.underline", o.font.underline);
-            if (auto a = r.take("alignment")) {
-                if (*a == "left")
-                    o.alignment = Align::Left;
-                else if (*a == "right")
-                    o.alignment = Align::Right;
-                else if (*a == "center")
-                    o.alignment = Align::Center;
-                else {
-                    Field* f = r.last_taken("alignment");
-                    throw SyntaxError{f->at.line, f->at.col, "unknown alignment '" + *a + "'"};
-                }
-            }
-            r.str("format", o.format);
-            r.num("tabsequence", o.tab_sequence);
-            r.flag("protect", o.protect);
-            r.flag("visible", o.visible);
-            r.str("text", o.text);
-            r.str("expression", o.expression);
-            r.str("column", o.column);
-            for (const std::string& entry : r.take_all("code")) {
-                size_t tab = entry.find('\t');
-                if (tab == std::string::npos) {
-                    Field* f = r.last_taken("code");
-                    throw SyntaxError{f->at.line, f->at.col,
-                                      "a code needs a value, a tab and a text"};
-                }
-                o.code_table.emplace_back(entry.substr(0, tab), entry.substr(tab + 1));
-            }
-            for (auto& f : r.fields)
-                if (!f.used && f.key.rfind("expr.", 0) == 0 && f.key.size() > 5) {
-                    f.used = true;
-                    o.property_expressions[f.key.substr(5)] = f.value;
-                }
-            if (o.name.empty()) throw SyntaxError{t.line, t.col, "object without a name"};
-            if (object_names.contains(o.name))
-                throw SyntaxError{t.line, t.col, "object '" + o.name + "' defined twice"};
-            if (o.kind == ObjectKind::Column && !column_names.contains(o.column)) {
-                Field* f = field_of(r, "column");
-                Token at = f ? f->at : t;
-                throw SyntaxError{at.line, at.col, "no data column '" + o.column + "'"};
-            }
-            object_names.set(o.name, static_cast<int>(d.objects.size()));
-            d.objects.push_back(std::move(o));
-        } else if (n == "crosstab") {
-            d.crosstab.columns = r.take_all("column");
-            d.crosstab.rows = r.take_all("row");
-            d.crosstab.values = r.take_all("value");
-            d.crosstab.sources = r.take_all("source");
-        } else if (n == "print") {
-            r.num("margin.left", d.print.margin_left);
-            r.num("margin.right", d.print.margin_right);
-            r.num("margin.top", d.print.margin_top);
-            r.num("margin.bottom", d.print.margin_bottom);
-            r.num("paper.size", d.print.paper_size);
-            r.num("orientation", d.print.orientation);
-            r.flag("preview", d.print.preview);
-            r.num("preview.zoom", d.print.preview_zoom);
-            if (d.print.preview_zoom < 1 || d.print.preview_zoom > 1000) {
-                Field* f = r.last_taken("preview.zoom");
-                throw SyntaxError{f->at.line, f->at.col, "preview.zoom must be 1 to 1000"};
-            }
-            r.str("documentname", d.print.document_name);
-        } else {
+        if (n == "report")
+            read_report(r, d);
+        else if (n == "source")
+            read_source(r, d);
+        else if (n == "argument")
+            read_argument(r, d);
+        else if (n == "datacolumn")
+            read_datacolumn(r, t, d, seen);
+        else if (n == "band")
+            read_band(r, t, d);
+        else if (n == "group")
+            read_group(r, d);
+        else if (n == "column" || n == "text" || n == "compute" || n == "line" || n == "rectangle")
+            read_object(r, t, d, seen);
+        else if (n == "crosstab")
+            read_crosstab(r, d);
+        else if (n == "print")
+            read_print(r, d);
+        else
             throw SyntaxError{t.line, t.col, "unknown record '" + n + "'"};
-        }
         r.finish();
     }
     return d;

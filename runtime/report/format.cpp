@@ -29,15 +29,16 @@ bool has_date_tokens(const std::string& f) {
            l.find_first_of("#0") == std::string::npos;
 }
 
-std::string format_date(const DateTime& d, const std::string& f) {
-    // Tokens: runs of one letter. 'm' after an hour, or before seconds, is minutes.
-    struct Run {
-        char c;
-        size_t n;
-        std::string lit;
-    };
-    std::vector<Run> runs;
-    bool ampm = false;
+// A date format as runs of one letter ('p' for AM/PM) and literal texts (c 0).
+struct DateRun {
+    char c;
+    size_t n;
+    std::string lit;
+};
+
+std::vector<DateRun> date_runs(const std::string& f, bool& ampm) {
+    std::vector<DateRun> runs;
+    ampm = false;
     for (size_t i = 0; i < f.size();) {
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(f[i])));
         if (Lower(f.substr(i, 5)) == "am/pm") {
@@ -61,14 +62,37 @@ std::string format_date(const DateTime& d, const std::string& f) {
         runs.push_back({0, 0, f.substr(i, 1)});
         ++i;
     }
+    return runs;
+}
+
+// 'm' after an hour, or before seconds, is minutes; else the month.
+bool is_minutes(const std::vector<DateRun>& runs, size_t k) {
+    bool minutes = false;
+    for (size_t b = k; b-- > 0;) {
+        if (runs[b].c == 0) continue;
+        minutes = runs[b].c == 'h';
+        break;
+    }
+    for (size_t a = k + 1; !minutes && a < runs.size(); ++a) {
+        if (runs[a].c == 0) continue;
+        minutes = runs[a].c == 's';
+        break;
+    }
+    return minutes;
+}
+
+std::string two_digits(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return std::string(b);
+}
+
+std::string format_date(const DateTime& d, const std::string& f) {
+    bool ampm = false;
+    const std::vector<DateRun> runs = date_runs(f, ampm);
     std::string out;
-    auto two = [](int v) {
-        char b[8];
-        std::snprintf(b, sizeof b, "%02d", v);
-        return std::string(b);
-    };
     for (size_t k = 0; k < runs.size(); ++k) {
-        const Run& r = runs[k];
+        const DateRun& r = runs[k];
         switch (r.c) {
             case 0:
                 out += r.lit;
@@ -77,7 +101,7 @@ std::string format_date(const DateTime& d, const std::string& f) {
                 if (r.n == 1)
                     out += std::to_string(d.day);
                 else if (r.n == 2)
-                    out += two(d.day);
+                    out += two_digits(d.day);
                 else if (r.n == 3)
                     out += std::string(kDays[weekday(d.year, d.month, d.day)]).substr(0, 3);
                 else
@@ -85,7 +109,7 @@ std::string format_date(const DateTime& d, const std::string& f) {
                 break;
             case 'y':
                 if (r.n <= 2)
-                    out += two(d.year % 100);
+                    out += two_digits(d.year % 100);
                 else
                     out += std::to_string(d.year);
                 break;
@@ -95,11 +119,11 @@ std::string format_date(const DateTime& d, const std::string& f) {
                     h %= 12;
                     if (h == 0) h = 12;
                 }
-                out += r.n == 1 ? std::to_string(h) : two(h);
+                out += r.n == 1 ? std::to_string(h) : two_digits(h);
                 break;
             }
             case 's':
-                out += r.n == 1 ? std::to_string(d.second) : two(d.second);
+                out += r.n == 1 ? std::to_string(d.second) : two_digits(d.second);
                 break;
             case 'p': {
                 bool upper = std::isupper(static_cast<unsigned char>(r.lit[0]));
@@ -107,23 +131,13 @@ std::string format_date(const DateTime& d, const std::string& f) {
                 break;
             }
             case 'm': {
-                bool minutes = false;
-                for (size_t b = k; b-- > 0;) {
-                    if (runs[b].c == 0) continue;
-                    minutes = runs[b].c == 'h';
-                    break;
-                }
-                for (size_t a = k + 1; !minutes && a < runs.size(); ++a) {
-                    if (runs[a].c == 0) continue;
-                    minutes = runs[a].c == 's';
-                    break;
-                }
+                const bool minutes = is_minutes(runs, k);
                 if (minutes && r.n <= 2)
-                    out += r.n == 1 ? std::to_string(d.minute) : two(d.minute);
+                    out += r.n == 1 ? std::to_string(d.minute) : two_digits(d.minute);
                 else if (r.n == 1)
                     out += std::to_string(d.month);
                 else if (r.n == 2)
-                    out += two(d.month);
+                    out += two_digits(d.month);
                 else if (r.n == 3)
                     out += std::string(kMonths[d.month - 1]).substr(0, 3);
                 else

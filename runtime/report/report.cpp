@@ -767,20 +767,83 @@ int Report::Sort() {
     return 1;
 }
 
+namespace {
+
+// Each key is read once per row into a flat vector (by storage index), so
+// the comparisons touch no segment lookups: texts as views into the
+// store, numbers and dates as numbers, other expressions as values.
+struct SortKey {
+    enum Form { Text, Number, Integer, Any } form = Any;
+    bool asc = true;
+    std::vector<uint8_t> null;
+    std::vector<std::string_view> text;
+    std::vector<double> number;
+    std::vector<int64_t> integer;
+    std::vector<Value> values;
+    ColumnValues computed;  // holds the texts of a computed Text key
+};
+
+// The key of one stored column, read straight from the store.
+void read_column_key(SortKey& k, const ColumnStore& store, const std::vector<uint32_t>& primary,
+                     int col) {
+    using Key = SortKey;
+    const uint32_t nstore = store.row_count();
+    ColumnKind kind = store.kind(col);
+    k.form = kind == ColumnKind::Text   ? Key::Text
+             : kind == ColumnKind::Real ? Key::Number
+                                        : Key::Integer;
+    k.null.assign(nstore, 0);
+    if (k.form == Key::Text)
+        k.text.resize(nstore);
+    else if (k.form == Key::Number)
+        k.number.resize(nstore);
+    else
+        k.integer.resize(nstore);
+    for (uint32_t idx : primary) {
+        if (store.is_null(idx, col)) {
+            k.null[idx] = 1;
+            continue;
+        }
+        if (k.form == Key::Text)
+            k.text[idx] = store.get_text(idx, col);
+        else if (k.form == Key::Number)
+            k.number[idx] = store.get_real(idx, col);
+        else
+            k.integer[idx] = store.get_int(idx, col);
+    }
+}
+
+// The key of an expression computed a column at a time into k.computed;
+// numbers and texts compare as compare_for_sort has them, so they sort in
+// flat keys too.
+void read_computed_key(SortKey& k, const std::vector<uint32_t>& primary, uint32_t nstore) {
+    using Key = SortKey;
+    const ColumnValues& v = k.computed;
+    k.form = v.numbers_only() ? Key::Number : v.texts_only() ? Key::Text : Key::Any;
+    k.null.assign(nstore, 0);
+    if (k.form == Key::Number)
+        k.number.resize(nstore);
+    else if (k.form == Key::Text)
+        k.text.resize(nstore);
+    else
+        k.values.resize(nstore);
+    for (size_t i = 0; i < primary.size(); ++i) {
+        const uint32_t idx = primary[i];
+        if (k.form == Key::Any)
+            k.values[idx] = v.value(i);
+        else if (v.kind_at(i) == ValueKind::Null)
+            k.null[idx] = 1;
+        else if (k.form == Key::Number)
+            k.number[idx] = v.number(i);
+        else
+            k.text[idx] = v.text_at(i);
+    }
+}
+
+}  // namespace
+
 void Report::sort_by_keys() {
-    // Each key is read once per row into a flat vector (by storage index), so
-    // the comparisons touch no segment lookups: texts as views into the
-    // store, numbers and dates as numbers, other expressions as values.
-    struct Key {
-        enum Form { Text, Number, Integer, Any } form = Any;
-        bool asc = true;
-        std::vector<uint8_t> null;
-        std::vector<std::string_view> text;
-        std::vector<double> number;
-        std::vector<int64_t> integer;
-        std::vector<Value> values;
-        ColumnValues computed;  // holds the texts of a computed Text key
-    };
+    using Key = SortKey;
     std::vector<Key> keys;
     const uint32_t nstore = store_.row_count();
     for (const auto& [expr, asc] : sort_keys_) {
@@ -788,52 +851,9 @@ void Report::sort_by_keys() {
         k.asc = asc;
         int col = expr.single_column();
         if (col >= 0) {
-            ColumnKind kind = store_.kind(col);
-            k.form = kind == ColumnKind::Text   ? Key::Text
-                     : kind == ColumnKind::Real ? Key::Number
-                                                : Key::Integer;
-            k.null.assign(nstore, 0);
-            if (k.form == Key::Text)
-                k.text.resize(nstore);
-            else if (k.form == Key::Number)
-                k.number.resize(nstore);
-            else
-                k.integer.resize(nstore);
-            for (uint32_t idx : primary_) {
-                if (store_.is_null(idx, col)) {
-                    k.null[idx] = 1;
-                    continue;
-                }
-                if (k.form == Key::Text)
-                    k.text[idx] = store_.get_text(idx, col);
-                else if (k.form == Key::Number)
-                    k.number[idx] = store_.get_real(idx, col);
-                else
-                    k.integer[idx] = store_.get_int(idx, col);
-            }
+            read_column_key(k, store_, primary_, col);
         } else if (expr.evaluate_rows(store_, primary_, k.computed)) {
-            // Computed a column at a time; numbers and texts compare as
-            // compare_for_sort has them, so they sort in flat keys too.
-            const ColumnValues& v = k.computed;
-            k.form = v.numbers_only() ? Key::Number : v.texts_only() ? Key::Text : Key::Any;
-            k.null.assign(nstore, 0);
-            if (k.form == Key::Number)
-                k.number.resize(nstore);
-            else if (k.form == Key::Text)
-                k.text.resize(nstore);
-            else
-                k.values.resize(nstore);
-            for (size_t i = 0; i < primary_.size(); ++i) {
-                const uint32_t idx = primary_[i];
-                if (k.form == Key::Any)
-                    k.values[idx] = v.value(i);
-                else if (v.kind_at(i) == ValueKind::Null)
-                    k.null[idx] = 1;
-                else if (k.form == Key::Number)
-                    k.number[idx] = v.number(i);
-                else
-                    k.text[idx] = v.text_at(i);
-            }
+            read_computed_key(k, primary_, nstore);
         } else {
             k.values.resize(nstore);
             EvalContext ctx{this, 0, 1, 1};

@@ -190,24 +190,16 @@ bool parse_presentation(const std::string& text, Presentation& out, std::string&
     return true;
 }
 
-bool definition_from_sql(RowSource& source, const std::string& select,
-                         const std::string& presentation, Definition& out, std::string& error) {
-    Presentation p;
-    if (!parse_presentation(presentation, p, error)) return false;
-    std::vector<SourceColumn> cols;
-    if (!source.describe(select, cols, error)) {
-        if (error.empty()) error = "The SELECT cannot be described.";
-        return false;
-    }
-    if (cols.empty()) {
-        error = "The statement returns no columns.";
-        return false;
-    }
-    Definition d;
-    d.style = p.style == Style::Crosstab ? Style::Tabular : p.style;
-    d.units = p.units;
-    if (p.report_color) d.color = *p.report_color;
-    d.source.select = select;
+namespace {
+
+// The generated layout's measures, in pixels: a row, the gap between rows
+// and columns, the margin round the objects.
+constexpr double kRowPx = 18, kGapPx = 4, kMarginPx = 2;
+
+// The data columns of the described columns: each named after its column in
+// lower case, a name that is no plain name as compute_0001, ..., and a name
+// taken already with _1, _2, ... after it.
+void add_data_columns(const std::vector<SourceColumn>& cols, Definition& d) {
     std::set<std::string> used;
     int computed = 0;
     for (const auto& c : cols) {
@@ -227,9 +219,13 @@ bool definition_from_sql(RowSource& source, const std::string& select,
         cd.dbname = Lower(Trim(c.name));
         d.columns.push_back(cd);
     }
+}
 
+// A heading and a column object for each data column: side by side in a
+// header band, or for a free-form report one labelled line per column.
+void place_objects(const Presentation& p, Definition& d) {
     const Units u = d.units;
-    const double char_px = 7, pad_px = 8, gap_px = 4, row_px = 18, margin_px = 2;
+    const double char_px = 7, pad_px = 8, gap_px = kGapPx, row_px = kRowPx, margin_px = kMarginPx;
     Font font;
     font.face = "Arial";
     font.height = 8;
@@ -297,6 +293,13 @@ bool definition_from_sql(RowSource& source, const std::string& select,
     }
     for (auto& h : headers) d.objects.push_back(std::move(h));
     for (auto& c : columns) d.objects.push_back(std::move(c));
+}
+
+// The band heights that go with the objects, and the print margins.
+void set_bands(Definition& d) {
+    const Units u = d.units;
+    const double gap_px = kGapPx, row_px = kRowPx, margin_px = kMarginPx;
+    const bool form = d.style == Style::Freeform;
     if (form) {
         d.header.height = to_units_y(4, u);
         d.detail.height = to_units_y(margin_px * 2 + d.columns.size() * (row_px + gap_px) + 8, u);
@@ -309,6 +312,31 @@ bool definition_from_sql(RowSource& source, const std::string& select,
     // A quarter inch all round: printers cannot print at the paper's edge.
     d.print.margin_left = d.print.margin_right = to_units_x(24, u);
     d.print.margin_top = d.print.margin_bottom = to_units_y(24, u);
+}
+
+}  // namespace
+
+bool definition_from_sql(RowSource& source, const std::string& select,
+                         const std::string& presentation, Definition& out, std::string& error) {
+    Presentation p;
+    if (!parse_presentation(presentation, p, error)) return false;
+    std::vector<SourceColumn> cols;
+    if (!source.describe(select, cols, error)) {
+        if (error.empty()) error = "The SELECT cannot be described.";
+        return false;
+    }
+    if (cols.empty()) {
+        error = "The statement returns no columns.";
+        return false;
+    }
+    Definition d;
+    d.style = p.style == Style::Crosstab ? Style::Tabular : p.style;
+    d.units = p.units;
+    if (p.report_color) d.color = *p.report_color;
+    d.source.select = select;
+    add_data_columns(cols, d);
+    place_objects(p, d);
+    set_bands(d);
     out = std::move(d);
     error.clear();
     return true;

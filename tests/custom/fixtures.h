@@ -23,6 +23,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
+#include "tests/common/window_fixture.h"
 #include "tests/runtime/ui/qt_app.h"
 
 extern "C" void telvane_init_telvane();
@@ -52,20 +53,16 @@ class w_message : public rt::Window {
     rt::StaticText* st_message;
 };
 
-class CustomFixture : public ::testing::Test {
+// The stand-in for the host's please-wait window, registered with the libraries.
+inline void register_wait_window() {
+    rt::register_window<w_message>("w_message");
+}
+
+class CustomFixture : public telvane_test::WindowTest {
   protected:
     void SetUp() override {
-        qt_app();
-        static bool loaded = false;
-        if (!loaded) {
-            telvane_init_telvane();
-            telvane_init_telv_qry();
-            telvane_init_telv_cst();
-            rt::register_window<w_message>("w_message");
-            loaded = true;
-        }
-        rt::testing::reset_runtime();
-        rt::set_screen_size(640, 480);  // no centring: windows keep their place
+        start({telvane_init_telvane, telvane_init_telv_qry, telvane_init_telv_cst,
+               register_wait_window});
         wait_log().clear();
 
         dir = std::filesystem::temp_directory_path() /
@@ -79,11 +76,8 @@ class CustomFixture : public ::testing::Test {
         } else {
             ASSERT_TRUE(rt::db::Transaction::create_database(db));
         }
-        auto t = std::make_shared<rt::db::Transaction>();
-        t->DBParm = "Connectstring='DSN=" + db + "'";
-        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
-        tran = t.get();
-        rt::globals().set_object("tran_orcl", t);
+        connect(db);
+        if (HasFatalFailure()) return;
         if (!use_demo()) {
             sql("CREATE TABLE Kavo2k_CustomQry (QRY_ID NUMBER(6) NOT NULL PRIMARY KEY, "
                 "QRY_DESC VARCHAR2(50), QRY_STATMNT VARCHAR2(254), QRY_COND VARCHAR2(254), "
@@ -107,8 +101,7 @@ class CustomFixture : public ::testing::Test {
         driver = std::make_unique<rt::testing::Driver>();
     }
     void TearDown() override {
-        driver.reset();
-        rt::testing::reset_runtime();
+        WindowTest::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -118,11 +111,6 @@ class CustomFixture : public ::testing::Test {
         ASSERT_TRUE(telvane::data::make_demo_database(path, {}, &error)) << error;
     }
 
-    void sql(const std::string& statement) {
-        tran->ExecuteImmediate(statement);
-        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
-        tran->Commit();
-    }
     // A stored query; an empty part is stored as null.
     void stored(long id, const std::string& desc, const std::string& statement,
                 const std::string& cond = {}, const std::string& group = {}) {
@@ -131,12 +119,6 @@ class CustomFixture : public ::testing::Test {
                                 rt::Value(statement), rt::Value(cond), rt::Value(group)});
         ASSERT_EQ(tran->SQLCode, 0) << tran->SQLErrText;
         tran->Commit();
-    }
-    // The first column of the first row, as text; "<none>" without a row.
-    std::string query(const std::string& select) {
-        rt::Value v;
-        if (tran->SelectInto(select, {}, {&v}) != 0) return "<none>";
-        return v.to_string();
     }
     long count(const std::string& select) {
         rt::Value v;
@@ -168,8 +150,6 @@ class CustomFixture : public ::testing::Test {
     std::string statement() { return rt::globals().text("gdwselstatmt"); }
 
     std::filesystem::path dir;
-    rt::db::Transaction* tran = nullptr;
-    std::unique_ptr<rt::testing::Driver> driver;
 };
 
 }  // namespace cst_test

@@ -40,12 +40,6 @@ class PivotWindow : public telvane_test::WindowTest {
         start_on_copy(pivot_test::temp_dir(), pivot_test::demo_db(),
                       {telvane_init_telvane, telvane_init_telv_pvt, telvane_init_telv_cst});
     }
-    // The first column of the first row, as text.
-    std::string query(const std::string& select) {
-        rt::Value v;
-        if (tran->SelectInto(select, {}, {&v}) != 0) return "<none>";
-        return v.to_string();
-    }
     rt::Window* open() {
         rt::Window* w = driver->open("w_pivot");
         EXPECT_NE(w, nullptr) << driver->last_error();

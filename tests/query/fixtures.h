@@ -20,6 +20,7 @@
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
+#include "tests/common/window_fixture.h"
 #include "tests/runtime/ui/qt_app.h"
 
 extern "C" void telvane_init_telvane();
@@ -29,18 +30,10 @@ namespace qry_test {
 
 using telvane_test::qt_app;
 
-class QueryFixture : public ::testing::Test {
+class QueryFixture : public telvane_test::WindowTest {
   protected:
     void SetUp() override {
-        qt_app();
-        static bool loaded = false;
-        if (!loaded) {
-            telvane_init_telvane();
-            telvane_init_telv_qry();
-            loaded = true;
-        }
-        rt::testing::reset_runtime();
-        rt::set_screen_size(640, 480);  // no centring: windows keep their place
+        start({telvane_init_telvane, telvane_init_telv_qry});
 
         dir = std::filesystem::temp_directory_path() /
               ("telv_qry_" + std::to_string(::getpid()) + "_" +
@@ -49,11 +42,8 @@ class QueryFixture : public ::testing::Test {
         std::filesystem::create_directories(dir);
         const std::string db = (dir / "test.db").string();
         ASSERT_TRUE(rt::db::Transaction::create_database(db));
-        auto t = std::make_shared<rt::db::Transaction>();
-        t->DBParm = "Connectstring='DSN=" + db + "'";
-        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
-        tran = t.get();
-        rt::globals().set_object("tran_orcl", t);
+        connect(db);
+        if (HasFatalFailure()) return;
         sql("CREATE TABLE Kavo2k_Query (Pbc_TNam VARCHAR2(35), Pbc_CNam VARCHAR2(35), "
             "Pbc_Labl VARCHAR2(254), Pbc_Type VARCHAR2(1), PBC_CMNT VARCHAR2(254))");
         sql("CREATE TABLE Kavo2k_CustomQry (QRY_ID NUMBER(6) NOT NULL PRIMARY KEY, "
@@ -62,30 +52,17 @@ class QueryFixture : public ::testing::Test {
         driver = std::make_unique<rt::testing::Driver>();
     }
     void TearDown() override {
-        driver.reset();
-        rt::testing::reset_runtime();
+        WindowTest::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
 
-    // Runs a statement and commits; the test fails when it does not run.
-    void sql(const std::string& statement) {
-        tran->ExecuteImmediate(statement);
-        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
-        tran->Commit();
-    }
     void label(const std::string& table, const std::string& column, const std::string& type,
                const std::string& text, const std::string& comment = {}) {
         tran->ExecuteImmediate("INSERT INTO Kavo2k_Query VALUES (?, ?, ?, ?, ?)",
                                {table, column, text, type, comment});
         ASSERT_EQ(tran->SQLCode, 0) << tran->SQLErrText;
         tran->Commit();
-    }
-    // The first column of the first row, as text; "<none>" without a row.
-    std::string query(const std::string& select) {
-        rt::Value v;
-        if (tran->SelectInto(select, {}, {&v}) != 0) return "<none>";
-        return v.to_string();
     }
 
     // Driver shorthands on the builder.
@@ -127,8 +104,6 @@ class QueryFixture : public ::testing::Test {
     std::string statement() { return rt::globals().text("gdwselstatmt"); }
 
     std::filesystem::path dir;
-    rt::db::Transaction* tran = nullptr;
-    std::unique_ptr<rt::testing::Driver> driver;
 };
 
 }  // namespace qry_test

@@ -20,6 +20,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
+#include "tests/common/window_fixture.h"
 
 extern "C" void telvane_init_telvane();
 extern "C" void telvane_init_telva_win();
@@ -28,18 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "telva_win_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// One demo database for the program; each test works on a copy.
+// One demo database for the program, in a folder of the program's own;
+// each test works on a copy beside it.
 const fs::path& demo_file() {
     static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() / ("telva_win_demo_" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("telva_win_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        fs::path p = dir / "demo.db";
         fs::remove(p);
         std::string error;
         EXPECT_TRUE(telvane::data::make_demo_database(p.string(), {}, &error)) << error;
@@ -48,41 +45,14 @@ const fs::path& demo_file() {
     return path;
 }
 
-class Frequency : public ::testing::Test {
+class Frequency : public telvane_test::WindowTest {
   protected:
     void SetUp() override {
-        qt_app();
-        static bool loaded = false;
-        if (!loaded) {
-            telvane_init_telvane();
-            telvane_init_telva_win();
-            loaded = true;
-        }
-        rt::testing::reset_runtime();
-        rt::set_screen_size(640, 480);
-        db = fs::temp_directory_path() /
-             ("telva_win_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-        fs::copy_file(demo_file(), db, fs::copy_options::overwrite_existing);
-        auto t = std::make_shared<rt::db::Transaction>();
-        t->DBParm = "Connectstring='DSN=" + db.string() + "'";
-        ASSERT_EQ(t->Connect(), 0) << t->SQLErrText;
-        tran = t.get();
-        rt::globals().set_object("tran_orcl", t);
-        driver = std::make_unique<rt::testing::Driver>();
-    }
-    void TearDown() override {
-        driver.reset();
-        rt::testing::reset_runtime();
-        std::error_code ec;
-        fs::remove(db, ec);
+        start_on_copy(demo_file().parent_path(), demo_file().string(),
+                      {telvane_init_telvane, telvane_init_telva_win});
+        db = db_file;
     }
 
-    void sql(const std::string& statement) {
-        tran->ExecuteImmediate(statement);
-        ASSERT_EQ(tran->SQLCode, 0) << statement << ": " << tran->SQLErrText;
-        tran->Commit();
-    }
     long long number(const std::string& select) {
         long long n = -1;
         tran->SelectInto(select, {}, {&n});
@@ -131,9 +101,7 @@ class Frequency : public ::testing::Test {
         });
     }
 
-    fs::path db;
-    rt::db::Transaction* tran = nullptr;
-    std::unique_ptr<rt::testing::Driver> driver;
+    fs::path db;  // the test's copy of the demo database
 };
 
 TEST_F(Frequency, OneWayCountsEqualSeparateCountsForAllYearsAndForOne) {
