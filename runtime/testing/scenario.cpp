@@ -142,6 +142,10 @@ struct ScenarioRunner::Impl : ScenarioContext {
             out << line << "\n";
             if (line.rfind("print ", 0) == 0) printed.push_back(line.substr(6));
         };
+        driver_.set_frame_finder([]() -> rt::Window* {
+            auto& h = scenario_hooks();
+            return h.frame_finder ? h.frame_finder() : nullptr;
+        });
         driver_.set_modal_handler([this](rt::Window& w) {
             // The opener waits; the next steps act on the modal window.
             while (!stopped && pos < steps.size() && rt::IsValid(&w)) exec(steps[pos++]);

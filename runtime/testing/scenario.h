@@ -34,6 +34,9 @@ std::vector<Step> parse_scenario(const std::string& text, std::vector<std::strin
 struct ScenarioHooks {
     // "frame": starts the application as the host does; returns the frame.
     std::function<rt::Window*()> frame_starter;
+    // The host's frame window open now, or null: the target "frame" when the
+    // frame opened otherwise (the user connected through the start window).
+    std::function<rt::Window*()> frame_finder;
     // "db demo": fills a new demo database at path; false on failure.
     std::function<bool(const std::string& path)> demo_db_maker;
     // When set, "db empty" and "db demo" make a fresh database on a database

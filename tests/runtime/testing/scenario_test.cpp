@@ -521,6 +521,26 @@ TEST_F(ScenarioRun, UserStepsOnEachKindOfControl) {
     EXPECT_EQ(rt::print_file(), "");
 }
 
+// A frame that opened other than through the "frame" step (the start
+// window's connect opens it) is still the target "frame".
+TEST_F(ScenarioRun, FrameTargetReachesAFrameOpenedByAnotherWindow) {
+    auto& hooks = rt::testing::scenario_hooks();
+    const auto saved = hooks.frame_finder;
+    hooks.frame_finder = [] { return rt::instance("w_form"); };
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "expect frame closed\n"
+        "open w_form\n"
+        "expect frame open\n"
+        "expect frame title \"Form\"\n"
+        "close w_form\n"
+        "expect frame closed\n",
+        &r);
+    hooks.frame_finder = saved;
+    EXPECT_EQ(r.failed, 0) << out;
+    EXPECT_EQ(r.passed, 4) << out;
+}
+
 TEST_F(ScenarioRun, InstancesAreReachedInOrderOfOpening) {
     rt::testing::ScenarioResult r;
     std::string out =
