@@ -1,10 +1,10 @@
 # telvane_test(NAME src... LIBS lib...)
 # One GoogleTest executable; every TEST in it becomes a CTest test that runs
-# on Qt's offscreen platform.
+# on Qt's offscreen platform, with its files in a folder of its run's own.
 function(telvane_test name)
   cmake_parse_arguments(T "SERVER" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} telvane_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${TELVANE_SOURCE_ROOT})
   # Where a test finds the source tree and the built programs and libraries.
   # Compiled in rather than passed through the environment, because test

@@ -51,8 +51,10 @@ struct DemoOptions {
 bool generate_demo(rt::db::Transaction& tran, const DemoOptions& options, std::string* error);
 
 // Creates a new database file at `path` (refused when the file exists) with
-// the schema, the system rows and the demo data. On failure the half-made
-// file is removed. A `path` that names a database server (postgresql://...,
+// the schema, the system rows and the demo data. The file is built under a
+// name of its own beside `path` (PATH.incomplete-XXXXXX) and renamed to `path`
+// only when complete; on failure it is removed, and an interrupted run leaves
+// nothing at `path`. A `path` that names a database server (postgresql://...,
 // host=... dbname=...) fills that server's database, which must be empty:
 // the server's dialect script first, then the same rows for the same seed.
 bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error);

@@ -10,10 +10,17 @@
 // Every school draws from its own random stream (seed and school number), so
 // a school's rows do not depend on how many schools come before it.
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -940,13 +947,29 @@ bool make_demo_database(const std::string& path, const DemoOptions& options, std
         tran.Disconnect();
         return ok;
     }
-    if (!rt::db::Transaction::create_database(path, error)) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        if (error) *error = "The database file exists already: " + path;
+        return false;
+    }
+    // Built under a name of its own beside `path` and renamed to it only when
+    // complete: an interrupted run leaves no file at `path` that looks like a
+    // database but holds no data.
+    std::string building = path + ".incomplete-XXXXXX";
+    const int fd = ::mkstemp(building.data());
+    if (fd < 0) {
+        if (error) *error = "Cannot create a file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    std::filesystem::remove(building, ec);
+    if (!rt::db::Transaction::create_database(building, error)) return false;
     bool ok = false;
     {
         rt::db::Transaction tran;
-        tran.DBParm = "Connectstring='DSN=" + path + "'";
+        tran.DBParm = "Connectstring='DSN=" + building + "'";
         if (tran.Connect() != 0) {
-            if (error) *error = "cannot open " + path + ": " + tran.SQLErrText;
+            if (error) *error = "cannot open " + building + ": " + tran.SQLErrText;
         } else {
             // Indexes come last: loading into unindexed tables is much faster.
             SuspendedTriggers triggers;
@@ -957,10 +980,18 @@ bool make_demo_database(const std::string& path, const DemoOptions& options, std
             tran.Disconnect();
         }
     }
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+    if (ok && ::renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system without the no-replace rename takes a plain one.
+        const int why = errno;
+        if ((why != EINVAL && why != ENOSYS) || std::rename(building.c_str(), path.c_str()) != 0) {
+            if (error)
+                *error = "Cannot rename " + building + " to " + path + ": " +
+                         std::strerror(why == EINVAL || why == ENOSYS ? errno : why);
+            ok = false;
+        }
     }
+    if (!ok)
+        for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(building + end, ec);
     return ok;
 }
 

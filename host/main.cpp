@@ -12,9 +12,7 @@
 #include "runtime/ui/registry.h"
 
 int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName("telvane");
-
+    // The arguments first: help and a wrong argument need no display.
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args)
         if (a == "--help" || a == "-h") {
@@ -26,6 +24,9 @@ int main(int argc, char** argv) {
         std::cerr << "telvane: " << error << "\n" << telvane::host::usage_text();
         return 2;
     }
+
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("telvane");
 
     const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
     for (const std::string& e : loaded.errors) std::cerr << "telvane: cannot load " << e << "\n";

@@ -94,6 +94,7 @@ void install_scenario_hooks() {
     register_host_windows();
     auto& hooks = rt::testing::scenario_hooks();
     hooks.frame_starter = start_frame;
+    hooks.frame_finder = [] { return rt::instance("w_frame"); };
     hooks.db_connector = [](const std::string& path, std::string& error) {
         state().db_path = path;
         if (on_server())

@@ -12,11 +12,37 @@
 
 namespace telvane::host {
 
-const char* usage_text() {
+std::string usage_text() {
+    std::string names;
+    size_t column = 0;
+    for (const Launchable& w : launchable_windows()) {
+        const std::string name = std::string(w.cls) + ",";
+        if (column + name.size() + 1 > 60) {
+            names += "\n                           ";
+            column = 0;
+        } else if (column > 0) {
+            names += " ";
+            ++column;
+        }
+        names += name;
+        column += name.size();
+    }
+    if (!names.empty()) names.pop_back();
     return "Usage: telvane [--db PATH] [--open NAME [PARAMETER]]\n"
-           "  --db PATH                connect to the database file PATH without the start window\n"
+           "  --db PATH                connect to the database PATH (a file, or a server's\n"
+           "                           connection text) without the start window\n"
            "  --open NAME [PARAMETER]  open the window NAME after the frame, with PARAMETER as\n"
-           "                           its open parameter when given\n";
+           "                           its open parameter when given; the analysis windows the\n"
+           "                           frame lists:\n                           " + names + "\n"
+           "  --help, -h               print this and exit\n"
+           "Environment:\n"
+           "  DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM  where the windows show (Qt's own;\n"
+           "                           QT_QPA_PLATFORM=offscreen runs without a display)\n"
+           "  PGUSER, PGPASSWORD, PGPASSFILE (~/.pgpass), PGHOST and the other libpq variables\n"
+           "                           the login on a database server given with --db\n"
+           "  TELVANE_DB               read by ./telvane.sh, not by the program: the database\n"
+           "                           it passes as --db (default\n"
+           "                           ~/.local/share/telvane/demo.db, made on first start)\n";
 }
 
 bool parse_options(const std::vector<std::string>& args, Options& out, std::string& error) {

@@ -20,7 +20,8 @@ struct Options {
 // Parses the program's arguments (argv[0] excluded); false with a readable
 // error for an unknown option or a missing value.
 bool parse_options(const std::vector<std::string>& args, Options& out, std::string& error);
-const char* usage_text();
+// What --help prints: the options and the environment read.
+std::string usage_text();
 
 // The options the running host was started with.
 Options& options();

@@ -7,25 +7,38 @@
 # "telvane_test" with a password made for this run, kept in STATE_DIR/password
 # (mode 600) for the tests. When the server programs are missing, STATE_DIR/skip
 # says why and the server tests skip; the start itself never fails the run.
+# The server's files go in a folder of the run's own under TMPDIR (/tmp when
+# the server's user cannot reach TMPDIR), removed by stop.
 set -uo pipefail
-cmd=${1:?start or stop}
-state=$(realpath -m "${2:?state folder}")
+usage() {
+  echo "usage: $0 start STATE_DIR | stop STATE_DIR" >&2
+  exit 2
+}
+[ $# -eq 2 ] && [ -n "$2" ] || usage
+case "$1" in start | stop) cmd=$1 ;; *) usage ;; esac
+state=$(realpath -m "$2")
+[ "$state" != / ] || usage
 
 stop() {
-  [ -f "$state/folder" ] || return 0
-  local folder bin
-  folder=$(cat "$state/folder")
-  bin=$(cat "$state/bin" 2>/dev/null || true)
-  if [ -n "$bin" ] && [ -d "$folder/data" ]; then
-    cd "$folder" || return 0
-    if [ "$(id -u)" -eq 0 ]; then
-      runuser -u "$(stat -c %U "$folder")" -- "$bin/pg_ctl" -D "$folder/data" -m immediate -s stop
-    else
-      "$bin/pg_ctl" -D "$folder/data" -m immediate -s stop
+  if [ -f "$state/folder" ]; then
+    local folder bin
+    folder=$(cat "$state/folder")
+    bin=$(cat "$state/bin" 2>/dev/null || true)
+    if [ -n "$bin" ] && [ -d "$folder/data" ]; then
+      (
+        cd "$folder" || exit 0
+        if [ "$(id -u)" -eq 0 ]; then
+          runuser -u "$(stat -c %U "$folder")" -- "$bin/pg_ctl" -D "$folder/data" -m immediate -s stop
+        else
+          "$bin/pg_ctl" -D "$folder/data" -m immediate -s stop
+        fi
+      )
     fi
+    case "$(basename "$folder")" in telvane-pg.??????) rm -rf "$folder" ;; esac
   fi
-  case "$folder" in /tmp/telvane-pg.*) rm -rf "$folder" ;; esac
-  rm -rf "$state"
+  # Only what start wrote: the state folder may be one of the user's own.
+  rm -f "$state"/{folder,bin,server,password,skip}
+  rmdir "$state" 2>/dev/null || true
 }
 
 skip() {
@@ -50,17 +63,21 @@ done
 [ -n "$bin" ] || skip "the PostgreSQL server programs (initdb, pg_ctl: Debian package postgresql) are not installed"
 
 run=()
-folder=$(mktemp -d /tmp/telvane-pg.XXXXXX)
-echo "$folder" > "$state/folder"
-echo "$bin" > "$state/bin"
+base=${TMPDIR:-/tmp}
+# The socket's path must stay within the system's limit (107 bytes).
+[ ${#base} -le 64 ] || base=/tmp
 if [ "$(id -u)" -eq 0 ]; then
   user=""
   for u in postgres nobody; do id "$u" >/dev/null 2>&1 && { user=$u; break; }; done
   [ -n "$user" ] || skip "running as root and no unprivileged user (postgres, nobody) to run the server"
   command -v runuser >/dev/null || skip "running as root and runuser is missing"
-  chown "$user" "$folder"
   run=(runuser -u "$user" --)
+  (cd / && "${run[@]}" test -x "$base" -a -w "$base") 2>/dev/null || base=/tmp
 fi
+folder=$(mktemp -d -p "$base" telvane-pg.XXXXXX) || skip "no folder for the server under $base"
+echo "$folder" > "$state/folder"
+echo "$bin" > "$state/bin"
+[ ${#run[@]} -gt 0 ] && chown "$user" "$folder"
 chmod 700 "$folder"
 # The server's user may not be able to read the caller's folder (/root).
 cd "$folder"

@@ -78,6 +78,8 @@ rt::Window* Driver::window(std::string_view target) {
     std::string t(target);
     if (rt::same_name(t, "frame")) {
         if (frame_ && rt::IsValid(frame_)) return frame_;
+        if (rt::Window* w = frame_finder_ ? frame_finder_() : nullptr; w && rt::IsValid(w))
+            return frame_ = w;
         fail("the frame window is not open");
         return nullptr;
     }

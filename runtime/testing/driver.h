@@ -81,8 +81,11 @@ class Driver {
 
     void run_posted();
 
-    // The host's frame window, reached as the target "frame".
+    // The host's frame window, reached as the target "frame". The finder
+    // names the frame the host has open now, for a frame that opened other
+    // than through the "frame" step (the start window's connect).
     void set_frame(rt::Window* w) { frame_ = w; }
+    void set_frame_finder(std::function<rt::Window*()> fn) { frame_finder_ = std::move(fn); }
 
     // Every message box shown, oldest first.
     const std::vector<BoxRecord>& boxes() const { return dialogs_.boxes(); }
@@ -112,6 +115,7 @@ class Driver {
     std::vector<rt::ErrorObject> errors_;
     std::string error_;
     rt::Window* frame_ = nullptr;
+    std::function<rt::Window*()> frame_finder_;
     int opens_ = 0;  // windows opened so far
 };
 

@@ -14,6 +14,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
+#include "runtime/testing/run_folder.h"
 #include "runtime/testing/step_table.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
@@ -141,6 +142,10 @@ struct ScenarioRunner::Impl : ScenarioContext {
             out << line << "\n";
             if (line.rfind("print ", 0) == 0) printed.push_back(line.substr(6));
         };
+        driver_.set_frame_finder([]() -> rt::Window* {
+            auto& h = scenario_hooks();
+            return h.frame_finder ? h.frame_finder() : nullptr;
+        });
         driver_.set_modal_handler([this](rt::Window& w) {
             // The opener waits; the next steps act on the modal window.
             while (!stopped && pos < steps.size() && rt::IsValid(&w)) exec(steps[pos++]);
@@ -164,8 +169,22 @@ struct ScenarioRunner::Impl : ScenarioContext {
     bool stopped = false;
     size_t box_cursor = 0;
     std::vector<std::string> printed;
-    fs::path db_dir;
+    // The run's own folder: its databases, and what its files name as
+    // $RUN_DIR. Given by the program, or else made on first use and removed
+    // at the end when every file held.
+    std::string run_dir;
+    std::unique_ptr<RunFolder> own_folder;
+    bool any_failed = false;
     int db_count = 0;
+
+    const std::string& folder() {
+        if (run_dir.empty()) {
+            own_folder = std::make_unique<RunFolder>("telvane-scenario");
+            run_dir = own_folder->made() ? own_folder->path()
+                                         : fs::temp_directory_path().string();
+        }
+        return run_dir;
+    }
 
     // ---- ScenarioContext
     Driver& driver() override { return driver_; }
@@ -193,13 +212,18 @@ struct ScenarioRunner::Impl : ScenarioContext {
         return first;
     }
     std::vector<std::string> take_printed() override { return std::exchange(printed, {}); }
-    std::string new_database_path() override {
-        if (db_dir.empty()) {
-            db_dir = fs::temp_directory_path() /
-                     ("telvane-scenario-" + std::to_string(QCoreApplication::applicationPid()));
-            fs::create_directories(db_dir);
+    std::string path(const std::string& word) override {
+        static const std::string name = "$RUN_DIR";
+        std::string p = word;
+        for (size_t at = p.find(name); at != std::string::npos; at = p.find(name, at)) {
+            const std::string& dir = folder();
+            p.replace(at, name.size(), dir);
+            at += dir.size();
         }
-        fs::path p = db_dir / ("db" + std::to_string(++db_count) + ".sqlite");
+        return p;
+    }
+    std::string new_database_path() override {
+        fs::path p = fs::path(folder()) / ("db" + std::to_string(++db_count) + ".sqlite");
         std::error_code ec;
         fs::remove(p, ec);
         return p.string();
@@ -235,6 +259,7 @@ struct ScenarioRunner::Impl : ScenarioContext {
         pos = 0;
         while (!stopped && pos < steps.size()) exec(steps[pos++]);
         out << result.passed << " passed, " << result.failed << " failed\n";
+        if (result.failed > 0) any_failed = true;
         rt::close_all_windows();
         rt::clear_posted_events();
         return result;
@@ -247,11 +272,17 @@ struct ScenarioRunner::Impl : ScenarioContext {
     }
 };
 
-ScenarioRunner::ScenarioRunner(std::ostream& out) : impl_(new Impl(out)) {}
+ScenarioRunner::ScenarioRunner(std::ostream& out, const std::string& run_dir)
+    : impl_(new Impl(out)) {
+    impl_->run_dir = run_dir;
+}
 ScenarioRunner::~ScenarioRunner() {
-    std::error_code ec;
-    if (!impl_->db_dir.empty()) fs::remove_all(impl_->db_dir, ec);
+    if (impl_->own_folder) impl_->own_folder->finish(!impl_->any_failed);
     delete impl_;
+}
+
+std::string ScenarioRunner::run_folder() {
+    return impl_->folder();
 }
 
 ScenarioResult ScenarioRunner::run_text(const std::string& text) {
@@ -270,7 +301,7 @@ ScenarioResult ScenarioRunner::run_file(const std::string& path) {
     return impl_->run(text);
 }
 
-int run_scenarios(int argc, char** argv) {
+int run_scenarios(int argc, char** argv, const std::string& run_dir) {
     std::unique_ptr<QApplication> app;
     if (!QCoreApplication::instance()) {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -285,7 +316,7 @@ int run_scenarios(int argc, char** argv) {
     }
     bool all_held = true;
     {
-        ScenarioRunner runner(std::cout);
+        ScenarioRunner runner(std::cout, run_dir);
         for (int i = 1; i < argc; ++i) {
             std::cout << "file " << argv[i] << "\n";
             ScenarioResult r = runner.run_file(argv[i]);

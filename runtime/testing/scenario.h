@@ -34,6 +34,9 @@ std::vector<Step> parse_scenario(const std::string& text, std::vector<std::strin
 struct ScenarioHooks {
     // "frame": starts the application as the host does; returns the frame.
     std::function<rt::Window*()> frame_starter;
+    // The host's frame window open now, or null: the target "frame" when the
+    // frame opened otherwise (the user connected through the start window).
+    std::function<rt::Window*()> frame_finder;
     // "db demo": fills a new demo database at path; false on failure.
     std::function<bool(const std::string& path)> demo_db_maker;
     // When set, "db empty" and "db demo" make a fresh database on a database
@@ -68,12 +71,18 @@ struct ScenarioResult {
 
 class ScenarioRunner {
   public:
-    explicit ScenarioRunner(std::ostream& out);
+    // run_dir: the run's own folder, when the program made one (it stays);
+    // else the runner makes one of its own.
+    explicit ScenarioRunner(std::ostream& out, const std::string& run_dir = {});
     ~ScenarioRunner();
     // Runs one file and prints its transcript with the closing line
     // "N passed, M failed". A file that cannot be read counts one failure.
     ScenarioResult run_file(const std::string& path);
     ScenarioResult run_text(const std::string& text);
+    // The folder of this run's own: its databases and the files its
+    // scenarios name as $RUN_DIR/NAME. One the runner made itself goes at the
+    // end when every file held, and stays, its name printed, otherwise.
+    std::string run_folder();
 
   private:
     struct Impl;
@@ -82,7 +91,8 @@ class ScenarioRunner {
 
 // The body of the scenario program: runs each file named on the command
 // line (creating a QApplication on the offscreen platform when none exists)
-// and returns 0 only when every expectation of every file held.
-int run_scenarios(int argc, char** argv);
+// and returns 0 only when every expectation of every file held. run_dir as
+// for ScenarioRunner.
+int run_scenarios(int argc, char** argv, const std::string& run_dir = {});
 
 }  // namespace rt::testing

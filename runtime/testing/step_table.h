@@ -71,6 +71,8 @@ class ScenarioContext {
     virtual const BoxRecord* expect_no_box() = 0;
     // The files printed since the last call.
     virtual std::vector<std::string> take_printed() = 0;
+    // A path word of a step: $RUN_DIR in it stands for the run's own folder.
+    virtual std::string path(const std::string& word) { return word; }
     // A new database file of the file's own (not yet made).
     virtual std::string new_database_path() = 0;
     // Connects tran_orcl to it as the host does; stops the file on failure.

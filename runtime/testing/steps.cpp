@@ -268,9 +268,9 @@ void user_steps() {
     add_builtin_step("answer-file cancel",
                      [](Ctx& x, const Step&, const Caps&) { x.driver().cancel_file(); });
     add_builtin_step("answer-file \"PATH\"",
-                     [](Ctx& x, const Step&, const Caps& c) { x.driver().answer_file(c[0]); });
+                     [](Ctx& x, const Step&, const Caps& c) { x.driver().answer_file(x.path(c[0])); });
     add_builtin_step("printer \"PATH\"",
-                     [](Ctx&, const Step&, const Caps& c) { rt::set_print_file(c[0]); });
+                     [](Ctx& x, const Step&, const Caps& c) { rt::set_print_file(x.path(c[0])); });
 }
 
 void general_expectations() {
@@ -338,7 +338,7 @@ void general_expectations() {
     });
     add_builtin_step("expect file \"PATH\" contains \"TEXT\"", [](Ctx& x, const Step& s,
                                                                   const Caps& c) {
-        std::ifstream in(c[0], std::ios::binary);
+        std::ifstream in(x.path(c[0]), std::ios::binary);
         if (!in) return x.fail(s, "file " + quote(c[0]), "no such file");
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         x.check(s, data.find(c[1]) != std::string::npos,
@@ -346,7 +346,7 @@ void general_expectations() {
     });
     add_builtin_step("expect file \"PATH\" absent", [](Ctx& x, const Step& s, const Caps& c) {
         std::error_code ec;
-        bool there = std::filesystem::exists(std::filesystem::symlink_status(c[0], ec));
+        bool there = std::filesystem::exists(std::filesystem::symlink_status(x.path(c[0]), ec));
         x.check(s, !there, "no file " + quote(c[0]), "a file");
     });
 }

@@ -5,6 +5,9 @@
 #include "data/demo.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -335,6 +338,49 @@ TEST(DemoDatabase, RefusesAnExistingFileAndBadSizes) {
     EXPECT_FALSE(telvane::data::make_demo_database(q, none, &error));
     EXPECT_NE(error.find("schools"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(q));  // no half-made file stays behind
+}
+
+// A generation killed half-way leaves nothing at PATH that could pass for a
+// database: the file is built under a name of its own and renamed when done.
+TEST(DemoDatabase, AnInterruptedGenerationLeavesNoFileAtItsPath) {
+    namespace fs = std::filesystem;
+    const fs::path dir = temp_dir() / "interrupted";
+    fs::create_directories(dir);
+    const std::string p = (dir / "demo.db").string();
+    const std::string tool = std::string(TELVANE_BIN_DIR) + "/telvane-demo-db";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(tool.c_str(), tool.c_str(), p.c_str(), "--schools", "1000000", (char*)nullptr);
+        ::_exit(127);
+    }
+    // Wait until the rows are going in (the file under construction grows).
+    bool loading = false;
+    for (int i = 0; i < 600 && !loading; ++i) {
+        ::usleep(50 * 1000);
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("demo.db.incomplete-", 0) == 0 &&
+                e.is_regular_file() && e.file_size() > 0)
+                loading = true;
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(loading) << "no file under construction was seen";
+    EXPECT_FALSE(fs::exists(p));
+    fs::remove_all(dir);
+    // Complete, it is at PATH and nothing else is left beside it.
+    const fs::path small = temp_dir() / "complete";
+    fs::create_directories(small);
+    DemoOptions opt;
+    opt.schools = 3;
+    std::string error;
+    ASSERT_TRUE(telvane::data::make_demo_database((small / "demo.db").string(), opt, &error))
+        << error;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(small)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"demo.db"});
+    fs::remove_all(small);
 }
 
 // The file is loaded without the rounding triggers; the system's own writes

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "runtime/db/dialect.h"
@@ -22,7 +23,9 @@ struct Fixture {
     sqlite3* watcher = nullptr;  // a second connection, to see every commit
 
     Fixture() {
-        path = "/tmp/telvane_fuzz_dialect_" + std::to_string(::getpid()) + ".db";
+        path = (std::filesystem::temp_directory_path() /
+                ("telvane_fuzz_dialect_" + std::to_string(::getpid()) + ".db"))
+                   .string();
         ::unlink(path.c_str());
         std::string err;
         FUZZ_CHECK(rt::db::Transaction::create_database(path, &err), err);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace {
 
 std::string scratch(const char* name) {
     static const std::string dir = [] {
-        std::string d = "/tmp/telvane_fuzz_" + std::to_string(::getpid());
+        std::string d = (std::filesystem::temp_directory_path() /
+                          ("telvane_fuzz_" + std::to_string(::getpid())))
+                             .string();
         ::mkdir(d.c_str(), 0700);
         return d;
     }();

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "runtime/testing/run_folder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no inputs\n");
         return 1;
     }
+    rt::testing::RunFolder folder("telvane-fuzz");
+    if (!folder.made()) return 1;
+    folder.enter();
     for (const auto& f : files) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream ss;
@@ -34,6 +39,7 @@ int main(int argc, char** argv) {
         const std::string data = ss.str();
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size());
     }
+    folder.finish(true);
     std::printf("%zu inputs replayed\n", files.size());
     return 0;
 }

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "runtime/base/text.h"
 #include "tests/runtime/db/db_fixture.h"
@@ -115,7 +118,29 @@ std::string as_unprivileged_user(const std::function<std::string()>& body) {
     return out;
 }
 
+// Lets the unprivileged user pass through the folders above `dir` (the
+// run's own folder is private), as long as it lives.
+class TraversableTo {
+  public:
+    explicit TraversableTo(const std::filesystem::path& dir) {
+        if (::geteuid() != 0) return;
+        for (auto p = dir.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+            struct stat st {};
+            if (::stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH) &&
+                ::chmod(p.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0)
+                changed_.emplace_back(p, st.st_mode & 07777);
+        }
+    }
+    ~TraversableTo() {
+        for (const auto& [p, mode] : changed_) ::chmod(p.c_str(), mode);
+    }
+
+  private:
+    std::vector<std::pair<std::filesystem::path, mode_t>> changed_;
+};
+
 TEST_F(TransactionTest, ReadOnlyFileReadsButRefusesWrites) {
+    const TraversableTo reachable(dir_);
     exec("CREATE TABLE t (a NUMBER)");
     exec("INSERT INTO t VALUES (1)");
     ASSERT_EQ(tran.Disconnect(), 0);

@@ -438,6 +438,34 @@ TEST_F(ScenarioRun, ProgramExitStatusAndFileExpectation) {
     fs::remove_all(dir);
 }
 
+// $RUN_DIR in a path word is the run's own folder: files named there meet
+// no other run's, and go with the folder when the run held.
+TEST_F(ScenarioRun, RunFolderStandsForRunDirInPathsAndGoesAfterAPass) {
+    namespace fs = std::filesystem;
+    std::string kept;
+    for (bool holds : {true, false}) {
+        std::ostringstream out;
+        std::string dir;
+        {
+            rt::testing::ScenarioRunner runner(out);
+            dir = runner.run_folder();
+            ASSERT_TRUE(fs::is_directory(dir));
+            EXPECT_EQ(fs::path(dir).parent_path(), fs::temp_directory_path());
+            std::ofstream(dir + "/made.txt") << "made here";
+            auto r = runner.run_text(
+                "expect file \"$RUN_DIR/made.txt\" contains \"made here\"\n"
+                "expect file \"$RUN_DIR/none.pdf\" absent\n"
+                "printer \"$RUN_DIR/out.pdf\"\n" +
+                std::string(holds ? "" : "expect w_form open\n"));
+            EXPECT_EQ(r.passed, 2) << out.str();
+            EXPECT_EQ(rt::print_file(), dir + "/out.pdf");
+        }
+        EXPECT_EQ(fs::exists(dir), !holds) << dir;
+        if (!holds) kept = dir;
+    }
+    fs::remove_all(kept);
+}
+
 TEST_F(ScenarioRun, UserStepsOnEachKindOfControl) {
     rt::testing::ScenarioResult r;
     std::string out =
@@ -491,6 +519,26 @@ TEST_F(ScenarioRun, UserStepsOnEachKindOfControl) {
     EXPECT_EQ(rt::print_file(), "/tmp/scenario-print.pdf");
     run("");  // each file starts printing to the printer again
     EXPECT_EQ(rt::print_file(), "");
+}
+
+// A frame that opened other than through the "frame" step (the start
+// window's connect opens it) is still the target "frame".
+TEST_F(ScenarioRun, FrameTargetReachesAFrameOpenedByAnotherWindow) {
+    auto& hooks = rt::testing::scenario_hooks();
+    const auto saved = hooks.frame_finder;
+    hooks.frame_finder = [] { return rt::instance("w_form"); };
+    rt::testing::ScenarioResult r;
+    std::string out = run(
+        "expect frame closed\n"
+        "open w_form\n"
+        "expect frame open\n"
+        "expect frame title \"Form\"\n"
+        "close w_form\n"
+        "expect frame closed\n",
+        &r);
+    hooks.frame_finder = saved;
+    EXPECT_EQ(r.failed, 0) << out;
+    EXPECT_EQ(r.passed, 4) << out;
 }
 
 TEST_F(ScenarioRun, InstancesAreReachedInOrderOfOpening) {
