@@ -42,4 +42,10 @@ inline constexpr const char* kStacked =
     "ORA-00911: invalid character: a ';' ends the statement and more text follows it; "
     "run one statement at a time";
 
+// How every operation that meets a lost server connection begins its text,
+// whatever it was doing: what was pending went with the connection.
+inline constexpr const char* kConnectionLost =
+    "The connection to the database server is lost (what was not committed is gone); "
+    "connect again: ";
+
 }  // namespace rt::db::detail
