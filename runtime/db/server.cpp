@@ -395,15 +395,21 @@ void name_from_subqueries(std::vector<dialect::Token>& t) {
     auto is_open = [&](size_t i) {
         return i < t.size() && t[i].kind == TokenKind::Operator && t[i].text == "(";
     };
-    // Per parenthesis level: whether it is inside a FROM list.
-    std::vector<bool> in_from(1, false);
+    auto starts_query = [&](size_t open) {
+        size_t first = sig(open + 1);
+        while (is_open(first)) first = sig(first + 1);
+        return first < t.size() && (is_word(t[first], "SELECT") || is_word(t[first], "WITH"));
+    };
+    // Per parenthesis level: whether it is inside a FROM list, and whether it
+    // holds a query (not a call such as EXTRACT(YEAR FROM d)).
+    std::vector<bool> in_from(1, false), query(1, true);
     std::vector<bool> names_subquery;  // per open parenthesis
     int serial = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         const dialect::Token& k = t[i];
         if (k.kind == TokenKind::Word) {
             if (is_word(k, "FROM") || is_word(k, "JOIN"))
-                in_from.back() = true;
+                in_from.back() = query.back();
             else if (is_word(k, "SELECT") || (ends_from_item(k) && !is_word(k, "JOIN") &&
                                               !is_word(k, "ON") && !is_word(k, "USING")))
                 in_from.back() = false;
@@ -415,18 +421,15 @@ void name_from_subqueries(std::vector<dialect::Token>& t) {
             bool item = in_from.back() && before &&
                         (is_word(*before, "FROM") || is_word(*before, "JOIN") ||
                          (before->kind == TokenKind::Operator && before->text == ","));
-            if (item) {
-                size_t first = sig(i + 1);
-                while (is_open(first)) first = sig(first + 1);
-                item =
-                    first < t.size() && (is_word(t[first], "SELECT") || is_word(t[first], "WITH"));
-            }
-            names_subquery.push_back(item);
+            const bool inner = starts_query(i);
+            names_subquery.push_back(item && inner);
             in_from.push_back(false);
+            query.push_back(inner);
         } else if (k.text == ")" && !names_subquery.empty()) {
             bool item = names_subquery.back();
             names_subquery.pop_back();
             in_from.pop_back();
+            query.pop_back();
             if (!item) continue;
             size_t after = sig(i + 1);
             bool named = after < t.size() &&
