@@ -21,8 +21,9 @@
 //
 // The figure is (b) on the server against (b) on the file; beside it psql's
 // \copy of the same SELECT to /dev/null, what the server itself takes, as
-// the server plans it and without parallel workers (the server never gives a
-// cursor any, so that one is the window's equal peer). Times are the best of
+// the server plans it and as it plans a cursor's on the program's connection
+// (no parallel workers, which the server never gives a cursor, and no hashed
+// grouping): that one is the window's equal peer. Times are the best of
 // three rounds, the two databases taking turns.
 
 #include <QApplication>
@@ -122,6 +123,10 @@ void prepare_server(const std::string& server, long schools, bool rebuild) {
     // Apart, since VACUUM runs outside a transaction only.
     must(tr.run_server_script("VACUUM (ANALYZE) kavo2k_school, kavo2k_master") == 0,
          "vacuum: " + tr.SQLErrText);
+    // The load's pages written out now rather than by a checkpoint in the
+    // middle of the timings; a login without the right to ask for one goes on.
+    if (tr.run_server_script("CHECKPOINT") != 0)
+        std::fprintf(stderr, "no CHECKPOINT (%s): timings may meet one\n", tr.SQLErrText.c_str());
     tr.Disconnect();
 }
 
@@ -258,11 +263,12 @@ int main(int argc, char** argv) {
                     t.window = std::min(t.window, w);
                 }
                 // The server's own floor: the same SELECT written out by psql,
-                // as the server plans it and as it plans a cursor's (no
-                // parallel workers), the window's equal.
+                // as the server plans it and as it plans a cursor's on the
+                // program's connection (no parallel workers, no hashed
+                // grouping), the window's equal.
                 srv.psql = std::min(srv.psql, bench::psql_copy(server, select, kProgram));
                 srv.psql_serial =
-                    std::min(srv.psql_serial, bench::psql_copy(server, select, kProgram, false));
+                    std::min(srv.psql_serial, bench::psql_copy(server, select, kProgram, true));
             }
             std::printf(
                 "| %ld | %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.3f s | %.3f s | %.2f "
