@@ -233,8 +233,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::printf(
         "| rows | query | engine, file | engine, server | window, file | window, server | "
-        "server / file | psql \\copy | psql \\copy, no parallel workers | window, server / psql, "
-        "no parallel |\n| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+        "server / file | psql \\copy | psql \\copy as a cursor | window, server / psql as a "
+        "cursor |\n| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush(stdout);
     for (long rows : sizes) {
         const std::string path = (dir / ("schools_" + std::to_string(rows) + ".db")).string();
