@@ -6,6 +6,11 @@
 -- the server's own of the same name; their bodies name the server's own
 -- through pg_catalog.
 SET client_min_messages = warning;
+-- The server's own types first while the script runs, whatever the session's
+-- path: a user's table named TEXT is also a type, and would otherwise stand
+-- for text in the definitions below (the program's connections put public
+-- first). Local: the session's own path comes back when the script ends.
+DO $$ BEGIN PERFORM pg_catalog.set_config('search_path', 'pg_catalog, public', true); END $$;
 -- Functions may name others defined further down.
 SET check_function_bodies = false;
 

@@ -167,6 +167,14 @@ TEST_P(SameOnBothDrivers, TablesNamedLikeTypesChangeNoConversion) {
     exec("CREATE TABLE regtype (a NUMBER)");
     exec("CREATE TABLE notes (n NUMBER, body LONG, v VARCHAR2(5))");
     exec("INSERT INTO notes VALUES (0.5, 'long text', '10')");
+    // The dialect script runs again over them (as an update of its functions
+    // would) through the program's own connection.
+    if (on_server()) {
+        ASSERT_EQ(tran.run_server_script(read_text_file(std::filesystem::path(TELVANE_SOURCE_DIR) /
+                                                        "data/sql/server.sql")),
+                  0)
+            << tran.SQLErrText;
+    }
     const Case cases[] = {
         {"SELECT 5 || 'x' FROM DUAL", "5x"},
         {"SELECT n || '%' FROM notes", ".5%"},
