@@ -626,6 +626,17 @@ TEST(ServerLogin, EveryOperationThatMeetsALostConnectionSaysItTheSameWay) {
              Cursor c = t.Declare("SELECT a FROM lost");
              return c.Open();
          }},
+        {"a description", false, false,
+         [](Transaction& t) {
+             std::vector<ColumnInfo> cols;
+             std::string err;
+             t.describe_select("SELECT a FROM lost", cols, err);
+             return t.SQLCode;
+         }},
+        {"a bulk read", false, false,
+         [](Transaction& t) {
+             return t.retrieve("SELECT a FROM lost", {}, [](const RowReader&) { return true; });
+         }},
         {"a bulk load", false, false,
          [](Transaction& t) {
              BulkInsert load(t, "LOST", {"A"});
