@@ -23,6 +23,7 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
+#include "tests/common/qt_menu.h"
 #include "tests/common/window_fixture.h"
 #include "tests/pivot/demo_fixture.h"
 
@@ -345,18 +346,30 @@ TEST_F(PivotWindow, EachPopulationDefinitionShowsOnlyItsLevel) {
 }
 
 TEST_F(PivotWindow, ExitClosesOnlyThePivotWindow) {
-    for (const char* how : {"menu", "key"}) {
+    // The Qt ways run Qt's own menu and toolbar code around the handler;
+    // the window must outlive it, and the next window opened must work.
+    for (const std::string how : {"menu", "key", "qt menu", "qt toolbar"}) {
         SCOPED_TRACE(how);
         rt::Window* other = rt::OpenNew("w_pivot");
         w = open();
         ASSERT_NE(other, w);
-        if (std::string(how) == "menu")
+        ASSERT_TRUE(pick(1));
+        if (how == "menu")
             menu("m_exit");
-        else
+        else if (how == "key")
             driver->key("w_pivot", "Alt+X");
+        else if (how == "qt menu")
+            ASSERT_TRUE(telvane_test::choose_in_qt_menu(*w, "m_exit"));
+        else
+            ASSERT_TRUE(telvane_test::click_qt_toolbar(*w, "Exit"));
         EXPECT_FALSE(rt::IsValid(w));
         EXPECT_TRUE(rt::IsValid(other));
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         rt::Close(other);
+        w = open();
+        ASSERT_TRUE(pick(2));
+        rt::Close(w);
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QMainWindow>
+#include <QPointer>
 
 #include "runtime/base/error.h"
 #include "runtime/testing/driver.h"
@@ -12,6 +14,7 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
+#include "tests/common/qt_menu.h"
 #include "tests/runtime/ui/qt_app.h"
 
 namespace {
@@ -54,7 +57,17 @@ class w_plain : public rt::Window {
 
 class m_tiny : public rt::Menu {
   public:
-    m_tiny() { add("m_file", "&File")->add("m_exit", "E&xit"); }
+    m_tiny() {
+        add("m_file", "&File")->add("m_exit", "E&xit");
+        add("m_quit", "&Quit")->ToolbarItemName("Exit!").ToolbarItemText("Quit");
+        for (const char* closing : {"m_exit", "m_quit"})
+            item(closing)->on("clicked", [this, closing] {
+                rt::Window* w = item(closing)->ParentWindow();
+                rt::Close(w);
+                // The script goes on after closing its own window.
+                g_log.push_back(std::string(closing) + " after close: " + w->class_name());
+            });
+    }
 };
 
 class w_with_menu : public rt::Window {
@@ -62,6 +75,7 @@ class w_with_menu : public rt::Window {
     w_with_menu() {
         MenuName("m_tiny");
         lb = add<rt::ListBox>("lb");
+        add<rt::CommandButton>("cb_close")->on("clicked", [this] { rt::Close(this); });
     }
     rt::ListBox* lb;
 };
@@ -128,10 +142,48 @@ TEST_F(WindowTest, ClosingDestroysControlsAndTheMenuInstance) {
     ASSERT_TRUE(w && w->menu());
     std::weak_ptr<rt::Object*> control = w->lb->life(), menu = w->menu()->life(),
                                item = w->menu()->item("m_exit")->life();
-    rt::Close(w);
+    driver.close("w_with_menu");
     EXPECT_TRUE(control.expired());
     EXPECT_TRUE(menu.expired());
     EXPECT_TRUE(item.expired());
+}
+
+// Closing a window from one of its own menus, its toolbar or its controls
+// frees it only once Qt has finished delivering the event: Qt's menu, menu
+// bar and button code go on using their widgets after the handler returned.
+TEST_F(WindowTest, AWindowClosedByItsOwnWidgetsOutlivesTheirQtEvent) {
+    struct Way {
+        const char* name;
+        bool (*act)(rt::Window&);
+    };
+    const Way ways[] = {
+        {"drop-down menu", [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_exit"); }},
+        {"menu bar", [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_quit"); }},
+        {"toolbar", [](rt::Window& w) { return telvane_test::click_qt_toolbar(w, "Quit"); }},
+        {"button",
+         [](rt::Window& w) {
+             auto* b = qobject_cast<QAbstractButton*>(w.control("cb_close")->widget());
+             if (b) b->click();
+             return b != nullptr;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        rt::Window* w = rt::OpenNew("w_with_menu");
+        ASSERT_NE(w, nullptr);
+        QPointer<QWidget> qt_window = w->widget();
+        std::weak_ptr<rt::Object*> life = w->life();
+        ASSERT_TRUE(way.act(*w));
+        EXPECT_FALSE(rt::IsValid(w));
+        EXPECT_FALSE(life.expired());
+        EXPECT_FALSE(qt_window.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(life.expired());
+        EXPECT_TRUE(qt_window.isNull());
+    }
+    EXPECT_EQ(g_log, (std::vector<std::string>{"m_exit after close: w_with_menu",
+                                               "m_quit after close: w_with_menu",
+                                               "m_quit after close: w_with_menu"}));
 }
 
 TEST_F(WindowTest, EachWindowGetsItsOwnMenuInstance) {
