@@ -122,11 +122,7 @@ bool Window::press_key(int code) {
     }
     const bool back = key_modifiers(code) == key::Shift;
     if (base == key::Tab && (key_modifiers(code) == 0 || back)) {
-        std::vector<Control*> ring;
-        for (Control* c : order_)
-            if (c->TabOrder() > 0 && detail::takes_focus(c)) ring.push_back(c);
-        std::stable_sort(ring.begin(), ring.end(),
-                         [](Control* a, Control* b) { return a->TabOrder() < b->TabOrder(); });
+        std::vector<Control*> ring = tab_ring();
         if (ring.empty()) return false;
         auto pos = std::find(ring.begin(), ring.end(), focus_);
         size_t i = pos == ring.end() ? 0 : size_t(pos - ring.begin());

@@ -144,6 +144,9 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
             c->call_event("constructor");
         }
         if (life.expired() || !w->is_open()) return;
+        // Qt gives the focus to this widget when the window becomes active,
+        // not to the first one it happens to hold.
+        if (Control* first = WindowAccess::first_focus(*w)) first->widget()->setFocus(Qt::OtherFocusReason);
         if (w->Visible()) {
             q->show();
             if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -163,7 +166,13 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
             }
         }
         w->call_event("open");
-        if (!response || life.expired() || !w->is_open()) return;
+        if (life.expired() || !w->is_open()) return;
+        // Unless its open script chose one, the window opens with the first
+        // control in tab order focused, on screen and headless alike.
+        if (!w->focused_control())
+            if (Control* first = WindowAccess::first_focus(*w)) first->SetFocus();
+        if (life.expired() || !w->is_open()) return;
+        if (!response) return;
         detail::NestedLoop nested;
         if (g_modal_runner) {
             g_modal_runner(*w);

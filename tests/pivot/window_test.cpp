@@ -231,7 +231,9 @@ TEST_F(PivotWindow, AnEmptyOrMissingDefinitionTable) {
     EXPECT_EQ(driver->boxes()[0].caption, "Error in Opening Pivot cursor");
     EXPECT_NE(rt::Lower(driver->boxes()[0].text).find("kavo2k_pivot"), std::string::npos)
         << driver->boxes()[0].text;
-    EXPECT_NE(w->focused_control(), list());
+    // The script stopped before giving the list the focus; it has it only as
+    // the first control in tab order when the window opened.
+    EXPECT_EQ(w->focused_control(), list());
 }
 
 TEST_F(PivotWindow, PreviewAndZoomFollowTheMarksAndSurviveAnotherChoice) {

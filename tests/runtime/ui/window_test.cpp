@@ -314,4 +314,58 @@ TEST_F(WindowTest, WithoutControlMenuTheUserCannotCloseTheWindow) {
     EXPECT_EQ(rt::Close(w), 1);  // a script still can
 }
 
+// A dialog whose tab order differs from the order its controls were made
+// in (or, unnumbered, that leaves every control out of the tab order); the
+// open parameter "script" makes its open script choose the focus.
+template <bool numbered>
+class w_focus : public rt::Window {
+  public:
+    w_focus() {
+        st_1 = add<rt::StaticText>("st_1");
+        sle_off = add<rt::SingleLineEdit>("sle_off");
+        sle_off->Enabled(false);
+        cb_ok = add<rt::CommandButton>("cb_ok");
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        if (numbered) {
+            sle_off->TabOrder(5);
+            cb_ok->TabOrder(20);
+            sle_1->TabOrder(10);
+        }
+        for (rt::Control* c : std::initializer_list<rt::Control*>{cb_ok, sle_1})
+            c->on("getfocus", [c] { g_log.push_back("getfocus " + c->name()); });
+        on("open", [this] {
+            if (rt::message().StringParm == "script") cb_ok->SetFocus();
+        });
+    }
+    rt::StaticText* st_1;
+    rt::SingleLineEdit *sle_off, *sle_1;
+    rt::CommandButton* cb_ok;
+};
+
+TEST_F(WindowTest, AWindowOpensWithTheFocusItsScriptOrItsTabOrderGives) {
+    rt::register_window<w_focus<true>>("w_focus");
+    rt::register_window<w_focus<false>>("w_focus_unnumbered");
+    struct Case {
+        const char* cls;
+        const char* parm;
+        const char* focused;  // the control with the focus once open
+    } cases[] = {
+        {"w_focus", "", "sle_1"},               // first in tab order that can take it
+        {"w_focus", "script", "cb_ok"},         // the open script's choice stands
+        {"w_focus_unnumbered", "", "cb_ok"},    // first in the window's order that can take it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + c.parm);
+        g_log.clear();
+        rt::Window* w = driver.open(c.cls, c.parm);
+        ASSERT_NE(w, nullptr) << driver.last_error();
+        ASSERT_NE(w->focused_control(), nullptr);
+        EXPECT_EQ(w->focused_control()->name(), c.focused);
+        EXPECT_EQ(g_log, (std::vector<std::string>{std::string("getfocus ") + c.focused}));
+        // Qt hands its own focus to the same control when the window is active.
+        EXPECT_EQ(w->widget()->focusWidget(), w->focused_control()->widget());
+        driver.close(c.cls);
+    }
+}
+
 }  // namespace
