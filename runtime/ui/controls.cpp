@@ -402,10 +402,13 @@ void SingleLineEdit::attached() {
 
 // ---- MultiLineEdit
 
-MultiLineEdit::MultiLineEdit() : Control(new QPlainTextEdit()) {}
-
 static QPlainTextEdit* plain(const Control* c) {
     return static_cast<QPlainTextEdit*>(c->widget());
+}
+
+MultiLineEdit::MultiLineEdit() : Control(new QPlainTextEdit()) {
+    // Tab leaves the edit as in any dialog; Ctrl+Tab types a tab (key routing).
+    plain(this)->setTabChangesFocus(true);
 }
 
 std::string MultiLineEdit::Text() const {
@@ -596,6 +599,11 @@ void GroupBox::TextColor(Color c) {
     widget()->setStyleSheet(
         qs("QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }" +
            title + " }"));
+}
+
+void GroupBox::attached() {
+    widget()->lower();
+    widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 Line::Line() : Control(new QFrame()) {

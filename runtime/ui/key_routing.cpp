@@ -2,6 +2,7 @@
 // and cancel buttons, Tab along the tab order.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cctype>
 
@@ -39,6 +40,17 @@ class KeyFilter : public QObject {
             // Enter in a multi-line edit is a line break.
             if (base == key::Enter && widget->inherits("QPlainTextEdit")) return false;
             run_action([&] { taken = w->press_key(code); });
+        } else if (base == key::Tab && (key_modifiers(code) == 0 || code == shift(key::Tab))) {
+            // Tab follows the window's tab order, as in a dialog, whatever
+            // widget Qt's own focus chain would pick (a multi-line edit
+            // included, which would insert the tab).
+            run_action([&] { taken = w->press_key(code); });
+        } else if (code == ctrl(key::Tab)) {
+            // Ctrl+Tab is how a tab character gets into a multi-line edit.
+            auto* edit = qobject_cast<QPlainTextEdit*>(widget);
+            if (!edit || edit->isReadOnly()) return false;
+            edit->insertPlainText(QStringLiteral("\t"));
+            return true;
         }
         return taken;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -366,6 +368,84 @@ TEST_F(WindowTest, AWindowOpensWithTheFocusItsScriptOrItsTabOrderGives) {
         EXPECT_EQ(w->widget()->focusWidget(), w->focused_control()->widget());
         driver.close(c.cls);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A drop-down laid inside a group box declared after it, as a window's
+// description may have them.
+class w_grouped : public rt::Window {
+  public:
+    w_grouped() {
+        ddlb_1 = add<rt::DropDownListBox>("ddlb_1");
+        ddlb_1->Move(100, 100);
+        ddlb_1->Resize(600, 100);
+        gb_1 = add<rt::GroupBox>("gb_1");
+        gb_1->Move(50, 20);
+        gb_1->Resize(800, 300);
+        gb_1->Text("Cross tabulate on...");
+    }
+    rt::DropDownListBox* ddlb_1;
+    rt::GroupBox* gb_1;
+};
+
+TEST_F(WindowTest, AGroupBoxLiesBehindTheControlsInsideItAndTakesNoClick) {
+    rt::register_window<w_grouped>("w_grouped");
+    auto* w = static_cast<w_grouped*>(driver.open("w_grouped"));
+    ASSERT_NE(w, nullptr);
+    w->widget()->show();
+    QWidget* list = w->ddlb_1->widget();
+    QWidget* area = list->parentWidget();
+    const QPoint centre = list->geometry().center();
+    QWidget* hit = area->childAt(centre);
+    EXPECT_TRUE(hit == list || list->isAncestorOf(hit));
+    // A click on the frame, away from the list, reaches no group box either.
+    QWidget* frame_hit = area->childAt(w->gb_1->widget()->geometry().topLeft() + QPoint(20, 40));
+    EXPECT_NE(frame_hit, w->gb_1->widget());
+}
+
+}  // namespace
+
+namespace {
+
+class w_notes : public rt::Window {
+  public:
+    w_notes() {
+        mle_1 = add<rt::MultiLineEdit>("mle_1");
+        mle_1->TabOrder(10);
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        sle_1->TabOrder(20);
+    }
+    rt::MultiLineEdit* mle_1;
+    rt::SingleLineEdit* sle_1;
+};
+
+// In a multi-line edit Tab moves on along the tab order, as anywhere in a
+// dialog, and Ctrl+Tab types the tab: through the driver and through the
+// key events Qt delivers on screen.
+TEST_F(WindowTest, TabLeavesAMultiLineEditAndCtrlTabTypesATab) {
+    rt::register_window<w_notes>("w_notes");
+    auto* w = static_cast<w_notes*>(driver.open("w_notes"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(driver.key("w_notes", "Ctrl+Tab"));
+    EXPECT_EQ(w->mle_1->Text(), "\t");
+    EXPECT_TRUE(w->mle_1->focused());
+    ASSERT_TRUE(driver.key("w_notes", "Tab"));
+    EXPECT_TRUE(w->sle_1->focused());
+    EXPECT_EQ(w->mle_1->Text(), "\t");
+
+    w->mle_1->SetFocus();
+    auto press = [&](int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, key == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        QApplication::sendEvent(w->mle_1->widget(), &e);
+    };
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->mle_1->Text(), "\t\t");
+    press(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_TRUE(w->sle_1->focused());
+    EXPECT_EQ(w->mle_1->Text(), "\t\t");
 }
 
 }  // namespace
