@@ -858,6 +858,11 @@ void DropDownListBox::Text(const std::string& t) {
     if (it != items_.end()) {
         selected_ = static_cast<int>(it - items_.begin()) + 1;
         sync_selection();
+    } else if (t.empty()) {
+        // An empty text clears the choice: the box shows nothing, and the
+        // next pick of any entry is a change.
+        selected_ = 0;
+        sync_selection();
     }
 }
 
