@@ -23,6 +23,7 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/ui/qt_app.h"
 
@@ -204,6 +205,16 @@ class w_labels : public rt::Window {
     w_labels() { add<rt::StaticText>("st_1")->Text("Nothing to type in"); }
 };
 
+// A report control with a title bar.
+class w_report : public rt::Window {
+  public:
+    w_report() {
+        auto* dw = add<rt::DataWindow>("dw_1");
+        dw->TitleBar(true);
+        dw->Title("Pupils by year 1999");
+    }
+};
+
 class w_keys : public rt::Window {
   public:
     w_keys() {
@@ -264,6 +275,7 @@ class ScenarioRun : public ::testing::Test {
         rt::register_window<w_panel>("w_panel");
         rt::register_window<w_keys>("w_keys");
         rt::register_window<w_labels>("w_labels");
+        rt::register_window<w_report>("w_report");
     }
     std::string run(const std::string& text, rt::testing::ScenarioResult* result = nullptr) {
         std::ostringstream out;
@@ -577,6 +589,25 @@ TEST_F(ScenarioRun, KeysReachTheFocusedControlAsOnScreen) {
         EXPECT_EQ(r.failed, 0) << c.steps << "\n" << out;
         EXPECT_EQ(r.passed, 1) << c.steps << "\n" << out;
     }
+}
+
+// A report control's text is its title; a window opened by the runner has
+// the focus where the screen would put it.
+TEST_F(ScenarioRun, AReportControlsTextIsItsTitleAndOpenGivesTheFocus) {
+    rt::testing::ScenarioResult r;
+    std::string out = run("open w_report\n"
+                          "expect w_report.dw_1 text \"Pupils by year 1999\"\n"
+                          "expect w_report.dw_1 text like \"Pupils*\"\n"
+                          "expect w_report.dw_1 number \"1999\"\n"
+                          "expect w_report.dw_1 text \"\"\n"  // 5: fails
+                          "open w_keys\n"
+                          "expect w_keys.lb_1 focused\n",
+                          &r);
+    EXPECT_EQ(r.passed, 4) << out;
+    EXPECT_EQ(r.failed, 1) << out;
+    EXPECT_NE(out.find("FAIL 5: expected text \"\", found \"Pupils by year 1999\""),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(ScenarioRun, AKeyThatCannotBePressedFailsTheStep) {
