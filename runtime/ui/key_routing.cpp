@@ -141,6 +141,8 @@ bool Window::press_key(int code) {
         size_t n = ring.size();
         size_t next =
             pos == ring.end() ? (back ? n - 1 : 0) : (back ? (i + n - 1) % n : (i + 1) % n);
+        // As after Qt's own Tab: the style draws the keyboard focus frame.
+        if (qt_) qt_->setAttribute(Qt::WA_KeyboardFocusChange);
         ring[next]->SetFocus();
         return true;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -375,4 +376,20 @@ TEST_F(PivotWindow, ExitClosesOnlyThePivotWindow) {
     }
 }
 
+// After a crosstab the keyboard still reaches the list: Tab from the report
+// goes round the tab order to it, as Qt delivers the key on screen.
+TEST_F(PivotWindow, TabFromTheReportReachesTheListAfterACrosstab) {
+    w = open();
+    ASSERT_TRUE(pick(13));
+    ASSERT_TRUE(driver->focus("w_pivot.dw_pivot"));
+    ASSERT_TRUE(dw()->focused());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(dw()->widget(), &tab);
+    EXPECT_TRUE(list()->focused());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(list()->widget(), &back);
+    EXPECT_TRUE(dw()->focused());
+}
+
 }  // namespace
+
