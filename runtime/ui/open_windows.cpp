@@ -146,7 +146,8 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
         if (life.expired() || !w->is_open()) return;
         // Qt gives the focus to this widget when the window becomes active,
         // not to the first one it happens to hold.
-        if (Control* first = WindowAccess::first_focus(*w)) first->widget()->setFocus(Qt::OtherFocusReason);
+        if (Control* first = WindowAccess::first_focus(*w))
+            first->widget()->setFocus(Qt::OtherFocusReason);
         if (w->Visible()) {
             q->show();
             if (QGuiApplication::platformName() != QLatin1String("offscreen")) {

@@ -33,8 +33,8 @@ inline bool choose_in_qt_menu(rt::Window& w, const std::string& item) {
         if (auto* bar = qobject_cast<QMenuBar*>(o)) {
             const QPointF at = bar->actionGeometry(a).center();
             const QPointF global = bar->mapToGlobal(at);
-            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
             QApplication::sendEvent(bar, &press);
             QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
                                 Qt::NoButton, Qt::NoModifier);

@@ -314,8 +314,9 @@ TEST_F(CustomQuery, RefusedStatementEndsInTheResultWindowAndChangesNothing) {
 TEST_F(CustomQuery, CrossTabulatedShowHandsOverTheDefinitionName) {
     // Two districts' enrolment for the crosstab the first pivot row names.
     std::string cols;
-    for (int k = 1; k <= 8; ++k) cols += ", c" + std::to_string(k) + "_totb NUMBER(6), c" +
-                                        std::to_string(k) + "_totg NUMBER(6)";
+    for (int k = 1; k <= 8; ++k)
+        cols += ", c" + std::to_string(k) + "_totb NUMBER(6), c" + std::to_string(k) +
+                "_totg NUMBER(6)";
     sql("CREATE TABLE marls_totenrolment (schcd VARCHAR2(11), ac_year VARCHAR2(9)" + cols + ")");
     sql("CREATE TABLE marls_district (distcd VARCHAR2(4), distname VARCHAR2(30))");
     sql("INSERT INTO marls_district VALUES ('0001', 'North'), ('0002', 'South')");

@@ -392,4 +392,3 @@ TEST_F(PivotWindow, TabFromTheReportReachesTheListAfterACrosstab) {
 }
 
 }  // namespace
-

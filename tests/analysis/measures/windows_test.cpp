@@ -260,8 +260,9 @@ TEST_F(DemoFixture, ChiSquareWindowCrossTabulatesAndComputes) {
     EXPECT_TRUE(driver->control("w_a.ddlb_1")->focused());
     const std::size_t seen = driver->boxes().size();
     EXPECT_TRUE(driver->pick("w_a.ddlb_1", "General"));
-    EXPECT_EQ(boxes_since(seen), (std::vector<std::string>{"Alert...|Please select the column .",
-                                                           "Alert...|For selection double click ."}));
+    EXPECT_EQ(boxes_since(seen),
+              (std::vector<std::string>{"Alert...|Please select the column .",
+                                        "Alert...|For selection double click ."}));
     EXPECT_GT(driver->control_as<rt::ListBox>("w_a.lb_1")->TotalItems(), 0);
 }
 

@@ -194,7 +194,8 @@ TEST_F(CrosstabControl, PrintedWithItsHeaderLinesTotalsAndSummary) {
 // A crosstab longer than the screen: scrolled to its end (by the scroll bar
 // or to the last row) its Grand Total line is in sight below the last row.
 TEST_F(CrosstabControl, ScrolledToItsEndALongCrosstabShowsItsGrandTotal) {
-    std::vector<std::string> sql = {"CREATE TABLE src (yr TEXT, grp TEXT, boys INTEGER, code TEXT)"};
+    std::vector<std::string> sql = {
+        "CREATE TABLE src (yr TEXT, grp TEXT, boys INTEGER, code TEXT)"};
     for (int g = 1; g <= 80; ++g)
         sql.push_back("INSERT INTO src VALUES ('2001', 'G" + std::to_string(1000 + g) + "', " +
                       std::to_string(g) + ", 's')");
@@ -222,8 +223,8 @@ TEST_F(CrosstabControl, ScrolledToItsEndALongCrosstabShowsItsGrandTotal) {
     ASSERT_GT(px(d.summary.height), 0);
     auto grand_total_in_sight = [&] {
         const long below_top = long_dw.RowCount() - long_dw.top_row() + 1;
-        const int bottom = px(d.header.height) + static_cast<int>(below_top) *
-                                                     std::max(1, px(d.detail.height)) +
+        const int bottom = px(d.header.height) +
+                           static_cast<int>(below_top) * std::max(1, px(d.detail.height)) +
                            px(d.summary.height);
         return bottom <= view->viewport()->height() - px(d.footer.height);
     };

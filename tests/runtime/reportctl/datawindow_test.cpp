@@ -432,9 +432,9 @@ TEST_F(DataWindowTest, PrintWithoutAPrinterWritesAPdfAndSaysWhere) {
     rt::Window window;
     auto* dw = window.add<rt::DataWindow>("dw_1");
     std::string err;
-    ASSERT_EQ(dw->Create(rt::report::SyntaxFromSQL(db.tr, "SELECT id, name FROM people", "", err),
-                         err),
-              1)
+    ASSERT_EQ(
+        dw->Create(rt::report::SyntaxFromSQL(db.tr, "SELECT id, name FROM people", "", err), err),
+        1)
         << err;
     dw->SetTransObject(db.tr);
     dw->Retrieve();

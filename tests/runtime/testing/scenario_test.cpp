@@ -595,14 +595,15 @@ TEST_F(ScenarioRun, KeysReachTheFocusedControlAsOnScreen) {
 // the focus where the screen would put it.
 TEST_F(ScenarioRun, AReportControlsTextIsItsTitleAndOpenGivesTheFocus) {
     rt::testing::ScenarioResult r;
-    std::string out = run("open w_report\n"
-                          "expect w_report.dw_1 text \"Pupils by year 1999\"\n"
-                          "expect w_report.dw_1 text like \"Pupils*\"\n"
-                          "expect w_report.dw_1 number \"1999\"\n"
-                          "expect w_report.dw_1 text \"\"\n"  // 5: fails
-                          "open w_keys\n"
-                          "expect w_keys.lb_1 focused\n",
-                          &r);
+    std::string out =
+        run("open w_report\n"
+            "expect w_report.dw_1 text \"Pupils by year 1999\"\n"
+            "expect w_report.dw_1 text like \"Pupils*\"\n"
+            "expect w_report.dw_1 number \"1999\"\n"
+            "expect w_report.dw_1 text \"\"\n"  // 5: fails
+            "open w_keys\n"
+            "expect w_keys.lb_1 focused\n",
+            &r);
     EXPECT_EQ(r.passed, 4) << out;
     EXPECT_EQ(r.failed, 1) << out;
     EXPECT_NE(out.find("FAIL 5: expected text \"\", found \"Pupils by year 1999\""),
@@ -623,8 +624,9 @@ TEST_F(ScenarioRun, AKeyThatCannotBePressedFailsTheStep) {
             &r);
     EXPECT_EQ(r.failed, 4) << out;
     EXPECT_EQ(r.passed, 1) << out;
-    EXPECT_NE(out.find("FAIL 2: expected to key w_labels, found no control has the focus in w_labels"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("FAIL 2: expected to key w_labels, found no control has the focus in w_labels"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("FAIL 4: expected to key w_keys, found no key Sideways"), std::string::npos)
         << out;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QListWidget>
@@ -275,7 +274,8 @@ TEST_F(ControlsTest, APickOnlyDropDownSetToNoTextShowsNothingSelected) {
     EXPECT_EQ(w->ddlb_pick->Text(), "");
     g_log.clear();
     ASSERT_TRUE(driver.pick("w_controls.ddlb_pick", "b"));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"ddlb_pick selectionchanged 2", "ddlb_pick modified"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"ddlb_pick selectionchanged 2", "ddlb_pick modified"}));
     EXPECT_EQ(w->ddlb_pick->Text(), "b");
 }
 

@@ -159,7 +159,8 @@ TEST_F(WindowTest, AWindowClosedByItsOwnWidgetsOutlivesTheirQtEvent) {
         bool (*act)(rt::Window&);
     };
     const Way ways[] = {
-        {"drop-down menu", [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_exit"); }},
+        {"drop-down menu",
+         [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_exit"); }},
         {"menu bar", [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_quit"); }},
         {"toolbar", [](rt::Window& w) { return telvane_test::click_qt_toolbar(w, "Quit"); }},
         {"button",
@@ -352,9 +353,9 @@ TEST_F(WindowTest, AWindowOpensWithTheFocusItsScriptOrItsTabOrderGives) {
         const char* parm;
         const char* focused;  // the control with the focus once open
     } cases[] = {
-        {"w_focus", "", "sle_1"},               // first in tab order that can take it
-        {"w_focus", "script", "cb_ok"},         // the open script's choice stands
-        {"w_focus_unnumbered", "", "cb_ok"},    // first in the window's order that can take it
+        {"w_focus", "", "sle_1"},             // first in tab order that can take it
+        {"w_focus", "script", "cb_ok"},       // the open script's choice stands
+        {"w_focus_unnumbered", "", "cb_ok"},  // first in the window's order that can take it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " " + c.parm);
@@ -438,7 +439,8 @@ TEST_F(WindowTest, TabLeavesAMultiLineEditAndCtrlTabTypesATab) {
 
     w->mle_1->SetFocus();
     auto press = [&](int key, Qt::KeyboardModifiers mods) {
-        QKeyEvent e(QEvent::KeyPress, key, mods, key == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        QKeyEvent e(QEvent::KeyPress, key, mods,
+                    key == Qt::Key_Tab ? QStringLiteral("\t") : QString());
         QApplication::sendEvent(w->mle_1->widget(), &e);
     };
     press(Qt::Key_Tab, Qt::ControlModifier);
