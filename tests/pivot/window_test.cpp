@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -357,6 +358,7 @@ TEST_F(PivotWindow, ExitClosesOnlyThePivotWindow) {
         w = open();
         ASSERT_NE(other, w);
         ASSERT_TRUE(pick(1));
+        QPointer<QWidget> qt_window = w->widget();
         if (how == "menu")
             menu("m_exit");
         else if (how == "key")
@@ -367,8 +369,12 @@ TEST_F(PivotWindow, ExitClosesOnlyThePivotWindow) {
             ASSERT_TRUE(telvane_test::click_qt_toolbar(*w, "Exit"));
         EXPECT_FALSE(rt::IsValid(w));
         EXPECT_TRUE(rt::IsValid(other));
+        // Qt's menu code that ran after the handler still had its widgets
+        // (a sanitizer cannot see Qt's own accesses); they go afterwards.
+        if (how.rfind("qt ", 0) == 0) EXPECT_FALSE(qt_window.isNull());
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(qt_window.isNull());
         rt::Close(other);
         w = open();
         ASSERT_TRUE(pick(2));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -177,13 +178,16 @@ TEST_F(QryResult, ExitThroughTheMenuBarAndToolbarClosesTheWindow) {
         SCOPED_TRACE(how);
         rt::Window* w = show(kAllRows);
         ASSERT_NE(w, nullptr);
+        QPointer<QWidget> qt_window = w->widget();
         if (how == "qt menu bar")
             ASSERT_TRUE(telvane_test::choose_in_qt_menu(*w, "m_exit"));
         else
             ASSERT_TRUE(telvane_test::click_qt_toolbar(*w, "Exit"));
         EXPECT_FALSE(rt::IsValid(w));
+        EXPECT_FALSE(qt_window.isNull());  // until Qt's event has returned
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(qt_window.isNull());
         rt::Window* next = show(kAllRows);
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(dw(next)->RowCount(), 250);
