@@ -253,13 +253,18 @@ class RadioButton : public Control {
     Control* group_ = nullptr;
 };
 
-// A group box's caption sits in a gap of its frame line.
+// A group box's caption sits in a gap of its frame line. It is drawn behind
+// the controls laid inside it and takes no clicks, whatever its place in the
+// window's description.
 class GroupBox : public Control {
   public:
     GroupBox();
     // The caption's colour (kDefaultColor: the window text colour).
     Color TextColor() const { return text_color_; }
     void TextColor(Color c);
+
+  protected:
+    void attached() override;
 
   private:
     Color text_color_ = kDefaultColor;

@@ -445,6 +445,7 @@ int DataWindow::Print() {
     int r = job.PrintDataWindow(*report_);
     if (job.PrintClose() != 1) r = -1;
     target.finish();
+    if (r == 1 && window()) window()->SetMicroHelp(target.where());
     return r == 1 ? 1 : -1;
 }
 
@@ -488,6 +489,7 @@ int DataWindow::SaveAs() {
         MessageBox("Save As", "Unknown file format " + format + ".", Icon::Exclamation);
         return -1;
     }
+    if (!confirm_replace("Save As", path)) return 0;
     std::string headings = a.fields.count("headings") ? Upper(Trim(a.fields["headings"])) : "YES";
     return SaveAs(path, type, headings != "NO" && headings != "0" && headings != "FALSE");
 }

@@ -124,7 +124,10 @@ AskAnswer saveas_dialog(const AskRequest& r) {
     auto* headings = new QCheckBox("Include column &headings", &d);
     headings->setChecked(field(r, "headings") != "no");
     QObject::connect(browse, &QPushButton::clicked, &d, [&] {
-        QString f = QFileDialog::getSaveFileName(&d, q(r.title), name->text());
+        // Replacing a file is asked once, for a typed name as for a browsed
+        // one, when the report is saved.
+        QString f = QFileDialog::getSaveFileName(&d, q(r.title), name->text(), QString(), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite);
         if (!f.isEmpty()) name->setText(f);
     });
     auto* file_row = new QHBoxLayout;
