@@ -98,7 +98,7 @@ void w_genral_qry_out::load() {
                                      rt::globals().text("present_border") + " " +
                                      rt::globals().text("present_color");
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error1;
     const std::string syntax = rt::report::SyntaxFromSQL(tran, select, presentation, error1);
     std::string create_error;
@@ -168,7 +168,7 @@ void w_genral_qry_out::save_report() {
 
 void w_genral_qry_out::save_query() {
     const QueryParts parts = split_query(rt::globals().text("gdwselstatmt"));
-    rt::MessageBox(kAnalysisCaption, keep_query(tran_orcl(), parts).message);
+    rt::MessageBox(kAnalysisCaption, keep_query(rt::tran_orcl(), parts).message);
 }
 
 }  // namespace telv_qry

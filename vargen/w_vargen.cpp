@@ -188,7 +188,7 @@ void w_vargen::open_level() {
 void w_vargen::prepare() {
     const Level* level = level_of(ilevel);
     if (!level) return;
-    if (const auto failed = seed_level_table(tran_orcl(), *level))
+    if (const auto failed = seed_level_table(rt::tran_orcl(), *level))
         rt::MessageBox(failed->caption, failed->text);
 }
 
@@ -197,7 +197,7 @@ void w_vargen::prepare() {
 void w_vargen::post_open() {
     rt::PointerScope busy;
     st_mess->Text("Retrieving Fields Descriptions...");
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     rt::db::Cursor query_cur =
         tran.Declare("Select Distinct Pbc_Labl From Kavo2k_Query Where Pbc_Type ='N' ");
     query_cur.Open();
@@ -243,7 +243,7 @@ void w_vargen::select_field() {
     std::string column, table;
     // A label of several rows is refused by the single-row select and then
     // carries no names, as a label of none.
-    tran_orcl().SelectInto(
+    rt::tran_orcl().SelectInto(
         "Select Pbc_CNam, Pbc_TNam From Kavo2k_Query Where Upper( Trim( Pbc_Labl ) ) = ?",
         {rt::Value(label)}, {&column, &table});
     insert(mle_1, field_term(ilevel, table, column));
@@ -265,7 +265,7 @@ void w_vargen::fill_names() {
 
 void w_vargen::show_description() {
     std::string desc;
-    if (tran_orcl().SelectInto(
+    if (rt::tran_orcl().SelectInto(
             "Select VarDesc From Kavo2k_TmpVar Where Upper( Trim( VarNam ) ) = ?",
             {rt::Value(rt::Upper(rt::Trim(ddlb_1->Text())))}, {&desc}) == 0)
         sle_desc->Text(desc);
@@ -316,7 +316,7 @@ void w_vargen::show_result(const std::string& select) {
 }
 
 void w_vargen::save() {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     const int ans = rt::MessageBox(
         kCaption, "Do you want to save output to '" + rt::Trim(sle_desc->Text()) + "'",
         rt::Icon::Question, rt::Buttons::YesNo, 1);
@@ -361,7 +361,7 @@ void w_vargen::generate(const Level& level) {
     const int ans = rt::MessageBox(kCaption, "Are you sure to generate the selected Computation.",
                                    rt::Icon::Question, rt::Buttons::YesNo, 2);
     if (ans == 1) {
-        rt::db::Transaction& tran = tran_orcl();
+        rt::db::Transaction& tran = rt::tran_orcl();
         tran.ExecuteImmediate(mysql);
         if (tran.SQLCode != 0) {
             rt::MessageBox("Error in Execute Immediacte", tran.SQLErrText);

@@ -17,10 +17,6 @@
 
 namespace telva_win {
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 void center(rt::Window* w) {
     rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(w))});
 }
@@ -56,7 +52,7 @@ bool is_temporary_name(const std::string& name) {
 }
 
 void drop_temporary(const std::string& table) {
-    if (is_temporary_name(table)) tran_orcl().ExecuteImmediate("Drop Table " + table);
+    if (is_temporary_name(table)) rt::tran_orcl().ExecuteImmediate("Drop Table " + table);
 }
 
 }  // namespace
@@ -79,7 +75,7 @@ void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
     while (code == 0 && (code = c.Fetch({&value})) == 0) list->AddItem(value);
     if (code < 0) {
         rt::SetPointer(rt::Pointer::Arrow);
-        rt::MessageBox("Alert...", tran_orcl().SQLErrText);
+        rt::MessageBox("Alert...", rt::tran_orcl().SQLErrText);
     }
     c.Close();
 }
@@ -87,7 +83,7 @@ void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
 }  // namespace
 
 void load_labels(const std::string& table, rt::ListControl* list) {
-    rt::db::Cursor c = tran_orcl().Declare(
+    rt::db::Cursor c = rt::tran_orcl().Declare(
         "SELECT PBC_LABL FROM QRYCOL WHERE ( PBC_TNAM =LTRIM ( RTRIM ( ? ) ) ) AND ( PBC_TYPE "
         "='N' ) ");
     fill_from(c, c.Open({table}), list);
@@ -97,19 +93,19 @@ void load_years(const std::string& table, rt::ListControl* list) {
     const std::string name = rt::Trim(table);
     if (!is_identifier(name)) return;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), " SELECT DISTINCT AC_YEAR FROM " + name);
+    sqlsa.Prepare(rt::tran_orcl(), " SELECT DISTINCT AC_YEAR FROM " + name);
     rt::db::DynamicCursor yr_cur(sqlsa);
     fill_from(yr_cur, yr_cur.Open(), list);
 }
 
 void load_registered(rt::ListControl* list) {
-    rt::db::Cursor t_add = tran_orcl().Declare("SELECT DISTINCT tab_name FROM tbl ");
+    rt::db::Cursor t_add = rt::tran_orcl().Declare("SELECT DISTINCT tab_name FROM tbl ");
     fill_from(t_add, t_add.Open(), list);
 }
 
 std::string lookup_column(const std::string& label) {
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), " SELECT PBC_CNAM FROM QRYCOL WHERE PBC_LABL = ?");
+    sqlsa.Prepare(rt::tran_orcl(), " SELECT PBC_CNAM FROM QRYCOL WHERE PBC_LABL = ?");
     rt::db::DynamicCursor n_cur(sqlsa);
     n_cur.Open({label});
     std::string column;
@@ -185,7 +181,7 @@ namespace {
 // `taken`; empty when there is none.
 std::string free_temporary_name(const std::set<std::string>& taken) {
     std::vector<std::string> names;
-    rt::db::Cursor t_nam = tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
+    rt::db::Cursor t_nam = rt::tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
     t_nam.Open();
     std::string name;
     while (t_nam.Fetch({&name}) == 0) names.push_back(name);
@@ -219,7 +215,7 @@ bool name_taken_meanwhile(const rt::db::Transaction& tran) {
 }  // namespace
 
 TemporaryTable create_temporary_table(const std::string& columns) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::set<std::string> taken;
     TemporaryTable t;
     while (!(t.name = free_temporary_name(taken)).empty()) {
@@ -238,14 +234,14 @@ std::string ask_table_name() {
 }
 
 bool register_table(const std::string& name) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate("INSERT INTO TBL ( tab_name, cre_date ) VALUES ( ?, SYSDATE )",
                           {" " + name});
     return tran.SQLCode == 0;
 }
 
 std::string keep_or_drop_saved(const std::string& table, std::string failure) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     if (failure.empty()) {
         if (tran.Commit() == 0) return {};
         failure = tran.SQLErrText;
@@ -290,7 +286,7 @@ std::optional<Described> read_two_way(const std::string& d) {
 }
 
 void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& header) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax = rt::report::SyntaxFromSQL(
         tran, " SELECT Range , Frequency  FROM " + d.table,
@@ -311,7 +307,7 @@ void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& hea
 }
 
 void show_two_way(rt::DataWindow& dw, const Described& d) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     dw.DataObject("dw_fre_calc");
     dw.SetSQLSelect(" SELECT " + d.first + " , " + d.second + " , FRE  FROM " + d.table);
     dw.Modify("fld_name_t.Text='" + d.second + "'");

@@ -21,8 +21,6 @@ class Transaction;
 
 namespace telva_win {
 
-rt::db::Transaction& tran_orcl();
-
 // Centres the window through the core's function, found by name.
 void center(rt::Window* w);
 

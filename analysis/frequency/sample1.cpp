@@ -5,6 +5,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -65,7 +66,7 @@ void sample1::drop() {
         rt::MessageBox("Alert...", "\"" + name + "\" is not a table name; nothing was dropped.");
         return;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate("Drop Table " + name);
     tran.ExecuteImmediate("DELETE FROM TBL WHERE LTRIM(RTRIM(TAB_NAME)) = ?", {name});
     tran.Commit();

@@ -7,6 +7,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -172,7 +173,7 @@ void w_fre_calc_exmp::compute() {
         }
     }
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string table;
     if (resp == 1) {
         table = ask_table_name();

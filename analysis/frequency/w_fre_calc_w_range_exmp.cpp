@@ -6,6 +6,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -228,7 +229,7 @@ void w_fre_calc_w_range_exmp::compute() {
         return;
     }
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string table;
     if (resp == 1) table = ask_table_name();
     rt::PointerScope busy;

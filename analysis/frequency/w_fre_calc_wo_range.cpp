@@ -8,6 +8,7 @@
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/script_print.h"
 
 namespace telva_win {
@@ -129,7 +130,7 @@ void w_fre_calc_wo_range::count() {
                  ", count(*) Total_Schools" + " FROM " + m_tbl_nam + " group by substr(" + code +
                  ",1,4),ac_year," + column;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax =
         rt::report::SyntaxFromSQL(tran, select, " style(type = grid) DataWindow(Units=2) ", error);

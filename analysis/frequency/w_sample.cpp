@@ -6,6 +6,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -69,7 +70,7 @@ void w_sample::ok() {
     }
     rt::PointerScope busy;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), "SELECT count(*) FROM ALL_TAB_COLUMNS WHERE table_name = ?");
+    sqlsa.Prepare(rt::tran_orcl(), "SELECT count(*) FROM ALL_TAB_COLUMNS WHERE table_name = ?");
     rt::db::DynamicCursor t_chk(sqlsa);
     t_chk.Open({name});
     int16_t count = 0;

@@ -9,10 +9,6 @@
 
 namespace telvane::measures {
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 void add_analysis_items(rt::ListControl& list) {
     for (const char* item : kAnalysisItems) list.AddItem(item);
 }
@@ -32,7 +28,7 @@ void center(rt::Window& w) {
 }
 
 void add_fetched(rt::ListControl& list, const std::string& sql, const std::string* bound) {
-    rt::db::Cursor cur = tran_orcl().Declare(sql);
+    rt::db::Cursor cur = rt::tran_orcl().Declare(sql);
     rt::db::Binds binds;
     if (bound) binds.push_back(rt::Value(*bound));
     cur.Open(binds);
@@ -52,7 +48,7 @@ namespace telvane::measures {
 bool show_whole_table(rt::DataWindow& dw, const std::string& table) {
     std::string errors;
     const std::string syntax = rt::report::SyntaxFromSQL(
-        tran_orcl(), "SELECT * FROM " + rt::Trim(table), "style(type=tabular) ", errors);
+        rt::tran_orcl(), "SELECT * FROM " + rt::Trim(table), "style(type=tabular) ", errors);
     if (!errors.empty()) {
         rt::MessageBox("Caution...", "SyntaxFromSQL caused these errors: " + errors);
         return false;
@@ -62,7 +58,7 @@ bool show_whole_table(rt::DataWindow& dw, const std::string& table) {
         rt::MessageBox("Caution...", "Create cause these errors: " + errors);
         return false;
     }
-    dw.SetTransObject(tran_orcl());
+    dw.SetTransObject(rt::tran_orcl());
     dw.Retrieve();
     return true;
 }

@@ -14,8 +14,6 @@ class Transaction;
 
 namespace telvane::measures {
 
-rt::db::Transaction& tran_orcl();
-
 // The five analysis tables as their choice lists show them, in this order.
 inline constexpr const char* kAnalysisItems[] = {"All Student", "General", "Population",
                                                  "SC Student", "ST Student"};

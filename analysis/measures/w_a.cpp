@@ -80,7 +80,7 @@ w_a::w_a() {
 }
 
 void w_a::postopen() {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     long count = 0;
     tran.SelectInto("Select Count ( *) From Tbl ", {}, {&count});
     if (count < 1) {
@@ -135,7 +135,7 @@ void w_a::record_pick() {
             std::optional<rt::db::StagingArea> own;
             auto* sqlsa = rt::globals().object<rt::db::StagingArea>("sqlsa");
             if (!sqlsa) sqlsa = &own.emplace();
-            sqlsa->Prepare(tran_orcl(),
+            sqlsa->Prepare(rt::tran_orcl(),
                            "SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE (TABLE_NAME = ?) AND "
                            "(COLUMN_NAME =?)");
             rt::db::DynamicCursor cur(*sqlsa);
@@ -162,7 +162,7 @@ void w_a::record_pick() {
     dw_1->Modify("fld_name_t.Width=250");
     dw_1->Modify("qd_t.Text='" + sql_ele[0] + "'");
     dw_1->SetFocus();
-    dw_1->SetTransObject(tran_orcl());
+    dw_1->SetTransObject(rt::tran_orcl());
     {
         rt::PointerScope busy;
         dw_1->Retrieve();

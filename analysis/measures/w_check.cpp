@@ -97,7 +97,7 @@ void w_check::prepare() {
     if (rt::Trim(k).empty()) return;
 
     rt::PointerScope busy;
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     const std::string first = rt::Trim(col_name[0]), second = rt::Trim(col_name[1]);
     tran.ExecuteImmediate("Create table " + k + " (" + col_name[0] + " VARCHAR2(30) NOT NULL ," +
                           col_name[1] + " VARCHAR2(30) NOT NULL, Value NUMBER(10) )  ");

@@ -82,7 +82,7 @@ w_per::w_per() {
 
 void w_per::postopen() {
     long tot_tbl = 0;
-    tran_orcl().SelectInto("Select Count ( *) From Tbl ", {}, {&tot_tbl});
+    rt::tran_orcl().SelectInto("Select Count ( *) From Tbl ", {}, {&tot_tbl});
     if (tot_tbl < 1) {
         rt::MessageBox("Telvane",
                        "Appropriate data/tables not available for calculating Percentile.");

@@ -5,6 +5,7 @@
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/unresolved.h"
+#include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/detail/registry.h"
 #include "runtime/ui/menu.h"
@@ -161,6 +162,14 @@ std::vector<std::string> Globals::names() const {
 Globals& globals() {
     static Globals g;
     return g;
+}
+
+db::Transaction* shared_transaction() {
+    return globals().object<db::Transaction>("tran_orcl");
+}
+
+db::Transaction& tran_orcl() {
+    return *must(shared_transaction(), "tran_orcl");
 }
 
 }  // namespace rt

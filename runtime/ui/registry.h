@@ -19,6 +19,9 @@ namespace rt {
 class Window;
 class Menu;
 class Application;
+namespace db {
+class Transaction;
+}
 
 using WindowFactory = std::function<std::unique_ptr<Window>()>;
 using MenuFactory = std::function<std::unique_ptr<Menu>()>;
@@ -94,5 +97,11 @@ class Globals {
     void put_object(std::string_view name, std::any obj);
 };
 Globals& globals();
+
+// The application's shared transaction, the global `tran_orcl` that the host
+// makes and connects: null while there is none.
+db::Transaction* shared_transaction();
+// The same for scripts: a null-object runtime error while there is none.
+db::Transaction& tran_orcl();
 
 }  // namespace rt
