@@ -23,10 +23,6 @@ constexpr const char* kReady = "Ready";
 
 using K = rt::ControlKind;
 
-void centre(rt::Window* w) {
-    rt::call_function("f_center_screen", {rt::Arg(w)});
-}
-
 // The start window: which database, as whom. With --db it connects at once
 // and shows itself only when that fails.
 class w_splash : public rt::Window {
@@ -60,7 +56,7 @@ class w_splash : public rt::Window {
         cb_exit = bind<rt::CommandButton>("cb_exit");
 
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             sle_database->Text(rt::globals().text("cnt_string"));
             sle_user->Text(rt::globals().text("usr_name"));
             if (!options().db_path.empty()) {
@@ -147,7 +143,7 @@ class w_frame : public rt::Window {
         lb_windows = bind<rt::ListBox>("lb_windows");
         cb_open = bind<rt::CommandButton>("cb_open");
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             fill();
             SetMicroHelp(kReady);
         });
@@ -204,7 +200,7 @@ class w_launch_parm : public rt::Window {
         cb_ok = bind<rt::CommandButton>("cb_ok");
         cb_cancel = bind<rt::CommandButton>("cb_cancel");
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             accepted = false;
             st_prompt->Text(rt::message().StringParm);
         });
@@ -257,7 +253,7 @@ class InfoWindow : public rt::Window {
                             .cancel_button = true});
         rt::build_controls(*this, controls);
         bind<rt::CommandButton>("cb_ok")->on("clicked", [this] { rt::Close(this); });
-        on("open", [this] { centre(this); });
+        on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     }
 };
 
@@ -311,7 +307,7 @@ class w_system_error : public rt::Window {
         for (int i = 0; i < 6; ++i) values_[i] = bind<rt::StaticText>(names[i]);
         bind<rt::CommandButton>("cb_ok")->on("clicked", [this] { rt::Close(this); });
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             const rt::ErrorObject& e = rt::error();
             values_[0]->Text(std::to_string(e.Number));
             values_[1]->Text(e.Text);
@@ -343,7 +339,7 @@ class w_message : public rt::Window {
         rt::build(*this, kWindow, kControls);
         st_message = bind<rt::StaticText>("st_message");
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             st_message->Text(rt::message().StringParm);
         });
     }

@@ -17,10 +17,6 @@
 
 namespace telva_win {
 
-void center(rt::Window* w) {
-    rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(w))});
-}
-
 std::optional<std::string> table_of_item(const std::string& item) {
     static constexpr std::pair<const char*, const char*> kTables[] = {
         {"General", "B_GEN_MAST"},   {"All Student", "B_STUD_ALL"}, {"Population", "B_DPOPUL"},

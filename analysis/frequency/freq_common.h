@@ -21,9 +21,6 @@ class Transaction;
 
 namespace telva_win {
 
-// Centres the window through the core's function, found by name.
-void center(rt::Window* w);
-
 // The analysis table behind a table item ("General" -> B_GEN_MAST), or
 // nothing for any other text (compared exactly).
 std::optional<std::string> table_of_item(const std::string& item);

@@ -38,7 +38,7 @@ sample1::sample1() {
     lb_1 = bind<rt::ListBox>("lb_1");
     cb_1 = bind<rt::CommandButton>("cb_1");
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
     on("ue_postopen", [this] { list(); });

@@ -77,7 +77,7 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
     expose("resp", [this] { return rt::Value(static_cast<int64_t>(resp)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
-    on("open", [this] { center(this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { pick_table(); });
     cbx_1->on("clicked", [this] {
         ddlb_yr->Enabled(cbx_1->Checked());

@@ -87,7 +87,7 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
     });
     cb_prnt->on("clicked", [this] {

@@ -68,7 +68,7 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
         cb_ok->Enabled(false);
         cb_add->Enabled(false);

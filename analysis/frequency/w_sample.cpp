@@ -41,7 +41,7 @@ w_sample::w_sample() {
     rt::build(*this, kSample, kSampleControls);
     sle_1 = bind<rt::SingleLineEdit>("sle_1");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    on("open", [this] { center(this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     cb_ok->on("clicked", [this] { ok(); });
 }
 

@@ -23,10 +23,6 @@ std::string analysis_table(const std::string& item) {
     return {};
 }
 
-void center(rt::Window& w) {
-    rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(&w))});
-}
-
 void add_fetched(rt::ListControl& list, const std::string& sql, const std::string* bound) {
     rt::db::Cursor cur = rt::tran_orcl().Declare(sql);
     rt::db::Binds binds;

@@ -21,9 +21,6 @@ void add_analysis_items(rt::ListControl& list);
 // The table of an item of the choice, "" when the item is none of the five.
 std::string analysis_table(const std::string& item);
 
-// f_center_screen of the application, by name.
-void center(rt::Window& w);
-
 // Adds each fetched first column of the SELECT (with one bound value, or
 // none when `bound` is null) to the list. The loop ends at the end of the
 // rows and at a failed fetch alike.

@@ -58,7 +58,7 @@ w_a::w_a() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(*this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
     on("ue_postopen", [this] { postopen(); });

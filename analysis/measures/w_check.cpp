@@ -45,7 +45,7 @@ w_check::w_check() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(*this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
     });
     cb_ext->on("clicked", [this] { rt::Close(this); });

@@ -58,7 +58,7 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
     expose("clmn", [this] { return rt::Value(static_cast<int64_t>(clmn)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
-    on("open", [this] { center(*this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     cb_col1->on("clicked", [this] {
         sle_col1->Text(lb_clm->SelectedItem());

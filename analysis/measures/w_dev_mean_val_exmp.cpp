@@ -44,7 +44,7 @@ w_dev_mean_val_exmp::w_dev_mean_val_exmp() {
     add_analysis_items(*ddlb_1);
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
-    on("open", [this] { center(*this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     lb_clmn->on("doubleclicked", [this] { cb_ok->Enabled(true); });
     wire_year_choice(*cbx_1, *ddlb_yr, "Alert...");
