@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "analysis/shared.h"
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -16,16 +17,6 @@
 #include "runtime/ui/window.h"
 
 namespace telva_win {
-
-std::optional<std::string> table_of_item(const std::string& item) {
-    static constexpr std::pair<const char*, const char*> kTables[] = {
-        {"General", "B_GEN_MAST"},   {"All Student", "B_STUD_ALL"}, {"Population", "B_DPOPUL"},
-        {"SC Student", "B_STUD_SC"}, {"ST Student", "B_STUD_ST"},
-    };
-    for (const auto& [text, table] : kTables)
-        if (item == text) return std::string(table);
-    return std::nullopt;
-}
 
 namespace {
 
@@ -177,7 +168,8 @@ namespace {
 // `taken`; empty when there is none.
 std::string free_temporary_name(const std::set<std::string>& taken) {
     std::vector<std::string> names;
-    rt::db::Cursor t_nam = rt::tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
+    rt::db::Cursor t_nam =
+        rt::tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
     t_nam.Open();
     std::string name;
     while (t_nam.Fetch({&name}) == 0) names.push_back(name);
@@ -323,18 +315,9 @@ void print_under_heading(rt::DataWindow& dw, const std::string& heading) {
 }
 
 void dw_modify(rt::DataWindow& dw) {
-    // The object list: names separated by tabs; each element keeps the
-    // character that followed its name.
-    std::vector<std::string> element;
-    std::string rest = dw.Describe("DataWindow.Objects");
-    do {
-        const long p = rt::Pos(rest, "\t");
-        element.push_back(rt::Mid(rest, 1, p));
-        rest = rt::Mid(rest, p + 1);
-    } while (rt::Pos(rt::Trim(rest), "\t") > 0);
-    element.push_back(rest + " ");
-    auto name = [&](size_t k) { return element[k - 1].substr(0, element[k - 1].size() - 1); };
-    const size_t m = element.size() / 2;
+    const std::vector<std::string> names = report_object_names(dw);
+    auto name = [&](size_t k) { return names[k - 1]; };
+    const size_t m = names.size() / 2;
     for (size_t i = 1; i <= m; ++i) {
         const long wh = rt::Long(dw.Describe(name(i) + ".Width"));
         const long wc = rt::Long(dw.Describe(name(i + m) + ".Width"));

@@ -21,10 +21,6 @@ class Transaction;
 
 namespace telva_win {
 
-// The analysis table behind a table item ("General" -> B_GEN_MAST), or
-// nothing for any other text (compared exactly).
-std::optional<std::string> table_of_item(const std::string& item);
-
 // A name the name dialog accepts: a letter, then letters, digits or '_'.
 bool is_table_name(std::string_view s);
 // An unquoted database identifier: a letter, then letters, digits, _, $ or #.

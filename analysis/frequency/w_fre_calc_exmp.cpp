@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -49,9 +50,6 @@ constexpr rt::ControlDesign kControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"General", "All Student", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_exmp::w_fre_calc_exmp() {
@@ -67,7 +65,7 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
     cb_del = bind<rt::CommandButton>("cb_del");
     cb_add = bind<rt::CommandButton>("cb_add");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::GeneralFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->TitleBar(true);
     dw_1->LiveScroll(true);
@@ -79,22 +77,11 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
 
     on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { pick_table(); });
-    cbx_1->on("clicked", [this] {
-        ddlb_yr->Enabled(cbx_1->Checked());
-        if (cbx_1->Checked()) ddlb_yr->SetFocus();
-    });
-    ddlb_yr->on("losefocus", [this] {
-        if (!rt::Trim(ddlb_yr->Text()).empty()) return;
-        rt::MessageBox("ALERT...", "Academic year must be seleted.");
-        // With no year to choose the box could never be left: the year
-        // filter goes off instead.
-        if (ddlb_yr->TotalItems() == 0) {
-            cbx_1->Checked(false);
-            ddlb_yr->Enabled(false);
-            return;
-        }
-        ddlb_yr->SetFocus();
-    });
+    wire_year_choice(*cbx_1, *ddlb_yr,
+                     {.caption = "ALERT...",
+                      .text = "Academic year must be seleted.",
+                      .trim = true,
+                      .turn_off_without_years = true});
     lb_1->on("getfocus", [this] { a = 1; });
     lb_range->on("getfocus", [this] { a = 2; });
     lb_2->on("getfocus", [this] { a = 3; });
@@ -120,7 +107,7 @@ void w_fre_calc_exmp::pick_table() {
         return;
     }
     rt::PointerScope busy;
-    if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+    if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
     load_labels(m_tbl_nam, lb_2);
     load_years(m_tbl_nam, ddlb_yr);
     cbx_1->Enabled(true);

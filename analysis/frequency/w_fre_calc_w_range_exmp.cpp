@@ -2,6 +2,7 @@
 
 #include "analysis/frequency/freq_common.h"
 #include "analysis/frequency/pair_counts.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -53,9 +54,6 @@ constexpr rt::ControlDesign kControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"All Student", "General", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
@@ -75,7 +73,7 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
     cb_prn = bind<rt::CommandButton>("cb_prn");
     lb_cloumn = bind<rt::ListBox>("lb_cloumn");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::AllStudentFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->TitleBar(true);
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
@@ -94,22 +92,11 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
         cb_prnt->Enabled(false);
         print_under_heading(*dw_1, "Two Way Table...");
     });
-    cbx_1->on("clicked", [this] {
-        ddlb_yr->Enabled(cbx_1->Checked());
-        if (cbx_1->Checked()) ddlb_yr->SetFocus();
-    });
-    ddlb_yr->on("losefocus", [this] {
-        if (!rt::Trim(ddlb_yr->Text()).empty()) return;
-        rt::MessageBox("Alert...", "Table must be selected.");
-        // With no year to choose the box could never be left: the year
-        // filter goes off instead.
-        if (ddlb_yr->TotalItems() == 0) {
-            cbx_1->Checked(false);
-            ddlb_yr->Enabled(false);
-            return;
-        }
-        ddlb_yr->SetFocus();
-    });
+    wire_year_choice(*cbx_1, *ddlb_yr,
+                     {.caption = "Alert...",
+                      .text = "Table must be selected.",
+                      .trim = true,
+                      .turn_off_without_years = true});
     cb_del->on("clicked", [this] { del(); });
     sle_1->on("modified", [this] { flag = 1; });
     sle_2->on("modified", [this] { flag = 2; });
@@ -147,7 +134,7 @@ void w_fre_calc_w_range_exmp::pick_table() {
         rt::MessageBox("Alert...", "Please select the table.");
     } else {
         clear_input();
-        if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+        if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
         load_labels(m_tbl_nam, lb_cloumn);
         load_years(m_tbl_nam, ddlb_yr);
         cbx_1->Enabled(true);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
@@ -46,9 +47,6 @@ constexpr rt::ControlDesign kWithoutControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"General", "All Student", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_wo_range::w_fre_calc_wo_range() {
@@ -60,7 +58,7 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     lb_sel_clmns = bind<rt::ListBox>("lb_sel_clmns");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     lb_clmns = bind<rt::ListBox>("lb_clmns");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::GeneralFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->LiveScroll(true);
 
@@ -97,7 +95,7 @@ void w_fre_calc_wo_range::pick_table() {
         return;
     }
     rt::PointerScope busy;
-    if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+    if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
     load_labels(m_tbl_nam, lb_clmns);
     if (lb_clmns->TotalItems() <= 0) {
         busy.restore();

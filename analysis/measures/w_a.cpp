@@ -5,6 +5,7 @@
 
 #include "analysis/measures/common.h"
 #include "analysis/measures/statistics.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -53,7 +54,7 @@ w_a::w_a() {
     dw_1->HScrollBar(true);
     dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("tim_flg", [this] { return rt::Value(static_cast<int64_t>(tim_flg)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
@@ -96,7 +97,7 @@ void w_a::choose_table() {
         rt::MessageBox("Alert...", "Please select the column of the function.");
         return;
     }
-    m_tbl_nam = analysis_table(ddlb_1->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     if (m_tbl_nam.empty()) m_tbl_nam = rt::Trim(ddlb_1->Text());
     lb_1->Reset();
     add_fetched(*lb_1,

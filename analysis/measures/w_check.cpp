@@ -1,6 +1,7 @@
 #include "analysis/measures/w_check.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
@@ -40,7 +41,7 @@ w_check::w_check() {
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
     dw_1->LiveScroll(true);
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("col_no", [this] { return rt::Value(static_cast<int64_t>(col_no)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
@@ -60,7 +61,7 @@ void w_check::choose_table() {
     }
     cb_ok->Enabled(true);
     rt::PointerScope busy;
-    const std::string table = analysis_table(ddlb_1->Text());
+    const std::string table = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     if (!table.empty()) m_tbl_nam = table;
     if (!show_whole_table(*dw_1, m_tbl_nam)) return;
     // Two different columns are picked: a table of fewer has nothing to pair.

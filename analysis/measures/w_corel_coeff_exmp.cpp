@@ -1,6 +1,7 @@
 #include "analysis/measures/w_corel_coeff_exmp.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
@@ -54,7 +55,7 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     cb_cls = bind<rt::CommandButton>("cb_cls");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("clmn", [this] { return rt::Value(static_cast<int64_t>(clmn)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
@@ -69,7 +70,11 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
         cb_ok->Enabled(true);
     });
     lb_clm->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    wire_year_choice(*cbx_1, *ddlb_yr, "Alrt...");
+    telva_win::wire_year_choice(*cbx_1, *ddlb_yr,
+                                {.caption = "Alrt...",
+                                 .text = "Select the Academic Year.",
+                                 .trim = false,
+                                 .turn_off_without_years = false});
     cb_ok->on("clicked", [this] { press_ok(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }
@@ -82,7 +87,7 @@ void w_corel_coeff_exmp::choose_table() {
     lb_clm->Reset();
     ddlb_yr->Reset();
     rt::PointerScope busy;
-    m_tbl_nam = analysis_table(ddlb_1->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     add_fetched(*lb_clm,
                 "SELECT Distinct COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE ( TABLE_NAME =LTRIM ( "
                 "RTRIM ( ? ) ) ) AND ( DATA_TYPE ='NUMBER' ) ",

@@ -4,6 +4,7 @@
 
 #include "analysis/measures/common.h"
 #include "analysis/measures/statistics.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -64,7 +65,7 @@ w_per::w_per() {
     cb_ok = bind<rt::CommandButton>("cb_ok");
     ddlb_tbl = bind<rt::DropDownListBox>("ddlb_tbl");
     dw_1 = bind<rt::DataWindow>("dw_1");
-    add_analysis_items(*ddlb_tbl);
+    telva_win::add_analysis_items(*ddlb_tbl, telva_win::TableOrder::AllStudentFirst);
     expose("clmn_flg", [this] { return rt::Value(static_cast<int64_t>(clmn_flg)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
@@ -102,7 +103,7 @@ void w_per::choose_table() {
         return;
     }
     rt::PointerScope busy;
-    m_tbl_nam = analysis_table(ddlb_tbl->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_tbl->Text()).value_or("");
     if (m_tbl_nam.empty()) m_tbl_nam = rt::Trim(ddlb_tbl->Text());
     if (!show_whole_table(*dw_1, m_tbl_nam)) return;
     rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw_1))});
