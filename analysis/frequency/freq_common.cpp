@@ -239,6 +239,59 @@ std::string keep_or_drop_saved(const std::string& table, std::string failure) {
     return failure;
 }
 
+std::string make_result_table(bool saved, const std::string& name, const std::string& create_saved,
+                              const std::string& temporary_columns, const Alert& alert) {
+    rt::db::Transaction& tran = rt::tran_orcl();
+    if (saved) {
+        if (name.empty()) {
+            alert("No table name was given; nothing was computed.");
+            return {};
+        }
+        tran.ExecuteImmediate(create_saved);
+        if (tran.SQLCode != 0) {
+            alert("The table " + name + " could not be created: " + tran.SQLErrText);
+            return {};
+        }
+        if (!register_table(name)) {
+            const std::string why = keep_or_drop_saved(name, tran.SQLErrText);
+            alert("The table " + name + " could not be registered: " + why);
+            return {};
+        }
+        return name;
+    }
+    const TemporaryTable made = create_temporary_table(temporary_columns);
+    if (made.name.empty()) {
+        alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
+        return {};
+    }
+    if (!made.created) {
+        alert("The table " + made.name + " could not be created: " + tran.SQLErrText);
+        return {};
+    }
+    tran.Commit();
+    return made.name;
+}
+
+bool finish_result_table(bool saved, const std::string& table, const std::string& why,
+                         const Alert& alert) {
+    if (!why.empty()) {
+        if (saved)
+            keep_or_drop_saved(table, why);
+        else
+            rt::tran_orcl().ExecuteImmediate("Drop Table " + table);
+        alert("The ranges could not be counted: " + why);
+        return false;
+    }
+    // The saved table and its register row are made permanent together.
+    if (saved) {
+        if (const std::string failed = keep_or_drop_saved(table, {}); !failed.empty()) {
+            alert("The table " + table + " could not be saved: " + failed);
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string one_way_description(const std::string& table, const std::string& column, int save) {
     return "QDT_2 " + table + "  " + column + "   " + std::to_string(save);
 }

@@ -161,39 +161,15 @@ void w_fre_calc_exmp::compute() {
     }
 
     rt::db::Transaction& tran = rt::tran_orcl();
-    std::string table;
-    if (resp == 1) {
-        table = ask_table_name();
-        if (table.empty()) {
-            alert("No table name was given; nothing was computed.");
-            return;
-        }
-        tran.ExecuteImmediate("Create table " + table + " (Range VARCHAR2(15) NOT NULL ," + column +
-                              " VARCHAR2(30) NOT NULL, Frequency number(10) ) ");
-        if (tran.SQLCode != 0) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        if (!register_table(table)) {
-            const std::string why = keep_or_drop_saved(table, tran.SQLErrText);
-            alert("The table " + table + " could not be registered: " + why);
-            return;
-        }
-    } else {
-        const TemporaryTable made =
-            create_temporary_table(" (Range VARCHAR(15) NOT NULL ," + column +
-                                   " VARCHAR(30) NOT NULL, Frequency integer )  ");
-        table = made.name;
-        if (table.empty()) {
-            alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
-            return;
-        }
-        if (!made.created) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        tran.Commit();
-    }
+    const bool saved = resp == 1;
+    const std::string asked = saved ? ask_table_name() : std::string();
+    const std::string table = make_result_table(
+        saved, asked,
+        "Create table " + asked + " (Range VARCHAR2(15) NOT NULL ," + column +
+            " VARCHAR2(30) NOT NULL, Frequency number(10) ) ",
+        " (Range VARCHAR(15) NOT NULL ," + column + " VARCHAR(30) NOT NULL, Frequency integer )  ",
+        alert);
+    if (table.empty()) return;
 
     // The ranges are counted in one pass over the table, a hundred at a time:
     // one scan per range would read the whole table again for each.
@@ -231,21 +207,11 @@ void w_fre_calc_exmp::compute() {
                 why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;
         }
         if (!why.empty()) {
-            if (resp == 1)
-                keep_or_drop_saved(table, why);
-            else
-                tran.ExecuteImmediate("Drop Table " + table);
-            alert("The ranges could not be counted: " + why);
+            finish_result_table(saved, table, why, alert);
             return;
         }
     }
-    // The saved table and its register row are made permanent together.
-    if (resp == 1) {
-        if (const std::string why = keep_or_drop_saved(table, {}); !why.empty()) {
-            alert("The table " + table + " could not be saved: " + why);
-            return;
-        }
-    }
+    if (!finish_result_table(saved, table, {}, alert)) return;
 
     const auto d = read_one_way(one_way_description(table, column, resp));
     if (d) show_one_way(*dw_1, *d, "SCHOOLS");

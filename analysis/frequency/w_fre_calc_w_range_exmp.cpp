@@ -217,39 +217,14 @@ void w_fre_calc_w_range_exmp::compute() {
     }
 
     rt::db::Transaction& tran = rt::tran_orcl();
-    std::string table;
-    if (resp == 1) table = ask_table_name();
+    const bool saved = resp == 1;
+    const std::string asked = saved ? ask_table_name() : std::string();
     rt::PointerScope busy;
     const std::string create = " ( " + first + " VARCHAR2(15) NOT NULL , " + second +
                                " VARCHAR2(15) NOT NULL, fre NUMBER(10) ) ";
-    if (resp == 1) {
-        if (table.empty()) {
-            alert("No table name was given; nothing was computed.");
-            return;
-        }
-        tran.ExecuteImmediate("Create Table " + table + create);
-        if (tran.SQLCode != 0) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        if (!register_table(table)) {
-            const std::string why = keep_or_drop_saved(table, tran.SQLErrText);
-            alert("The table " + table + " could not be registered: " + why);
-            return;
-        }
-    } else {
-        const TemporaryTable made = create_temporary_table(create);
-        table = made.name;
-        if (table.empty()) {
-            alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
-            return;
-        }
-        if (!made.created) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        tran.Commit();
-    }
+    const std::string table =
+        make_result_table(saved, asked, "Create Table " + asked + create, create, alert);
+    if (table.empty()) return;
 
     // Every pair is counted in one pass over the table, then stored in the
     // order of the lists.
@@ -269,23 +244,9 @@ void w_fre_calc_w_range_exmp::compute() {
             break;
         }
     }
-    if (!why.empty()) {
-        if (resp == 1)
-            keep_or_drop_saved(table, why);
-        else
-            tran.ExecuteImmediate("Drop Table " + table);
-        alert("The ranges could not be counted: " + why);
-        return;
-    }
-    // The saved table and its register row are made permanent together.
-    if (resp == 1) {
-        if (why = keep_or_drop_saved(table, {}); !why.empty()) {
-            alert("The table " + table + " could not be saved: " + why);
-            return;
-        }
-    }
+    if (!finish_result_table(saved, table, why, alert)) return;
 
-    const auto d = read_two_way(two_way_description(table, first, second, resp == 1 ? 1 : 2));
+    const auto d = read_two_way(two_way_description(table, first, second, saved ? 1 : 2));
     cb_ok->Enabled(false);
     if (d) show_two_way(*dw_1, *d);
 }
