@@ -209,8 +209,8 @@ void w_a::compute() {
     }
     const long long freedom = static_cast<long long>(rows - 1) * (columns - 1);
     rt::MessageBox("Degree of Freedom...", std::to_string(freedom));
-    const rt::Value chi = rt::call_function("uf_chi_square", {rt::Arg(lb_2)});
-    rt::MessageBox("CHI SQUARE VALUE...", rt::number_to_text(rt::Round(chi.to_double(), 3)));
+    const double chi = chi_square(lb_2->items());
+    rt::MessageBox("CHI SQUARE VALUE...", rt::number_to_text(rt::Round(chi, 3)));
     cb_inf->Enabled(false);
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/measures/w_check.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/layout.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -71,7 +72,7 @@ void w_check::choose_table() {
         cb_ok->Enabled(false);
         return;
     }
-    rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw_1))});
+    uf_dw_modify_per(*dw_1);
     busy.restore();
     rt::MessageBox("Alert...", "Please select the first column.");
     ddlb_1->Enabled(false);

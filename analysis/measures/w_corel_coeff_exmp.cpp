@@ -1,6 +1,7 @@
 #include "analysis/measures/w_corel_coeff_exmp.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/ui/design.h"
@@ -114,8 +115,8 @@ void w_corel_coeff_exmp::press_ok() {
     std::string argument = fld_val1[0] + " " + fld_val1[1] + "  " + m_tbl_nam;
     if (cbx_1->Checked()) argument += "   " + rt::Trim(ddlb_yr->Text());
     argument = rt::Trim(argument);
-    const rt::Value r = rt::call_function("uf_corel_coeff_exmp", {rt::Arg(argument)});
-    st_result->Text("Corelation Coefficient is :" + rt::number_to_text(r.to_double()));
+    const double r = correlation(rt::tran_orcl(), argument);
+    st_result->Text("Corelation Coefficient is :" + rt::number_to_text(r));
     const int answer = rt::MessageBox(kCaption, "Operation on same table ?", rt::Icon::Question,
                                       rt::Buttons::YesNo, 2);
     if (answer == 1) {

@@ -1,6 +1,7 @@
 #include "analysis/measures/w_dev_mean_val_exmp.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/ui/design.h"
@@ -82,9 +83,9 @@ void w_dev_mean_val_exmp::compute() {
     std::string sel_clmn = rt::Trim(lb_clmn->SelectedItem()) + " " + rt::Trim(m_tbl_nam);
     if (cbx_1->Checked()) sel_clmn += "  " + rt::Trim(ddlb_yr->Text());
     rt::PointerScope busy;
-    const rt::Value result = rt::call_function("uf_mean_dev_exmp", {rt::Arg(sel_clmn)});
+    const double result = mean_deviation(rt::tran_orcl(), sel_clmn);
     rt::MessageBox("Mean Deviation...", "Mean deviation of " + rt::Trim(lb_clmn->SelectedItem()) +
-                                            " : " + rt::number_to_text(result.to_double()));
+                                            " : " + rt::number_to_text(result));
 }
 
 void register_w_dev_mean_val_exmp() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/layout.h"
 #include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
@@ -106,7 +107,7 @@ void w_per::choose_table() {
     m_tbl_nam = telva_win::analysis_table(ddlb_tbl->Text()).value_or("");
     if (m_tbl_nam.empty()) m_tbl_nam = rt::Trim(ddlb_tbl->Text());
     if (!show_whole_table(*dw_1, m_tbl_nam)) return;
-    rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw_1))});
+    uf_dw_modify_per(*dw_1);
     busy.restore();
     rt::MessageBox("Alert...", "Please select the percentile.");
     ddlb_tbl->Enabled(false);
@@ -201,9 +202,8 @@ bool w_per::take_frequency(const std::string& c_name, const std::string& c_type)
     dw_1->Enabled(false);
     const std::string item = ddlb_1->Text();
     const int16_t p_deg = rt::Integer(rt::Left(item, rt::Len(item) - 2));
-    const rt::Value result = rt::call_function(
-        "uf_percentile", {rt::Arg(static_cast<rt::Object*>(lb_1)), rt::Arg(p_deg)});
-    rt::MessageBox("Percentile...", rt::number_to_text(result.to_double()));
+    const double result = percentile(lb_1->items(), p_deg);
+    rt::MessageBox("Percentile...", rt::number_to_text(result));
     cb_ok->Enabled(false);
     return true;
 }
