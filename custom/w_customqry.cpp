@@ -100,6 +100,8 @@ w_customqry::w_customqry() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_execute", "ue_sort", "ue_filter", "ue_print", "ue_export",
+                    "ue_delete"});
     on("ue_postopen", [this] { postopen(); });
     on("ue_execute", [this] { execute(); });
     on("ue_sort", [this] {

@@ -139,6 +139,7 @@ w_customquery::w_customquery() {
         iinew_index = 1;
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_execute", "ue_execute_pivot"});
     on("ue_postopen", [this] { postopen(); });
     tab_1->on("clicked",
               [this](rt::Args& a) { tab_clicked(static_cast<int>(a.at(0).value().to_int())); });
@@ -257,7 +258,7 @@ void w_customquery::row_focus_changed(const rt::Value& currentrow) {
             mle_cond->Text("");
             mle_group->Text("");
             mle_statement->DisplayOnly(true);
-                    mle_group->DisplayOnly(true);
+            mle_group->DisplayOnly(true);
             cb_delete->Enabled(false);
             cb_print->Show();
             cb_print->Enabled(false);

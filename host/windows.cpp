@@ -65,6 +65,7 @@ class w_splash : public rt::Window {
                 PostEvent("ue_connect");
             }
         });
+        declare_events({"ue_connect"});
         on("ue_connect", [this] { connect(); });
         // Closed without a connection (its close box): nothing is left to
         // show, so the program ends.

@@ -60,6 +60,8 @@ w_pivot::w_pivot() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_print", "ue_preview", "ue_sort", "ue_filter", "ue_pivot",
+                    "ue_savereport", "ue_loadreport", "ue_saveas", "ue_zoom", "ue_call_pivot"});
     on("ue_postopen", [this] { list_pivots(); });
     on("ue_print", [this] { dw_pivot->Print(); });
     on("ue_preview", [this] { preview(); });

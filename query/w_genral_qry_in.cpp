@@ -218,6 +218,7 @@ void w_genral_qry_in::wire_events() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_generate"});
     on("ue_postopen", [this] { load_labels(); });
     on("ue_generate", [this] { generate(); });
 
@@ -247,6 +248,7 @@ void w_genral_qry_in::wire_events() {
     pb_last->on("clicked", [this] { navigate(Step::Last); });
     cb_delete->on("clicked", [this] { delete_condition(); });
 
+    cb_gen1->declare_events({"ue_generate"});
     cb_gen1->on("ue_generate", [] {});
     cb_gen1->on("clicked", [this] { TriggerEvent("Ue_Generate"); });
     cb_new->on("clicked", [this] { refresh(); });

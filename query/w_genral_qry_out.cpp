@@ -70,6 +70,8 @@ w_genral_qry_out::w_genral_qry_out() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_sort", "ue_filter", "ue_print", "ue_preview", "ue_zoom",
+                    "ue_saveas", "ue_savereport", "ue_save_query", "ue_showquery"});
     on("ue_postopen", [this] { load(); });
     on("ue_sort", [this] {
         dw_1->SetSort(std::nullopt);

@@ -138,12 +138,14 @@ w_vargen::w_vargen() {
 
     // Levels, level tables and seeding.
     on("open", [this] { open_level(); });
+    declare_events({"ue_prepare", "ue_postopen"});
     on("ue_prepare", [this] { prepare(); });
     on("ue_postopen", [this] { post_open(); });
 
     // The generation events, one per level.
     for (int i = 1; i <= 4; ++i) {
         const Level* level = level_of(i);
+        declare_events({level->event});
         on(level->event, [this, level] { generate(*level); });
     }
 
@@ -160,6 +162,7 @@ w_vargen::w_vargen() {
     // The expression builder.
     cb_23->on("clicked", [this] { pick_field(); });
     lb_1->on("doubleclicked", [this] { pick_field(); });
+    lb_1->declare_events({"ue_select_dist", "ue_select_sch"});
     lb_1->on("ue_select_dist", [this] { select_field(); });
     lb_1->on("ue_select_sch", [this] { select_field(); });
     ddlb_1->on("constructor", [this] { fill_names(); });

@@ -41,6 +41,7 @@ sample1::sample1() {
         rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen"});
     on("ue_postopen", [this] { list(); });
     cb_1->on("clicked", [this] { drop(); });
     bind<rt::CommandButton>("cb_ext")->on("clicked", [this] { rt::Close(this); });

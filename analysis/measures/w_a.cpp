@@ -62,6 +62,7 @@ w_a::w_a() {
         rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen"});
     on("ue_postopen", [this] { postopen(); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     lb_1->on("doubleclicked", [this] {

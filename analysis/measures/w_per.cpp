@@ -74,6 +74,7 @@ w_per::w_per() {
         rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen"});
     on("ue_postopen", [this] { postopen(); });
     ddlb_tbl->on("selectionchanged", [this] { choose_table(); });
     ddlb_1->on("selectionchanged", [this] { choose_percentile(); });
