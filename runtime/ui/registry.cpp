@@ -50,6 +50,10 @@ bool window_registered(std::string_view cls) {
     return windows().contains(cls);
 }
 
+std::vector<std::string> window_classes() {
+    return windows().names();
+}
+
 std::unique_ptr<Window> create_window(std::string_view cls) {
     const auto* e = windows().entry(cls);
     if (!e || !e->value) {
@@ -66,6 +70,10 @@ void register_menu(std::string_view cls, MenuFactory factory) {
 }
 bool menu_registered(std::string_view cls) {
     return menus().contains(cls);
+}
+
+std::vector<std::string> menu_classes() {
+    return menus().names();
 }
 
 std::unique_ptr<Menu> create_menu(std::string_view cls) {

@@ -35,6 +35,8 @@ void register_window(std::string_view cls) {
     register_window(cls, [] { return std::unique_ptr<Window>(new W()); });
 }
 bool window_registered(std::string_view cls);
+// The registered window classes, by name.
+std::vector<std::string> window_classes();
 // A new window object of the class (not opened), or null when nobody
 // registered it. Open/OpenNew in window.h are what scripts use.
 std::unique_ptr<Window> create_window(std::string_view cls);
@@ -45,6 +47,7 @@ void register_menu(std::string_view cls) {
     register_menu(cls, [] { return std::unique_ptr<Menu>(new M()); });
 }
 bool menu_registered(std::string_view cls);
+std::vector<std::string> menu_classes();
 // A new instance of the menu class, or null when nobody registered it.
 std::unique_ptr<Menu> create_menu(std::string_view cls);
 
