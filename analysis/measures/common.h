@@ -4,11 +4,22 @@
 
 #include <string>
 
+#include "analysis/shared.h"
+
 namespace rt {
 class ListControl;
 }  // namespace rt
 
 namespace telvane::measures {
+
+// The year prompt of the measures windows under their caption: the text is
+// tested as it is, and a list without years lets the focus go.
+constexpr telva_win::YearPrompt year_prompt(const char* caption) {
+    return {.caption = caption,
+            .text = "Select the Academic Year.",
+            .trim = false,
+            .turn_off_without_years = false};
+}
 
 // Adds each fetched first column of the SELECT (with one bound value, or
 // none when `bound` is null) to the list. The loop ends at the end of the

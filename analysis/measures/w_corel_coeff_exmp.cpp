@@ -71,11 +71,7 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
         cb_ok->Enabled(true);
     });
     lb_clm->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    telva_win::wire_year_choice(*cbx_1, *ddlb_yr,
-                                {.caption = "Alrt...",
-                                 .text = "Select the Academic Year.",
-                                 .trim = false,
-                                 .turn_off_without_years = false});
+    telva_win::wire_year_choice(*cbx_1, *ddlb_yr, year_prompt("Alrt..."));
     cb_ok->on("clicked", [this] { press_ok(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }

@@ -49,11 +49,7 @@ w_dev_mean_val_exmp::w_dev_mean_val_exmp() {
     on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     lb_clmn->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    telva_win::wire_year_choice(*cbx_1, *ddlb_yr,
-                                {.caption = "Alert...",
-                                 .text = "Select the Academic Year.",
-                                 .trim = false,
-                                 .turn_off_without_years = false});
+    telva_win::wire_year_choice(*cbx_1, *ddlb_yr, year_prompt("Alert..."));
     cb_ok->on("clicked", [this] { compute(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }
