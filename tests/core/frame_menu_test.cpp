@@ -191,9 +191,7 @@ TEST_F(FrameMenuTest, ExitWithoutAnAnswerTakesTheDefaultNo) {
 
 TEST_F(FrameMenuTest, ExitAnsweredYesRunsCloseAndHalts) {
     bool tran_gone_at_close = false;
-    app->on("destroy", [&] {
-        tran_gone_at_close = rt::shared_transaction() == nullptr;
-    });
+    app->on("destroy", [&] { tran_gone_at_close = rt::shared_transaction() == nullptr; });
     driver->answer(1);
     driver->menu("w_test_frame", "m_exit");
     EXPECT_TRUE(rt::halted());
