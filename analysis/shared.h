@@ -31,8 +31,9 @@ void add_analysis_items(rt::ListControl& list, TableOrder order);
 struct YearPrompt {
     const char* caption;
     const char* text;
-    // Whether a text of blanks counts as no pick: the measures windows test
-    // the text as it is, the frequency windows without its blanks.
+    // Whether a text of blanks counts as no pick: the frequency windows test
+    // the text without its blanks, the measures windows as it is (kept so on
+    // purpose: the system's measures windows test it so).
     bool trim;
     // With no year to pick, insisting would hold the focus for good: the
     // frequency windows still show the box and then turn the year filter

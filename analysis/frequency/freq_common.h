@@ -1,8 +1,8 @@
 #pragma once
-// What the frequency windows share: the five analysis tables, the column
-// dictionary, the academic years, range items, result-table naming (saved
-// under a registered name or temporary K1..K100) and the result descriptions
-// that name a result table for its display.
+// What the frequency windows share: the column dictionary, the academic
+// years, range items, result tables (saved under a registered name or
+// temporary K1..K100) and the result descriptions that name a result table
+// for its display.
 
 #include <functional>
 #include <optional>
