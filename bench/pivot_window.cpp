@@ -62,7 +62,7 @@ void must(bool ok, const std::string& what) {
 }
 
 rt::db::Transaction& tran() {
-    return *rt::globals().object<rt::db::Transaction>("tran_orcl");
+    return rt::tran_orcl();
 }
 
 // The item of the pivot definition that names the definition.

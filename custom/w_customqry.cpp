@@ -55,10 +55,6 @@ constexpr const char* kActions[] = {"1 - Execute query", "2 - Sort query",  "3 -
 constexpr const char* kActionEvents[] = {"Ue_Execute", "Ue_Sort",  "Ue_Filter",
                                          "Ue_Delete",  "Ue_Print", "Ue_Export"};
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 // A list entry: the number, five blanks, the trimmed description. Read back
 // by position: the number from the first four characters, the description
 // from the fifth on (at most 50 characters). A longer number, which the table
@@ -104,6 +100,8 @@ w_customqry::w_customqry() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_execute", "ue_sort", "ue_filter", "ue_print", "ue_export",
+                    "ue_delete"});
     on("ue_postopen", [this] { postopen(); });
     on("ue_execute", [this] { execute(); });
     on("ue_sort", [this] {
@@ -145,7 +143,7 @@ void w_customqry::postopen() {
     rt::PointerScope busy;
     st_mess->Text("Retrieving custom queries");
     rt::db::Cursor query_cur =
-        tran_orcl().Declare("Select Distinct Qry_ID ,Qry_Desc From Kavo2k_CustomQry ");
+        rt::tran_orcl().Declare("Select Distinct Qry_ID ,Qry_Desc From Kavo2k_CustomQry ");
     query_cur.Open({});
     rt::Value number;
     std::string description;
@@ -164,7 +162,7 @@ void w_customqry::choose_query() {
     dw_result->Reset();
     // A lookup that finds no row leaves the parts as they were.
     rt::NString statement = tqry_statmnt, condition = tqry_cond, grouping = tqry_group;
-    tran_orcl().SelectInto(
+    rt::tran_orcl().SelectInto(
         "Select Qry_Statmnt, Qry_Cond, Qry_Group From Kavo2k_CustomQry Where Qry_Id = ?",
         {rt::Value(static_cast<int64_t>(entry_number(selected)))},
         {&statement, &condition, &grouping});
@@ -188,7 +186,7 @@ void w_customqry::execute() {
     else
         mle_1->Text(rt::Trim(tqry_statmnt) + " " + condition + " " + rt::Trim(tqry_group));
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax =
         rt::report::SyntaxFromSQL(tran, mle_1->Text(), "Style( Type = Grid )", error);
@@ -226,7 +224,7 @@ void w_customqry::delete_query() {
                        "This query is not a user-defined query. This query can not be deleted.");
         return;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate("Delete From Kavo2k_CustomQry Where Qry_Id = ?",
                           {rt::Value(static_cast<int64_t>(number))});
     if (tran.SQLCode != 0) {

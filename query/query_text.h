@@ -11,10 +11,6 @@ class Transaction;
 
 namespace telv_qry {
 
-// The shared transaction `tran_orcl`; a null-object runtime error when the
-// application has not created it.
-rt::db::Transaction& tran_orcl();
-
 // A value put between single quotes stays one literal: quotes inside it are
 // doubled.
 std::string quote_literal(const std::string& value);

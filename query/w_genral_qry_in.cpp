@@ -218,6 +218,7 @@ void w_genral_qry_in::wire_events() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_generate"});
     on("ue_postopen", [this] { load_labels(); });
     on("ue_generate", [this] { generate(); });
 
@@ -247,6 +248,7 @@ void w_genral_qry_in::wire_events() {
     pb_last->on("clicked", [this] { navigate(Step::Last); });
     cb_delete->on("clicked", [this] { delete_condition(); });
 
+    cb_gen1->declare_events({"ue_generate"});
     cb_gen1->on("ue_generate", [] {});
     cb_gen1->on("clicked", [this] { TriggerEvent("Ue_Generate"); });
     cb_new->on("clicked", [this] { refresh(); });
@@ -257,7 +259,7 @@ void w_genral_qry_in::wire_events() {
 void w_genral_qry_in::load_labels() {
     st_mess->Text("Working...");
     rt::PointerScope busy;
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     rt::db::Cursor query = tran.Declare("Select Distinct Pbc_Labl FROM Kavo2k_Query ");
     if (tran.SQLCode != 0) {
         rt::MessageBox("Error in declaring Query cursor", tran.SQLErrText);
@@ -283,7 +285,7 @@ void w_genral_qry_in::load_labels() {
 void w_genral_qry_in::show_description() {
     const std::string label = rt::Trim(lb_1->SelectedItem());
     std::string comment;
-    tran_orcl().SelectInto(
+    rt::tran_orcl().SelectInto(
         "Select PBC_CMNT From KAVO2K_QUERY Where LTrim ( RTrim ( PBC_LABL ) ) = ?", {label},
         {&comment});
     mle_desc->Text(comment);
@@ -354,7 +356,7 @@ void w_genral_qry_in::field_of(const std::string& label, std::string& table, std
         column = rt::RightTrim(rt::Left(trimmed, 4));
         return;
     }
-    tran_orcl().SelectInto(
+    rt::tran_orcl().SelectInto(
         "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
         "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ",
         {label}, {&table, &column, &type});
@@ -364,7 +366,7 @@ void w_genral_qry_in::table_step() {
     const std::string label = ddlb_field->Text();
     if (rt::Left(label, 2) == "Dv") return;
     std::string table, column;
-    tran_orcl().SelectInto(
+    rt::tran_orcl().SelectInto(
         "select pbc_tnam ,pbc_cnam from kavo2k_query where Upper ( LTrim ( RTrim ( pbc_labl ) ) ) "
         "=Upper ( LTrim ( RTrim ( ? ) ) ) ",
         {label}, {&table, &column});
@@ -461,7 +463,7 @@ void w_genral_qry_in::generate() {
     std::string text = "Select Distinct ";
     rt::globals().set("gdwselstatmt", text);
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     // The lookups share these: a label the dictionary does not resolve keeps
     // the previous lookup's table and column.
     std::string fname, fldname;

@@ -81,6 +81,8 @@ w_genral_qry_out::w_genral_qry_out() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_sort", "ue_filter", "ue_print", "ue_preview", "ue_zoom",
+                    "ue_saveas", "ue_savereport", "ue_save_query", "ue_showquery"});
     on("ue_postopen", [this] { load(); });
     on("ue_sort", [this] {
         dw_1->SetSort(std::nullopt);
@@ -110,7 +112,7 @@ void w_genral_qry_out::load() {
                                      rt::globals().text("present_border") + " " +
                                      rt::globals().text("present_color");
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error1;
     std::string create_error;
     int code = -1;
@@ -188,7 +190,7 @@ void w_genral_qry_out::save_report() {
 
 void w_genral_qry_out::save_query() {
     const QueryParts parts = split_query(rt::globals().text("gdwselstatmt"));
-    rt::MessageBox(kAnalysisCaption, keep_query(tran_orcl(), parts).message);
+    rt::MessageBox(kAnalysisCaption, keep_query(rt::tran_orcl(), parts).message);
 }
 
 }  // namespace telv_qry

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/script_print.h"
 
 namespace telva_win {
@@ -45,9 +47,6 @@ constexpr rt::ControlDesign kWithoutControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"General", "All Student", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_wo_range::w_fre_calc_wo_range() {
@@ -59,7 +58,7 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     lb_sel_clmns = bind<rt::ListBox>("lb_sel_clmns");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     lb_clmns = bind<rt::ListBox>("lb_clmns");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::GeneralFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->LiveScroll(true);
 
@@ -67,7 +66,7 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
         cb_ok->Enabled(false);
         cb_add->Enabled(false);
@@ -96,7 +95,7 @@ void w_fre_calc_wo_range::pick_table() {
         return;
     }
     rt::PointerScope busy;
-    if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+    if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
     load_labels(m_tbl_nam, lb_clmns);
     if (lb_clmns->TotalItems() <= 0) {
         busy.restore();
@@ -129,7 +128,7 @@ void w_fre_calc_wo_range::count() {
                  ", count(*) Total_Schools" + " FROM " + m_tbl_nam + " group by substr(" + code +
                  ",1,4),ac_year," + column;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax =
         rt::report::SyntaxFromSQL(tran, select, " style(type = grid) DataWindow(Units=2) ", error);

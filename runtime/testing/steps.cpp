@@ -95,12 +95,8 @@ bool same_number(const std::string& found, const std::string& want) {
     return std::llround(rt::Double(found) * scale) == std::llround(rt::Double(n) * scale);
 }
 
-rt::db::Transaction* tran_orcl() {
-    return rt::globals().object<rt::db::Transaction>("tran_orcl");
-}
-
 bool default_sql(const std::string& sql, std::string& error) {
-    rt::db::Transaction* t = tran_orcl();
+    rt::db::Transaction* t = rt::shared_transaction();
     if (!t || !t->IsConnected()) {
         error = "tran_orcl is not connected";
         return false;
@@ -119,7 +115,7 @@ bool default_sql(const std::string& sql, std::string& error) {
 
 bool default_query(const std::string& select, std::optional<std::string>& value,
                    std::string& error) {
-    rt::db::Transaction* t = tran_orcl();
+    rt::db::Transaction* t = rt::shared_transaction();
     if (!t || !t->IsConnected()) {
         error = "tran_orcl is not connected";
         return false;

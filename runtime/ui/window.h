@@ -47,6 +47,8 @@ struct ToolbarEntry {
 
 class Window : public Object {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     Window();
     ~Window() override;
 

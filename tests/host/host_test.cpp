@@ -57,7 +57,7 @@ class Failing : public rt::Window {
 };
 
 rt::db::Transaction* tran() {
-    return rt::globals().object<rt::db::Transaction>("tran_orcl");
+    return rt::shared_transaction();
 }
 
 class HostFixture : public ::testing::Test {

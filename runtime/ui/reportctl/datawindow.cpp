@@ -94,6 +94,17 @@ const bool kDesignKind = [] {
 
 }  // namespace
 
+bool DataWindow::raises_event(std::string_view e) const {
+    return listed(
+               "buttonclicked buttonclicking clicked dberror doubleclicked editchanged error "
+               "itemchanged itemerror itemfocuschanged printend printmarginchange printpage "
+               "printstart resize retrieveend retrieverow retrievestart rowfocuschanged "
+               "rowfocuschanging scrollhorizontal scrollvertical sqlpreview updateend "
+               "updatestart",
+               e) ||
+           Control::raises_event(e);
+}
+
 DataWindow::DataWindow() : Control(make_frame()), report_(std::make_unique<rt::report::Report>()) {
     static std::once_flag dialogs_once;
     std::call_once(dialogs_once, install_report_dialogs);

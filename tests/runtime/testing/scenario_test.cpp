@@ -73,6 +73,7 @@ class w_form : public rt::Window {
         cb_ask = add<rt::CommandButton>("cb_ask");
         cb_warn = add<rt::CommandButton>("cb_warn");
         on("open", [this] { PostEvent("ue_postopen"); });
+        declare_events({"ue_postopen"});
         on("ue_postopen", [this] {
             lb_1->AddItem("Girls");
             lb_1->AddItem("Boys");
@@ -785,6 +786,7 @@ class w_typos : public rt::Window {
   public:
     w_typos() {
         MenuName("m_nowhere");
+        declare_events({"ue_refresh"});
         on("ue_refresh", [] {});
         cb_go = add<rt::CommandButton>("cb_go");
         cb_go->on("clicked", [this] {
