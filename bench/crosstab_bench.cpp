@@ -1,6 +1,7 @@
 // Cross-tabulation against SQLite's GROUP BY of the same pairs, in one run.
 //
 //   crosstab_bench [rows...]   (default 100,000 and 1,000,000 source rows)
+//   crosstab_bench --wide [value columns...]   (default 20,000 and 240,000)
 //
 // Two shapes: 50 row values by 10 column values, and 5,000 by 20. For each:
 // 1. The crosstab report's Retrieve (fetch of the source rows, then the
@@ -21,6 +22,10 @@
 
 #include <sqlite3.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +41,7 @@
 #include "bench/sqlite_peer.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/crosstab.h"
+#include "runtime/report/layout.h"
 #include "runtime/report/report.h"
 
 namespace {
@@ -332,10 +338,83 @@ int memory(const std::string& path, const std::string& table) {
     return 0;
 }
 
+// A very wide crosstab: every code a column (one source row each, five row
+// values), timed from Retrieve to the laid out pages and the first page drawn.
+void wide(const std::string& dir, const std::vector<long>& widths) {
+    std::printf(
+        "\n| value columns | report columns | retrieve | pages | first page | total | "
+        "/ first size |\n| --- | --- | --- | --- | --- | --- | --- |\n");
+    double first_total = 0;
+    for (long width : widths) {
+        const std::string path = dir + "/x_wide.db";
+        std::filesystem::remove(path);
+        std::string err;
+        must(rt::db::Transaction::create_database(path, &err), err);
+        rt::db::Transaction tr;
+        tr.DBParm = "Connectstring='DSN=" + path + "'";
+        must(tr.Connect() == 0, tr.SQLErrText);
+        must(tr.ExecuteImmediate(
+                 "CREATE TABLE x_wide (block TEXT, schcode TEXT, totboys INTEGER)") == 0,
+             tr.SQLErrText);
+        must(tr.ExecuteImmediate(
+                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                 std::to_string(width - 1) +
+                 ") INSERT INTO x_wide SELECT printf('B%d', i % 5), printf('S%010d', i), "
+                 "i % 500 FROM n") == 0,
+             tr.SQLErrText);
+        must(tr.Commit() == 0, tr.SQLErrText);
+        using rt::report::ColumnDef;
+        const rt::report::Definition design = rt::report::crosstab_definition(
+            "SELECT block, schcode, totboys FROM x_wide",
+            {ColumnDef("block", "char(2)"), ColumnDef("schcode", "char(11)"),
+             ColumnDef("totboys", "long")},
+            rt::report::CrosstabDef{{"schcode"}, {"block"}, {"sum(totboys for crosstab)"}, {}});
+        double best[3] = {1e30, 1e30, 1e30};
+        long columns = 0;
+        for (int i = 0; i < 3; ++i) {
+            rt::report::Report r;
+            auto t0 = bench::Clock::now();
+            must(retrieve(r, tr, design) == 5, "wide crosstab rows");
+            const double t_retrieve = bench::seconds_since(t0);
+            t0 = bench::Clock::now();
+            const rt::report::PageLayout layout = rt::report::PageLayout::compute(r);
+            const double t_layout = bench::seconds_since(t0);
+            t0 = bench::Clock::now();
+            QImage image(800, 1100, QImage::Format_RGB32);
+            {
+                QPainter painter(&image);
+                rt::report::render_page(painter, r, layout, 0);
+            }
+            const double t_paint = bench::seconds_since(t0);
+            best[0] = std::min(best[0], t_retrieve);
+            best[1] = std::min(best[1], t_layout);
+            best[2] = std::min(best[2], t_paint);
+            columns = long(r.definition().columns.size());
+        }
+        const double total = best[0] + best[1] + best[2];
+        if (first_total == 0) first_total = total;
+        std::printf("| %ld | %ld | %.3f s | %.3f s | %.3f s | %.3f s | %.1f |\n", width, columns,
+                    best[0], best[1], best[2], total, total / first_total);
+        std::fflush(stdout);
+        tr.Disconnect();
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + "-wal");
+        std::filesystem::remove(path + "-shm");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") return memory(argv[2], argv[3]);
+    if (argc >= 2 && std::string(argv[1]) == "--wide") {
+        QGuiApplication app(argc, argv);
+        std::vector<long> widths;
+        for (int i = 2; i < argc; ++i) widths.push_back(std::atol(argv[i]));
+        if (widths.empty()) widths = {20000, 240000};
+        wide(std::filesystem::temp_directory_path().string(), widths);
+        return 0;
+    }
     std::vector<long> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
     if (sizes.empty()) sizes = {100000, 1000000};

@@ -547,6 +547,11 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         return join(parts, " ");
     };
     std::vector<ReportObject> objs;
+    {
+        size_t repeated = 0;
+        for (const ReportObject& o : design.objects) repeated += slot_of(o) >= 0;
+        objs.reserve(design.objects.size() + repeated * (C > 0 ? C - 1 : 0));
+    }
     for (const ReportObject& o : design.objects) {
         int sv = slot_of(o);
         if (sv < 0) {
@@ -638,8 +643,12 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         }
     }
 
-    // The heading of each column: the lowest header text over its detail object.
+    // The heading of each column: the lowest header text over the middle of
+    // its detail object (the first such text of the definition on a tie). A
+    // sweep from left to right keeps the texts over the current middle in a
+    // heap, lowest first, so a crosstab with a column per school stays linear.
     std::unordered_map<std::string, const ReportObject*> cells;
+    cells.reserve(d.columns.size());
     std::vector<int> header_texts;
     for (size_t i = 0; i < d.objects.size(); ++i) {
         const ReportObject& o = d.objects[i];
@@ -648,18 +657,31 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             header_texts.push_back(static_cast<int>(i));
     }
     std::vector<int> headings(d.columns.size(), -1);
+    std::vector<std::pair<int, size_t>> mids;  // (middle, column)
     for (size_t k = 0; k < d.columns.size(); ++k) {
         auto it = cells.find(lower_name(d.columns[k].name));
-        if (it == cells.end()) continue;
-        const int mid = it->second->x + it->second->width / 2;
-        int best_y = -1;
-        for (int i : header_texts) {
-            const ReportObject& o = d.objects[i];
-            if (o.x <= mid && o.x + o.width > mid && o.y > best_y) {
-                best_y = o.y;
-                headings[k] = i;
-            }
+        if (it != cells.end()) mids.emplace_back(it->second->x + it->second->width / 2, k);
+    }
+    std::sort(mids.begin(), mids.end());
+    std::stable_sort(header_texts.begin(), header_texts.end(),
+                     [&](int a, int b) { return d.objects[a].x < d.objects[b].x; });
+    auto lower_first = [&](int a, int b) {  // the heap's top: greatest y, then first object
+        const int ya = d.objects[a].y, yb = d.objects[b].y;
+        return ya != yb ? ya < yb : a > b;
+    };
+    std::vector<int> over;  // a heap of the texts started left of the middle
+    size_t next = 0;
+    for (const auto& [mid, k] : mids) {
+        while (next < header_texts.size() && d.objects[header_texts[next]].x <= mid) {
+            over.push_back(header_texts[next++]);
+            std::push_heap(over.begin(), over.end(), lower_first);
         }
+        // Texts ending left of this middle end left of every later one too.
+        while (!over.empty() && d.objects[over.front()].x + d.objects[over.front()].width <= mid) {
+            std::pop_heap(over.begin(), over.end(), lower_first);
+            over.pop_back();
+        }
+        if (!over.empty() && d.objects[over.front()].y >= 0) headings[k] = over.front();
     }
 
     out.definition = std::move(d);

@@ -345,10 +345,12 @@ void ColumnStore::clear() {
 }
 
 namespace {
-// A new segment starts with room for this many rows and doubles from there.
+// A new segment starts with room for this many rows (or fewer, when fewer
+// rows are appended at once: a crosstab of a few rows with a column per
+// school has hundreds of thousands of columns) and doubles from there.
 constexpr uint32_t kFirstRows = 1024;
 uint32_t rows_for(uint64_t need, uint32_t have) {
-    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : kFirstRows, need);
+    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : std::min<uint64_t>(kFirstRows, need), need);
     to = (to + 63) / 64 * 64;
     return static_cast<uint32_t>(std::min<uint64_t>(to, kSegmentRows));
 }
