@@ -248,7 +248,8 @@ long Report::Retrieve(const std::vector<Value>& args) {
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
     const int ncols = static_cast<int>(def_.columns.size());
     std::string err;
-    ColumnStore::Appender out(store_);
+    // A crosstab's source rows stay for re-arranging: they are kept compact.
+    ColumnStore::Appender out(store_, crosstab_ != nullptr);
     bool ok = source_->fetch(
         sql, binds,
         [&](const RowCells& cells) {
@@ -278,6 +279,7 @@ long Report::Retrieve(const std::vector<Value>& args) {
         return -1;
     }
     if (crosstab_) {
+        store_.compact();
         crosstab_->design = def_;
         crosstab_->source = std::move(store_);
         clear_rows();
@@ -1025,6 +1027,7 @@ void Report::load(Definition def, ColumnStore store, std::vector<uint32_t> prima
                   std::vector<uint32_t> filtered) {
     set_definition(std::move(def));
     if (crosstab_) {
+        store.compact();
         crosstab_->design = def_;
         crosstab_->source = std::move(store);
         if (build_crosstab() < 0) notify(Change::Rows);

@@ -67,11 +67,21 @@ class ColumnStore {
     // Bytes held, for the memory benchmark.
     size_t memory_bytes() const;
 
+    // Keeps the rows so far in compact forms, for a store that is mostly read
+    // from here on (the source rows of a crosstab): whole numbers that fit in
+    // a byte (0 to 255) or 16 bits take that, and a text segment that repeats
+    // its texts keeps each once with a code per row. Reads give the same
+    // values; a change to a compacted segment turns it back first.
+    void compact();
+
     // The fast path of a retrieval: appends rows one after the other, each
     // cell set at most once, without looking its segment up for every cell.
+    // With `compact`, each segment is compacted as the rows pass beyond it,
+    // so the peak holds one plain segment per column (call compact() at the end).
     class Appender {
       public:
-        explicit Appender(ColumnStore& store) : s_(store) {}
+        explicit Appender(ColumnStore& store, bool compact = false)
+            : s_(store), compact_(compact) {}
         void next_row();  // appends a row of nulls and makes it the current one
         void put_int(size_t col, int64_t v);
         void put_real(size_t col, double v);
@@ -82,6 +92,7 @@ class ColumnStore {
         std::vector<Segment*> segs_;  // the current row's segment of each column
         uint32_t at_ = 0;             // the current row within those segments
         bool started_ = false;
+        bool compact_ = false;
     };
 
     // One cell as a scan reads it: `i` for Integer and Date (packed) columns,
