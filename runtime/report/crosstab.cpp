@@ -184,6 +184,21 @@ class DistinctValues {
             return static_cast<uint32_t>(null_id_);
         }
         if (kind_ == ColumnKind::Text) {
+            // A compacted segment numbers its texts: each code is looked up once.
+            if (row - dict_.first_row >= dict_.rows) {
+                have_dict_ = s_.dictionary(row, col_, dict_);
+                if (have_dict_) {
+                    ids_of_codes_.assign(dict_.entries, UINT32_MAX);
+                } else {
+                    dict_.first_row = row / kSegmentRows * kSegmentRows;
+                    dict_.rows = kSegmentRows;
+                }
+            }
+            if (have_dict_) {
+                uint32_t& id = ids_of_codes_[dict_.code(row)];
+                if (id == UINT32_MAX) id = text_id(dict_.text(dict_.code(row)), row);
+                return id;
+            }
             std::string_view v = s_.get_text(row, col_);
             // Source rows often come in runs of one value.
             if (last_ >= 0 && last_text_ == v) return static_cast<uint32_t>(last_);
@@ -211,6 +226,14 @@ class DistinctValues {
     const std::vector<uint32_t>& first_rows() const { return first_; }
 
   private:
+    uint32_t text_id(std::string_view v, uint32_t row) {
+        auto [it, added] = texts_.try_emplace(v, static_cast<uint32_t>(first_.size()));
+        if (added) first_.push_back(row);
+        return it->second;
+    }
+    ColumnStore::Dictionary dict_;  // of the segment last read (rows 0 until one is)
+    bool have_dict_ = false;
+    std::vector<uint32_t> ids_of_codes_;
     const ColumnStore& s_;
     size_t col_;
     ColumnKind kind_;

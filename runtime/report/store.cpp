@@ -805,6 +805,19 @@ const ColumnStore::CellView* ColumnStore::RowReader::read(uint32_t row) {
     return cells_.data();
 }
 
+bool ColumnStore::dictionary(uint32_t row, size_t col, Dictionary& out) const {
+    const Segment& s = seg(row, col);
+    if (s.mode != Segment::Dic || !s.rewritten.empty()) return false;
+    out.first_row = row / kSegmentRows * kSegmentRows;
+    out.rows = std::min<uint32_t>(s.filled, rows_ - out.first_row);
+    out.entries = s.entries;
+    out.u8 = s.u8.get();
+    out.u16 = s.u16.get();
+    out.arena = s.arena.data();
+    out.off = s.off.get();
+    return true;
+}
+
 void ColumnStore::compact() {
     for (auto& segs : segments_)
         for (auto& seg : segs) seg->compact();

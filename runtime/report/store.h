@@ -74,6 +74,26 @@ class ColumnStore {
     // values; a change to a compacted segment turns it back first.
     void compact();
 
+    // The dictionary form of one compacted text segment, for a scan that
+    // tells texts apart: per row of the segment a code, per code its text
+    // (each text once). Rows of the segment are [first_row, first_row + rows).
+    struct Dictionary {
+        uint32_t first_row = 0, rows = 0, entries = 0;
+        const uint8_t* u8 = nullptr;  // the codes, when there are at most 256 texts
+        const uint16_t* u16 = nullptr;
+        const char* arena = nullptr;
+        const uint32_t* off = nullptr;
+        uint32_t code(uint32_t storage_row) const {
+            const uint32_t r = storage_row - first_row;
+            return u8 ? u8[r] : u16[r];
+        }
+        std::string_view text(uint32_t code) const {
+            return std::string_view(arena + off[code], off[code + 1] - off[code]);
+        }
+    };
+    // False when the segment holding `row` of text column `col` is plain.
+    bool dictionary(uint32_t row, size_t col, Dictionary& out) const;
+
     // The fast path of a retrieval: appends rows one after the other, each
     // cell set at most once, without looking its segment up for every cell.
     // With `compact`, each segment is compacted as the rows pass beyond it,
