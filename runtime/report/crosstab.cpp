@@ -123,6 +123,14 @@ std::string replace_name(const std::string& text, const std::string& from, const
     return out;
 }
 
+// A header text in a value column's slot that is repeated with it though
+// its text shows no column value: named after the value column
+// ("totboys_label_t", the value's label over each of its columns).
+bool repeated_text(const std::string& name, const std::string& base) {
+    return name.size() > base.size() + 2 && rt::starts_with_name(name, base) &&
+           name[base.size()] == '_' && name.compare(name.size() - 8, 8, "_label_t") == 0;
+}
+
 // ---- ordering of key values ------------------------------------------------
 
 // A number at the start of a text ("11-20" -> 11), for ordering.
@@ -380,16 +388,28 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
         objs.back().font.weight = 700;
         y += lh + 8;
     }
-    const int y1 = y, y2 = y + lh + 8;
+    // Several values: the value labels get a line of their own over the
+    // column value headings, and each value column and row total is headed
+    // by its value's label on a further line, so that every column says
+    // which value it holds.
+    const bool several = names.base.size() > 1;
+    const int step = lh + 8;
+    const int y1 = y, y2 = y + step;
+    const int y_column = several ? y2 : y1;   // the column source's label
+    const int y_heads = several ? y2 + step : y2;  // "@<column>" and "Grand Total "
+    const int y_labels = y_heads + step;      // several values: the value labels
+    const int y_last = several ? y_labels : y2;
     int x = kGap;
     for (size_t i = 0; i < ct.rows.size(); ++i) {
         std::string rn = lower_name(Trim(ct.rows[i]));
-        add(ObjectKind::Text, rn + "_t", BandKind::Header, x, y2, L.row_width).text = label_of(rn);
+        add(ObjectKind::Text, rn + "_t", BandKind::Header, x, y_last, L.row_width).text =
+            label_of(rn);
         add(ObjectKind::Column, rn, BandKind::Detail, x, 4, L.row_width).column = rn;
         x += L.row_width + kGap;
     }
     std::vector<std::string> labels;
     for (const auto& a : names.aggregates) labels.push_back(value_label(a));
+    const size_t value_text = objs.size();
     add(ObjectKind::Text, "crosstab_value_t", BandKind::Header, kGap, y1, x - 2 * kGap).text =
         join(labels, ", ");
     add(ObjectKind::Text, "grand_total_t", BandKind::Summary, kGap, 4, L.row_width).text =
@@ -400,10 +420,20 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
         heads.push_back("@" + lower_name(Trim(c)));
         cols.push_back(label_of(lower_name(Trim(c))));
     }
+    const int group = static_cast<int>(names.base.size()) * (L.value_width + kGap) - kGap;
     for (size_t v = 0; v < names.base.size(); ++v) {
         const std::string& b = names.base[v];
-        add(ObjectKind::Text, b + "_t", BandKind::Header, x, y2, L.value_width, Align::Right).text =
-            join(heads, " ");
+        // Several values: one heading of the column value over its group of value columns.
+        if (!several)
+            add(ObjectKind::Text, b + "_t", BandKind::Header, x, y2, L.value_width, Align::Right)
+                .text = join(heads, " ");
+        else if (v == 0)
+            add(ObjectKind::Text, b + "_t", BandKind::Header, x, y_heads, group, Align::Center)
+                .text = join(heads, " ");
+        if (several)
+            add(ObjectKind::Text, b + "_label_t", BandKind::Header, x, y_labels, L.value_width,
+                Align::Right)
+                .text = labels[v];
         // The design's cell shows the aggregated column; its copies show the value columns.
         add(ObjectKind::Column, b, BandKind::Detail, x, 4, L.value_width, Align::Right).column =
             names.aggregates[v].column;
@@ -411,20 +441,27 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
             .expression = "sum(" + b + " for all )";
         x += L.value_width + kGap;
     }
-    add(ObjectKind::Text, "crosstab_column_t", BandKind::Header, block, y1, x - block - kGap).text =
-        join(cols, " ");
+    add(ObjectKind::Text, "crosstab_column_t", BandKind::Header, block, y_column,
+        x - block - kGap)
+        .text = join(cols, " ");
     for (size_t v = 0; v < names.total.size(); ++v) {
         const std::string& t = names.total[v];
-        add(ObjectKind::Text, t + "_t", BandKind::Header, x, y2, L.total_width, Align::Right).text =
-            "Grand Total ";
+        add(ObjectKind::Text, t + "_t", BandKind::Header, x, y_heads, L.total_width, Align::Right)
+            .text = "Grand Total ";
+        if (several)
+            add(ObjectKind::Text, t + "_label_t", BandKind::Header, x, y_labels, L.total_width,
+                Align::Right)
+                .text = labels[v];
         add(ObjectKind::Compute, t, BandKind::Detail, x, 4, L.total_width, Align::Right)
             .expression = "crosstabsum(" + std::to_string(v + 1) + ")";
         add(ObjectKind::Compute, t + "_sum", BandKind::Summary, x, 4, L.total_width, Align::Right)
             .expression = "sum(" + t + " for all )";
         x += L.total_width + kGap;
     }
+    // Several values: their labels on the first line over the whole width.
+    if (several) objs[value_text].width = x - 2 * kGap;
     d.objects = std::move(objs);
-    d.header.height = y2 + lh + 8;
+    d.header.height = y_last + lh + 8;
     d.detail.height = lh + 8;
     d.summary.height = lh + 8;
 }
@@ -587,7 +624,7 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             continue;
         }
         if (o.band == BandKind::Header && o.kind == ObjectKind::Text &&
-            (o.text.empty() || o.text[0] != '@')) {
+            (o.text.empty() || o.text[0] != '@') && !repeated_text(o.name, names.base[sv])) {
             // A label over all the value columns.
             ReportObject p = o;
             p.width = std::max(o.width, static_cast<int>(C) * W - kGap - (o.x - block_x));
@@ -679,7 +716,11 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         if (o.band == BandKind::Header && o.kind == ObjectKind::Text)
             header_texts.push_back(static_cast<int>(i));
     }
-    std::vector<int> headings(d.columns.size(), -1);
+    // With several values a value column or row total is headed by the two
+    // lowest texts over it, "2001" and "Sum Of Totboys".
+    const size_t first_value_column = rows.cols.size();
+    auto two_part = [&](size_t k) { return V > 1 && k >= first_value_column; };
+    std::vector<std::vector<int>> headings(d.columns.size());
     std::vector<std::pair<int, size_t>> mids;  // (middle, column)
     for (size_t k = 0; k < d.columns.size(); ++k) {
         auto it = cells.find(lower_name(d.columns[k].name));
@@ -704,7 +745,22 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             std::pop_heap(over.begin(), over.end(), lower_first);
             over.pop_back();
         }
-        if (!over.empty() && d.objects[over.front()].y >= 0) headings[k] = over.front();
+        if (over.empty() || d.objects[over.front()].y < 0) continue;
+        const int lowest = over.front();
+        if (two_part(k)) {
+            std::pop_heap(over.begin(), over.end(), lower_first);
+            over.pop_back();
+            while (!over.empty() &&
+                   d.objects[over.front()].x + d.objects[over.front()].width <= mid) {
+                std::pop_heap(over.begin(), over.end(), lower_first);
+                over.pop_back();
+            }
+            if (!over.empty() && d.objects[over.front()].y >= 0)
+                headings[k].push_back(over.front());
+            over.push_back(lowest);
+            std::push_heap(over.begin(), over.end(), lower_first);
+        }
+        headings[k].push_back(lowest);
     }
 
     out.definition = std::move(d);

@@ -76,9 +76,11 @@ struct CrosstabResult {
     int row_columns = 0;
     int value_columns = 0;
     std::vector<int> total_columns;  // 0-based, one per value aggregate
-    // Per pivoted column: the index of the header text object over it (-1
-    // when none), which gives the column's heading in exports.
-    std::vector<int> headings;
+    // Per pivoted column: the header text objects whose texts, upper first,
+    // give the column's heading in exports (none: the column's name). One,
+    // the lowest over it; with several values a value column and a row
+    // total have two, the column value or "Grand Total " and the value's label.
+    std::vector<std::vector<int>> headings;
 };
 
 // Cross-tabulates the source rows of `design`. False with a message when the

@@ -26,7 +26,7 @@ struct Report::CrosstabState {
     bool built = false;
     long value_columns = 0;
     std::vector<int> totals;    // 0-based pivoted columns of the row totals
-    std::vector<int> headings;  // per pivoted column: its header text object, -1 none
+    std::vector<std::vector<int>> headings;  // per pivoted column: its header texts, upper first
 };
 
 Report::Report() = default;
@@ -1116,9 +1116,18 @@ Value Report::crosstab_sum(long row, int n) const {
 std::string Report::crosstab_heading(int col) const {
     if (!crosstab_built() || !valid_col(col)) return {};
     // Modify changes objects in place; none is added or removed.
-    const int oi = crosstab_->headings[col - 1];
-    return oi >= 0 && oi < static_cast<int>(def_.objects.size()) ? def_.objects[oi].text
-                                                                 : def_.columns[col - 1].name;
+    const std::vector<int>& texts = crosstab_->headings[col - 1];
+    if (texts.empty()) return def_.columns[col - 1].name;
+    if (texts.size() == 1)
+        return texts[0] < static_cast<int>(def_.objects.size()) ? def_.objects[texts[0]].text
+                                                                : def_.columns[col - 1].name;
+    std::string out;
+    for (int oi : texts) {
+        if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) continue;
+        const std::string part = Trim(def_.objects[oi].text);
+        if (!part.empty()) out += (out.empty() ? "" : " ") + part;
+    }
+    return out;
 }
 
 Definition Report::crosstab_design() const {

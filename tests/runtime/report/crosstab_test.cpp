@@ -425,3 +425,50 @@ TEST_F(Crosstab, ThousandsOfColumnValuesStayUsable) {
         for (int x = 0; x < img.width(); ++x) inked += img.pixel(x, y) != QColor(Qt::white).rgb();
     EXPECT_GT(inked, 0);
 }
+
+// Several values: every value column and row total says which value it
+// holds, on paper (the value labels in full on a line of their own, the year
+// once over its group, each value's label over its columns) and in the
+// exports' headings; one value keeps its two header lines.
+TEST_F(Crosstab, SeveralValuesEachColumnSaysItsValue) {
+    create(write_definition(crosstab_definition(
+        "SELECT yr, grp, boys, code FROM src", source_columns(),
+        CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)", "count(code)"}, {}})));
+    ASSERT_EQ(r.Retrieve(), 3) << r.last_error();
+    EXPECT_EQ(r.Describe("crosstab_value_t.Text boys_t.Text boys_1_t.Text boys_label_t.Text "
+                         "code_label_t.Text code_2_label_t.Text "
+                         "grand_sum_boys_label_t.Text grand_count_code_label_t.Text"),
+              "Sum Of Boys, Count Of Code\n2001\n2002\nSum Of Boys\nCount Of Code\nCount Of "
+              "Code\nSum Of Boys\nCount Of Code");
+    // The year once over its two columns.
+    EXPECT_EQ(r.Describe("code_t.Text"), "!");
+    EXPECT_EQ(r.Describe("boys_1_t.X"), r.Describe("boys_1.X"));
+    const std::string heads =
+        "Grp,2001 Sum Of Boys,2001 Count Of Code,2002 Sum Of Boys,2002 Count Of Code,"
+        "2003 Sum Of Boys,2003 Count Of Code,Grand Total Sum Of Boys,Grand Total Count Of Code";
+    EXPECT_EQ(csv_text(r, true, ',').substr(0, heads.size() + 2), heads + "\r\n");
+    std::string html = temp_path("several.html");
+    ASSERT_EQ(save_as(r, html, SaveAsType::HTML, true), SaveResult::Success);
+    EXPECT_NE(read_file(html).find("<th>2003 Count Of Code</th><th>Grand Total Sum Of Boys</th>"),
+              std::string::npos)
+        << read_file(html);
+    std::string pdf = temp_path("several.pdf");
+    ASSERT_EQ(save_as(r, pdf, SaveAsType::PDF, true), SaveResult::Success);
+    std::string text = telvane_test::pdf_text(pdf);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string w, all;
+        while (words >> w) all += (all.empty() ? "" : " ") + w;
+        if (!all.empty()) lines.push_back(all);
+    }
+    ASSERT_GE(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "Sum Of Boys, Count Of Code") << text;
+    EXPECT_EQ(lines[1], "Yr") << text;
+    EXPECT_EQ(lines[2], "2001 2002 2003 Grand Total Grand Total") << text;
+    EXPECT_EQ(lines[3],
+              "Grp Sum Of Boys Count Of Code Sum Of Boys Count Of Code Sum Of Boys Count Of Code "
+              "Sum Of Boys Count Of Code")
+        << text;
+}
