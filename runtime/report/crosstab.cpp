@@ -320,6 +320,12 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
 
 }  // namespace
 
+std::string crosstab_value_label(const std::string& text) {
+    CrosstabAggregate a;
+    std::string err;
+    return parse_crosstab_value(text, a, err) ? value_label(a) : text;
+}
+
 bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::string& error) {
     std::string t = lower_name(Trim(text));
     auto fail = [&] {

@@ -39,6 +39,10 @@ struct CrosstabAggregate {
 // False with a message when the text is no sum or count of one name.
 bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::string& error);
 
+// How a value is shown to the user: "Sum Of Totboys", "Count Of Schcode";
+// a text that is no sum or count of one name is shown as it is.
+std::string crosstab_value_label(const std::string& text);
+
 // Sizes of a generated crosstab layout, in the report's units.
 struct CrosstabLayout {
     int row_width = 500;    // each row column
