@@ -939,21 +939,35 @@ int Report::Filter() {
                 pass[r - 1] = filter_expr_.evaluate_bool(ctx) ? 1 : 0;
             }
         }
-        // Both buffers are made at their final size, then filled in one pass.
+        // Both buffers are made at their final size (and one more, as each
+        // row is written to both and counted in one), then filled in one
+        // pass without a branch per row: which rows pass is data, not a
+        // pattern the processor can guess.
         const size_t kept = static_cast<size_t>(std::count(pass.begin(), pass.end(), 1));
-        keep.resize(kept);
-        out.resize(all.size() - kept);
+        keep.resize(kept + 1);
+        out.resize(all.size() - kept + 1);
+        uint32_t* kp = keep.data();
+        uint32_t* op = out.data();
         size_t k = 0, o = 0;
         for (size_t i = 0; i < all.size(); ++i) {
             const uint32_t idx = all[i];
-            if (pass[i] == 1) {
-                if (idx == current && had_current && !current_at)
-                    current_at = static_cast<long>(k) + 1;
-                keep[k++] = idx;
-            } else {
-                out[o++] = idx;
-            }
+            const size_t p = pass[i] == 1;
+            kp[k] = idx;
+            op[o] = idx;
+            k += p;
+            o += 1 - p;
         }
+        keep.resize(kept);
+        out.resize(all.size() - kept);
+        if (had_current)
+            for (size_t i = 0, at = 0; i < all.size(); ++i) {
+                if (pass[i] != 1) continue;
+                ++at;
+                if (all[i] == current) {
+                    current_at = static_cast<long>(at);
+                    break;
+                }
+            }
     }
     primary_ = std::move(keep);
     filtered_ = std::move(out);
