@@ -472,3 +472,57 @@ TEST_F(Crosstab, SeveralValuesEachColumnSaysItsValue) {
               "Sum Of Boys Count Of Code")
         << text;
 }
+
+// Source rows over several segments, their codes and years repeated (kept
+// compact) with nulls among them: the crosstab and every re-arrangement of
+// it give the cells that the same stage gives over the rows as a plain
+// report holds them.
+TEST_F(Crosstab, CompactSourceRowsCrossTabulateAsPlainRows) {
+    Db big({"CREATE TABLE s (yr TEXT, grp TEXT, boys INTEGER, code TEXT, big INTEGER)",
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+            "INSERT INTO s SELECT CASE WHEN i % 97 = 5 THEN NULL ELSE '20' || (i * 7 % 13) END, "
+            "printf('G%02d', i * 11 % 37), CASE WHEN i % 89 = 1 THEN NULL ELSE i % 300 END, "
+            "CASE WHEN i % 50 = 0 THEN 'odd one ' || i ELSE 'c' || (i % 400) END, "
+            "i * 100003 FROM n"});
+    const std::vector<ColumnDef> cols = {ColumnDef("yr", "char(4)"), ColumnDef("grp", "char(3)"),
+                                         ColumnDef("boys", "long"), ColumnDef("code", "char(20)"),
+                                         ColumnDef("big", "long")};
+    const std::string select = "SELECT yr, grp, boys, code, big FROM s";
+    std::string err;
+    ASSERT_EQ(r.Create(write_definition(crosstab_definition(
+                           select, cols, CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)"}, {}})),
+                       err),
+              1);
+    r.SetTransObject(&big.tr);
+    ASSERT_GT(r.Retrieve(), 0) << r.last_error();
+    ASSERT_NE(r.crosstab_source_rows(), nullptr);
+    Report plain;
+    big.load(plain, select);
+    ASSERT_EQ(plain.RowCount(), 40000);
+    EXPECT_LT(r.crosstab_source_rows()->memory_bytes() * 2, plain.store().memory_bytes());
+    auto same_as_plain = [&](const CrosstabDef& ct) {
+        SCOPED_TRACE(ct.columns[0] + " by " + ct.rows[0]);
+        Definition design = crosstab_definition(select, cols, ct);
+        CrosstabResult want;
+        ASSERT_TRUE(cross_tabulate(design, plain.store(), want, err)) << err;
+        ASSERT_EQ(r.RowCount(), long(want.rows.row_count()));
+        ASSERT_EQ(r.ColumnCount(), int(want.rows.column_count()));
+        for (long row = 1; row <= r.RowCount(); ++row)
+            for (int c = 1; c <= r.ColumnCount(); ++c)
+            {
+                // (The plain report reads the counts as numbers, the design as longs.)
+                const Value got = r.GetItem(row, c);
+                const Value w = want.rows.get(uint32_t(row - 1), size_t(c - 1));
+                ASSERT_EQ(got.is_null(), w.is_null()) << row << "," << c;
+                ASSERT_EQ(got.to_string(), w.to_string()) << row << "," << c;
+            }
+    };
+    same_as_plain(CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)"}, {}});
+    for (const CrosstabDef& ct :
+         {CrosstabDef{{"grp"}, {"yr"}, {"sum(boys)", "count(code)"}, {}},
+          CrosstabDef{{"yr"}, {"code"}, {"sum(big)"}, {}},
+          CrosstabDef{{"code"}, {"boys"}, {"count(yr)"}, {}}}) {
+        ASSERT_EQ(r.SetCrosstab(ct), 1) << r.last_error();
+        same_as_plain(ct);
+    }
+}
