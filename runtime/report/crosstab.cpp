@@ -713,12 +713,15 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     // its detail object (the first such text of the definition on a tie). A
     // sweep from left to right keeps the texts over the current middle in a
     // heap, lowest first, so a crosstab with a column per school stays linear.
-    std::unordered_map<std::string, const ReportObject*> cells;
-    cells.reserve(d.columns.size());
+    // Per column, the first detail object named like it.
+    std::vector<const ReportObject*> cells(d.columns.size(), nullptr);
     std::vector<int> header_texts;
     for (size_t i = 0; i < d.objects.size(); ++i) {
         const ReportObject& o = d.objects[i];
-        if (o.band == BandKind::Detail) cells.try_emplace(lower_name(o.name), &o);
+        if (o.band == BandKind::Detail) {
+            const int k = d.column_index(o.name);
+            if (k >= 0 && !cells[k]) cells[k] = &o;
+        }
         if (o.band == BandKind::Header && o.kind == ObjectKind::Text)
             header_texts.push_back(static_cast<int>(i));
     }
@@ -728,10 +731,8 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     auto two_part = [&](size_t k) { return V > 1 && k >= first_value_column; };
     std::vector<std::vector<int>> headings(d.columns.size());
     std::vector<std::pair<int, size_t>> mids;  // (middle, column)
-    for (size_t k = 0; k < d.columns.size(); ++k) {
-        auto it = cells.find(lower_name(d.columns[k].name));
-        if (it != cells.end()) mids.emplace_back(it->second->x + it->second->width / 2, k);
-    }
+    for (size_t k = 0; k < d.columns.size(); ++k)
+        if (cells[k]) mids.emplace_back(cells[k]->x + cells[k]->width / 2, k);
     std::sort(mids.begin(), mids.end());
     std::stable_sort(header_texts.begin(), header_texts.end(),
                      [&](int a, int b) { return d.objects[a].x < d.objects[b].x; });

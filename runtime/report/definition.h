@@ -173,6 +173,18 @@ class NameIndex {
         clear();
         return *this;
     }
+    // A moved vector keeps its elements where they were: so may its lookup
+    // (a definition moved whole, as a built crosstab's is, keeps its index).
+    NameIndex(NameIndex&& o) noexcept : map_(std::move(o.map_)), data_(o.data_), size_(o.size_) {
+        o.clear();
+    }
+    NameIndex& operator=(NameIndex&& o) noexcept {
+        map_ = std::move(o.map_);
+        data_ = o.data_;
+        size_ = o.size_;
+        o.clear();
+        return *this;
+    }
     bool operator==(const NameIndex&) const { return true; }
 
     template <class T>
