@@ -638,7 +638,7 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             continue;
         }
         for (size_t c = 0; c < C; ++c) {
-            ReportObject p = o;
+            ReportObject& p = objs.emplace_back(o);
             const int dx = static_cast<int>(c) * W;
             p.x += dx;
             if (p.kind == ObjectKind::Line) p.x2 += dx;
@@ -650,7 +650,6 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
                 p.expression = replace_name(o.expression, names.base[sv], col);
             if (p.kind == ObjectKind::Text && !p.text.empty() && p.text[0] == '@')
                 p.text = key_text(c);
-            objs.push_back(std::move(p));
         }
     }
     d.objects = std::move(objs);

@@ -72,7 +72,13 @@ void Report::clear_rows() {
 
 void Report::prepare_object_expressions() {
     object_exprs_.clear();
+    object_exprs_.reserve(def_.objects.size());
     for (const auto& o : def_.objects) {
+        // Most objects (every text and column of a wide crosstab) have none.
+        if (o.kind != ObjectKind::Compute && o.property_expressions.empty()) {
+            object_exprs_.push_back(nullptr);
+            continue;
+        }
         auto e = std::make_unique<ObjectExprs>();
         std::string err;
         // A definition's own expression that does not parse shows an empty
@@ -1002,7 +1008,7 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
             return format_value(v, o.format);
         }
         case ObjectKind::Compute: {
-            if (oi >= static_cast<int>(object_exprs_.size())) return {};
+            if (oi >= static_cast<int>(object_exprs_.size()) || !object_exprs_[oi]) return {};
             EvalContext ctx{this, row, page, page_count};
             return format_value(object_exprs_[oi]->compute.evaluate(ctx), o.format);
         }
@@ -1013,7 +1019,7 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
 
 Value Report::object_property(int oi, const std::string& property, long row) const {
     if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) return Value();
-    if (oi < static_cast<int>(object_exprs_.size()))
+    if (oi < static_cast<int>(object_exprs_.size()) && object_exprs_[oi])
         for (const auto& [p, e] : object_exprs_[oi]->properties)
             if (p == property) return e.evaluate(EvalContext{this, row, 1, 1});
     const ReportObject& o = def_.objects[oi];
