@@ -525,12 +525,13 @@ void ColumnStore::clear() {
 }
 
 namespace {
-// A new segment starts with room for this many rows (or fewer, when fewer
-// rows are appended at once: a crosstab of a few rows with a column per
-// school has hundreds of thousands of columns) and doubles from there.
+// A new segment starts with room for this many rows and doubles from there;
+// when a store is made of a few rows at once (a crosstab of a few rows with a
+// column per school has hundreds of thousands of columns) it holds just those.
 constexpr uint32_t kFirstRows = 1024;
-uint32_t rows_for(uint64_t need, uint32_t have) {
-    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : std::min<uint64_t>(kFirstRows, need), need);
+uint32_t rows_for(uint64_t need, uint32_t have, bool all_at_once) {
+    const uint64_t first = all_at_once ? std::min<uint64_t>(kFirstRows, need) : kFirstRows;
+    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : first, need);
     to = (to + 63) / 64 * 64;
     return static_cast<uint32_t>(std::min<uint64_t>(to, kSegmentRows));
 }
@@ -546,12 +547,12 @@ uint32_t ColumnStore::append_rows(uint32_t n) {
             // Every segment but the last is full.
             for (size_t i = 0; i < segs.size(); ++i) {
                 uint64_t in = std::min<uint64_t>(total - i * uint64_t(kSegmentRows), kSegmentRows);
-                if (segs[i]->cap < in) segs[i]->grow(rows_for(in, segs[i]->cap));
+                if (segs[i]->cap < in) segs[i]->grow(rows_for(in, segs[i]->cap, n > 1));
             }
             while (segs.size() < need) {
                 uint64_t in =
                     std::min<uint64_t>(total - segs.size() * uint64_t(kSegmentRows), kSegmentRows);
-                uint32_t rows = rows_for(in, 0);
+                uint32_t rows = rows_for(in, 0, n > 1);
                 // The previous segment's texts are a good guess for the next.
                 size_t hint =
                     segs.empty() ? 0 : segs.back()->arena.size() * rows / kSegmentRows + 64;
