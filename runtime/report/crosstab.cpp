@@ -544,17 +544,34 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     }
     std::vector<uint8_t> present(R * C, 0);
     const uint32_t n = source.row_count();
-    for (uint32_t i = 0; i < n; ++i) {
-        const size_t cell = static_cast<size_t>(rows.ids[i]) * C + cols.ids[i];
-        present[cell] = 1;
+    // A chunk of rows at a time: the cells' places, then each aggregate's
+    // values read a run at a time and added in.
+    constexpr uint32_t kChunk = 2048;
+    std::vector<size_t> cell_of(kChunk);
+    std::vector<uint8_t> nulls(kChunk);
+    std::vector<int64_t> ints(kChunk);
+    std::vector<double> reals(kChunk);
+    for (uint32_t first = 0; first < n; first += kChunk) {
+        const uint32_t m = std::min(kChunk, n - first);
+        for (uint32_t k = 0; k < m; ++k) {
+            const size_t cell = static_cast<size_t>(rows.ids[first + k]) * C + cols.ids[first + k];
+            cell_of[k] = cell;
+            present[cell] = 1;
+        }
         for (Acc& a : acc) {
-            if (source.is_null(i, a.col)) continue;
-            ++a.nonnull[cell];
-            if (a.count) continue;
-            if (a.integer)
-                a.isum[cell] += source.get_int(i, a.col);
-            else
-                a.dsum[cell] += source.get_real(i, a.col);
+            if (a.count || a.integer) {
+                if (a.count) {
+                    for (uint32_t k = 0; k < m; ++k) nulls[k] = source.is_null(first + k, a.col);
+                } else {
+                    source.read_ints(a.col, first, m, ints.data(), nulls.data());
+                    for (uint32_t k = 0; k < m; ++k) a.isum[cell_of[k]] += ints[k];
+                }
+            } else {
+                source.read_numbers(a.col, first, m, reals.data(), nulls.data());
+                for (uint32_t k = 0; k < m; ++k)
+                    if (!nulls[k]) a.dsum[cell_of[k]] += reals[k];
+            }
+            for (uint32_t k = 0; k < m; ++k) a.nonnull[cell_of[k]] += nulls[k] ? 0 : 1;
         }
     }
 

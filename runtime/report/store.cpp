@@ -591,6 +591,59 @@ std::string_view ColumnStore::get_text(uint32_t row, size_t col) const {
     return seg(row, col).text_at(row % kSegmentRows);
 }
 
+namespace {
+// Rows [first, first + n) of one column, a segment at a time, with the
+// segment's form looked at once per run of rows.
+template <class T, class Read>
+void read_run(const ColumnStore& st, uint32_t first, uint32_t n, T* values, uint8_t* nulls,
+              Read&& read) {
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t row = first + done;
+        const uint32_t r = row % kSegmentRows;
+        const uint32_t m = std::min(n - done, kSegmentRows - r);
+        read(row, r, m, values + done, nulls + done);
+        done += m;
+    }
+    (void)st;
+}
+}  // namespace
+
+void ColumnStore::read_ints(size_t col, uint32_t first, uint32_t n, int64_t* values,
+                            uint8_t* nulls) const {
+    read_run(*this, first, n, values, nulls,
+             [&](uint32_t row, uint32_t r, uint32_t m, int64_t* v, uint8_t* nl) {
+                 const Segment& s = seg(row, col);
+                 for (uint32_t k = 0; k < m; ++k) nl[k] = s.null(r + k);
+                 switch (s.mode) {
+                     case Segment::U8:
+                         for (uint32_t k = 0; k < m; ++k) v[k] = nl[k] ? 0 : s.u8[r + k];
+                         break;
+                     case Segment::I16:
+                         for (uint32_t k = 0; k < m; ++k)
+                             v[k] = nl[k] ? 0 : static_cast<int16_t>(s.u16[r + k]);
+                         break;
+                     case Segment::I32:
+                         for (uint32_t k = 0; k < m; ++k) v[k] = nl[k] ? 0 : s.i32[r + k];
+                         break;
+                     default:
+                         for (uint32_t k = 0; k < m; ++k) v[k] = nl[k] ? 0 : s.int_at(r + k);
+                         break;
+                 }
+             });
+}
+
+void ColumnStore::read_numbers(size_t col, uint32_t first, uint32_t n, double* values,
+                               uint8_t* nulls) const {
+    read_run(*this, first, n, values, nulls,
+             [&](uint32_t row, uint32_t r, uint32_t m, double* v, uint8_t* nl) {
+                 const Segment& s = seg(row, col);
+                 for (uint32_t k = 0; k < m; ++k) {
+                     nl[k] = s.null(r + k);
+                     v[k] = nl[k] ? 0 : s.real_at(r + k);
+                 }
+             });
+}
+
 Value ColumnStore::get(uint32_t row, size_t col) const {
     const Segment& s = seg(row, col);
     uint32_t r = row % kSegmentRows;

@@ -53,6 +53,12 @@ class ColumnStore {
     int64_t get_int(uint32_t row, size_t col) const;            // Integer and Date columns
     double get_real(uint32_t row, size_t col) const;            // Real (Integer converts)
     std::string_view get_text(uint32_t row, size_t col) const;  // Text columns
+    // Rows [first, first + n) of an Integer or Real column into `values`
+    // (reals as get_real gives them, whole numbers exactly as doubles up to
+    // 2^53) and `nulls` (1: null, the value then 0), a segment at a time.
+    void read_numbers(size_t col, uint32_t first, uint32_t n, double* values,
+                      uint8_t* nulls) const;
+    void read_ints(size_t col, uint32_t first, uint32_t n, int64_t* values, uint8_t* nulls) const;
     // The slow, general read: any kind, as a Value.
     Value get(uint32_t row, size_t col) const;
 

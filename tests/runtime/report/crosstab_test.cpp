@@ -478,16 +478,16 @@ TEST_F(Crosstab, SeveralValuesEachColumnSaysItsValue) {
 // it give the cells that the same stage gives over the rows as a plain
 // report holds them.
 TEST_F(Crosstab, CompactSourceRowsCrossTabulateAsPlainRows) {
-    Db big({"CREATE TABLE s (yr TEXT, grp TEXT, boys INTEGER, code TEXT, big INTEGER)",
+    Db big({"CREATE TABLE s (yr TEXT, grp TEXT, boys INTEGER, code TEXT, big INTEGER, rate REAL)",
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
             "INSERT INTO s SELECT CASE WHEN i % 97 = 5 THEN NULL ELSE '20' || (i * 7 % 13) END, "
             "printf('G%02d', i * 11 % 37), CASE WHEN i % 89 = 1 THEN NULL ELSE i % 300 END, "
             "CASE WHEN i % 50 = 0 THEN 'odd one ' || i ELSE 'c' || (i % 400) END, "
-            "i * 100003 FROM n"});
+            "i * 100003, CASE WHEN i % 71 = 2 THEN NULL ELSE i * 0.25 END FROM n"});
     const std::vector<ColumnDef> cols = {ColumnDef("yr", "char(4)"), ColumnDef("grp", "char(3)"),
                                          ColumnDef("boys", "long"), ColumnDef("code", "char(20)"),
-                                         ColumnDef("big", "long")};
-    const std::string select = "SELECT yr, grp, boys, code, big FROM s";
+                                         ColumnDef("big", "long"), ColumnDef("rate", "number")};
+    const std::string select = "SELECT yr, grp, boys, code, big, rate FROM s";
     std::string err;
     ASSERT_EQ(r.Create(write_definition(crosstab_definition(
                            select, cols, CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)"}, {}})),
@@ -499,7 +499,7 @@ TEST_F(Crosstab, CompactSourceRowsCrossTabulateAsPlainRows) {
     Report plain;
     big.load(plain, select);
     ASSERT_EQ(plain.RowCount(), 40000);
-    EXPECT_LT(r.crosstab_source_rows()->memory_bytes() * 2, plain.store().memory_bytes());
+    EXPECT_LT(r.crosstab_source_rows()->memory_bytes() * 5, plain.store().memory_bytes() * 3);
     auto same_as_plain = [&](const CrosstabDef& ct) {
         SCOPED_TRACE(ct.columns[0] + " by " + ct.rows[0]);
         Definition design = crosstab_definition(select, cols, ct);
@@ -520,7 +520,7 @@ TEST_F(Crosstab, CompactSourceRowsCrossTabulateAsPlainRows) {
     same_as_plain(CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)"}, {}});
     for (const CrosstabDef& ct :
          {CrosstabDef{{"grp"}, {"yr"}, {"sum(boys)", "count(code)"}, {}},
-          CrosstabDef{{"yr"}, {"code"}, {"sum(big)"}, {}},
+          CrosstabDef{{"yr"}, {"code"}, {"sum(big)", "sum(rate)"}, {}},
           CrosstabDef{{"code"}, {"boys"}, {"count(yr)"}, {}}}) {
         ASSERT_EQ(r.SetCrosstab(ct), 1) << r.last_error();
         same_as_plain(ct);
