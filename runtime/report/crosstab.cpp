@@ -376,9 +376,20 @@ std::string check_crosstab(const CrosstabDef& ct, const std::vector<ColumnDef>& 
     return {};
 }
 
-void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
+void lay_out_crosstab(Definition& d, const CrosstabLayout& given) {
     const CrosstabDef& ct = d.crosstab;
     const ValueNames names = value_names(ct);
+    CrosstabLayout L = given;
+    if (names.aggregates.size() > 1) {
+        // Each value column and row total is headed by its value's label:
+        // wide enough for the longest (about 28 units a character of Arial
+        // at 8 points, the layout measured without a screen).
+        size_t longest = 0;
+        for (const auto& a : names.aggregates) longest = std::max(longest, value_label(a).size());
+        const int need = static_cast<int>(longest) * 28 * L.font_height / 8 + 24;
+        L.value_width = std::max(L.value_width, need);
+        L.total_width = std::max(L.total_width, need);
+    }
     const int lh = L.font_height * 8;
     const int fh = L.font_height;
     std::vector<ReportObject> objs;

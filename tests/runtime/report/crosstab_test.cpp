@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -442,6 +444,21 @@ TEST_F(Crosstab, SeveralValuesEachColumnSaysItsValue) {
               "Code\nSum Of Boys\nCount Of Code");
     // The year once over its two columns.
     EXPECT_EQ(r.Describe("code_t.Text"), "!");
+    // Every label fits its column on screen (less the texts' margins of 2 pixels a side).
+    {
+        QImage screen(10, 10, QImage::Format_RGB32);
+        QFont font("Arial");
+        font.setPointSizeF(8);
+        const QFontMetricsF metrics(font, &screen);
+        const double px_per_unit = inches_per_unit_x(Units::Layout) * screen.logicalDpiX();
+        for (const char* label : {"boys_label_t", "code_2_label_t", "grand_count_code_label_t",
+                                  "crosstab_value_t"}) {
+            const std::string text = r.Describe(std::string(label) + ".Text");
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)) + 4,
+                      std::stoi(r.Describe(std::string(label) + ".Width")) * px_per_unit)
+                << label << ": " << text;
+        }
+    }
     EXPECT_EQ(r.Describe("boys_1_t.X"), r.Describe("boys_1.X"));
     const std::string heads =
         "Grp,2001 Sum Of Boys,2001 Count Of Code,2002 Sum Of Boys,2002 Count Of Code,"
@@ -452,6 +469,8 @@ TEST_F(Crosstab, SeveralValuesEachColumnSaysItsValue) {
     EXPECT_NE(read_file(html).find("<th>2003 Count Of Code</th><th>Grand Total Sum Of Boys</th>"),
               std::string::npos)
         << read_file(html);
+    // (On landscape paper: the eight value columns and totals are wider than a portrait page.)
+    ASSERT_EQ(r.Modify("DataWindow.Print.Orientation=1"), "");
     std::string pdf = temp_path("several.pdf");
     ASSERT_EQ(save_as(r, pdf, SaveAsType::PDF, true), SaveResult::Success);
     std::string text = telvane_test::pdf_text(pdf);
