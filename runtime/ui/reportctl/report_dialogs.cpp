@@ -173,7 +173,7 @@ AskAnswer crosstab_dialog(const AskRequest& r) {
     left->addWidget(sources_label);
     left->addWidget(sources, 1);
     auto* agg_row = new QHBoxLayout;
-    auto* agg_label = new QLabel("&Values as:", &d);
+    auto* agg_label = new QLabel("Values &as:", &d);  // Alt+V is the Values button
     agg_label->setBuddy(aggregate);
     agg_row->addWidget(agg_label);
     agg_row->addWidget(aggregate, 1);
