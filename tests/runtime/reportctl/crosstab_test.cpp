@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -134,6 +135,14 @@ TEST_F(CrosstabControl, QtDialogMovesASourceColumnFromRowsToColumns) {
         auto pick = [&](QListWidget* l, const QString& text) {
             l->setCurrentItem(l->findItems(text, Qt::MatchExactly).value(0));
         };
+        // Access keys reach their lists (a label with a buddy shows its key
+        // underlined, not the "&"); the value shows as the report heads it.
+        for (QLabel* label : d->findChildren<QLabel*>())
+            if (label->text() == "&Source columns:") {
+                EXPECT_EQ(label->buddy(), list("sources"));
+            }
+        EXPECT_EQ(list("values")->count(), 1);
+        EXPECT_EQ(list("values")->item(0)->text(), "Sum Of Boys");
         pick(list("rows"), "grp");
         press("remove_rows");
         pick(list("columns"), "yr");
@@ -159,7 +168,7 @@ TEST_F(CrosstabControl, QtDialogMovesASourceColumnFromRowsToColumns) {
         sources->setCurrentItem(sources->findItems("code", Qt::MatchExactly).value(0));
         d->findChild<QComboBox*>("aggregate")->setCurrentIndex(1);
         d->findChild<QPushButton*>("add_values")->click();
-        EXPECT_EQ(values->item(0)->text(), "count(code)");
+        EXPECT_EQ(values->item(0)->text(), "Count Of Code");
         d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     EXPECT_EQ(dw.CrosstabDialog(), 1);
