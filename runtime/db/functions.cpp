@@ -1181,31 +1181,32 @@ int cat_close(sqlite3_vtab_cursor* c) {
     return SQLITE_OK;
 }
 
-int cat_filter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
-    auto* c = reinterpret_cast<CatalogCursor*>(cur);
-    auto* tab = reinterpret_cast<CatalogTab*>(cur->pVtab);
-    c->rows.clear();
-    c->pos = 0;
+// Reads every table's and view's columns of `db` into `rows`; an engine code
+// when the list could not be read whole (a list cut short would read as
+// tables that do not exist).
+int read_catalogue(sqlite3* db, std::vector<CatalogRow>& rows) {
+    rows.clear();
     sqlite3_stmt* names = nullptr;
     int rc =
-        sqlite3_prepare_v2(tab->db,
+        sqlite3_prepare_v2(db,
                            "SELECT name FROM main.sqlite_schema WHERE type IN ('table','view') "
                            "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY name",
                            -1, &names, nullptr);
     if (rc != SQLITE_OK) return rc;
     std::vector<std::string> tables;
-    while (sqlite3_step(names) == SQLITE_ROW)
+    while ((rc = sqlite3_step(names)) == SQLITE_ROW)
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
     sqlite3_finalize(names);
+    if (rc != SQLITE_DONE) return rc;
     sqlite3_stmt* cols = nullptr;
     rc = sqlite3_prepare_v2(
-        tab->db, "SELECT cid, name, type, \"notnull\" FROM pragma_table_info(?1, 'main')", -1,
-        &cols, nullptr);
+        db, "SELECT cid, name, type, \"notnull\" FROM pragma_table_info(?1, 'main')", -1, &cols,
+        nullptr);
     if (rc != SQLITE_OK) return rc;
     for (const auto& t : tables) {
         sqlite3_bind_text(cols, 1, t.c_str(), -1, SQLITE_TRANSIENT);
         // A view over a dropped table cannot be described; it is left out.
-        while (sqlite3_step(cols) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(cols)) == SQLITE_ROW) {
             CatalogRow r;
             r.table = rt::Upper(t);
             r.column = rt::Upper(reinterpret_cast<const char*>(sqlite3_column_text(cols, 1)));
@@ -1217,12 +1218,29 @@ int cat_filter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**)
             r.scale = o.scale;
             r.nullable = sqlite3_column_int(cols, 3) == 0;
             r.id = sqlite3_column_int(cols, 0) + 1;
-            c->rows.push_back(std::move(r));
+            rows.push_back(std::move(r));
         }
         sqlite3_reset(cols);
+        if ((rc & 0xff) == SQLITE_SCHEMA) break;
     }
     sqlite3_finalize(cols);
-    return SQLITE_OK;
+    return (rc & 0xff) == SQLITE_SCHEMA ? rc : SQLITE_OK;
+}
+
+int cat_filter(sqlite3_vtab_cursor* cur, int, const char*, int, sqlite3_value**) {
+    auto* c = reinterpret_cast<CatalogCursor*>(cur);
+    auto* tab = reinterpret_cast<CatalogTab*>(cur->pVtab);
+    c->pos = 0;
+    // The catalogue is read by statements run inside the caller's statement.
+    // When another user changed the schema meanwhile they fail with
+    // SQLITE_SCHEMA: handed up, the caller's statement fails or is prepared
+    // again by the engine, where a shortened list would make tables missing.
+    const int rc = read_catalogue(tab->db, c->rows);
+    if (rc != SQLITE_OK) {
+        sqlite3_free(tab->base.zErrMsg);
+        tab->base.zErrMsg = sqlite3_mprintf("%s", sqlite3_errmsg(tab->db));
+    }
+    return rc;
 }
 int cat_next(sqlite3_vtab_cursor* cur) {
     reinterpret_cast<CatalogCursor*>(cur)->pos++;

@@ -802,6 +802,22 @@ bool Transaction::create_database(const std::string& path, std::string* error) {
     return true;
 }
 
+namespace {
+// The first read of a file's schema while other users make and drop tables:
+// the engine retries a changed schema only a few times on its own, so a
+// connect beside busy writers could fail with "database schema has changed"
+// although nothing is wrong with the file. Bounded: about a second at most.
+int probe_schema(sqlite3* db, const char* probe) {
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        rc = sqlite3_exec(db, probe, nullptr, nullptr, nullptr);
+        if ((rc & 0xff) != SQLITE_SCHEMA) break;
+        sqlite3_sleep(5);
+    }
+    return rc;
+}
+}  // namespace
+
 long Transaction::Connect() {
     if (IsConnected()) return set_fail(*this, "The transaction is connected already.");
     std::string path = database_path();
@@ -855,7 +871,7 @@ long Transaction::Connect() {
     const char* kProbe = "SELECT count(*) FROM sqlite_schema";
     // Reading the schema proves the file is a database (a corrupt or foreign
     // file fails here rather than at the first statement).
-    rc = sqlite3_exec(conn->db, kProbe, nullptr, nullptr, nullptr);
+    rc = probe_schema(conn->db, kProbe);
     // A WAL file that this user may only read, in a folder where the engine
     // cannot make its index file, is read as unchanging, unless a log of
     // changes lies beside it that only a writer could replay.
@@ -871,7 +887,7 @@ long Transaction::Connect() {
             nullptr);
         if (rc != SQLITE_OK) return fail_open("Cannot open the database ");
         sqlite3_busy_timeout(conn->db, busy_timeout_ms);
-        rc = sqlite3_exec(conn->db, kProbe, nullptr, nullptr, nullptr);
+        rc = probe_schema(conn->db, kProbe);
     }
     if (rc != SQLITE_OK) return fail_open("Cannot use the database ");
     sqlite3_extended_result_codes(conn->db, 1);

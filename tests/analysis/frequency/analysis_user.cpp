@@ -23,6 +23,7 @@
 #include <string>
 
 #include "runtime/db/transaction.h"
+#include "runtime/report/report.h"
 #include "runtime/testing/driver.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
@@ -65,9 +66,12 @@ std::string one_temporary(rt::testing::Driver& d) {
     d.answer(2);
     d.click("w_fre_calc_exmp.cb_ok");
     std::string failure;
-    if (d.boxes().size() != seen + 1) failure = last_box(d);
+    // The one box is the question; any other box is the failure.
+    if (d.boxes().size() != seen + 1 ||
+        d.boxes().back().text != "Do you want to save the table ?")
+        failure = last_box(d);
     auto* dw = d.control_as<rt::DataWindow>("w_fre_calc_exmp.dw_1");
-    if (failure.empty() && (!dw || dw->RowCount() != 2)) failure = "no result shown";
+    if (failure.empty() && (!dw || dw->RowCount() != 2)) failure = "no result shown" + (dw ? ": " + dw->report().last_error() : std::string());
     d.click("w_fre_calc_exmp.cb_can");
     return failure;
 }
