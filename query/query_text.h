@@ -15,6 +15,22 @@ namespace telv_qry {
 // application has not created it.
 rt::db::Transaction& tran_orcl();
 
+// The statements of the builder that are not built from what the user
+// picks: the field labels, a label's description (bound trimmed), the
+// table and column of a condition's label (with its type, for the condition
+// line) and of a selected or sort label (bound right-trimmed), as sent.
+inline constexpr char kLabelsSql[] = "Select Distinct Pbc_Labl FROM Kavo2k_Query ";
+inline constexpr char kDescriptionSql[] =
+    "Select PBC_CMNT From KAVO2K_QUERY Where LTrim ( RTrim ( PBC_LABL ) ) = ?";
+inline constexpr char kConditionLineLookupSql[] =
+    "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
+    "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ";
+inline constexpr char kConditionTableLookupSql[] =
+    "select pbc_tnam ,pbc_cnam from kavo2k_query where Upper ( LTrim ( RTrim ( pbc_labl ) ) ) "
+    "=Upper ( LTrim ( RTrim ( ? ) ) ) ";
+inline constexpr char kFieldLookupSql[] =
+    "Select Pbc_TNam ,Pbc_CNam From Kavo2k_Query Where RTrim ( Pbc_Labl ) = ?";
+
 // A value put between single quotes stays one literal: quotes inside it are
 // doubled.
 std::string quote_literal(const std::string& value);

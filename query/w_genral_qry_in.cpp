@@ -258,7 +258,7 @@ void w_genral_qry_in::load_labels() {
     st_mess->Text("Working...");
     rt::PointerScope busy;
     rt::db::Transaction& tran = tran_orcl();
-    rt::db::Cursor query = tran.Declare("Select Distinct Pbc_Labl FROM Kavo2k_Query ");
+    rt::db::Cursor query = tran.Declare(kLabelsSql);
     if (tran.SQLCode != 0) {
         rt::MessageBox("Error in declaring Query cursor", tran.SQLErrText);
         return;
@@ -283,9 +283,7 @@ void w_genral_qry_in::load_labels() {
 void w_genral_qry_in::show_description() {
     const std::string label = rt::Trim(lb_1->SelectedItem());
     std::string comment;
-    tran_orcl().SelectInto(
-        "Select PBC_CMNT From KAVO2K_QUERY Where LTrim ( RTrim ( PBC_LABL ) ) = ?", {label},
-        {&comment});
+    tran_orcl().SelectInto(kDescriptionSql, {label}, {&comment});
     mle_desc->Text(comment);
 }
 
@@ -354,20 +352,14 @@ void w_genral_qry_in::field_of(const std::string& label, std::string& table, std
         column = rt::RightTrim(rt::Left(trimmed, 4));
         return;
     }
-    tran_orcl().SelectInto(
-        "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
-        "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ",
-        {label}, {&table, &column, &type});
+    tran_orcl().SelectInto(kConditionLineLookupSql, {label}, {&table, &column, &type});
 }
 
 void w_genral_qry_in::table_step() {
     const std::string label = ddlb_field->Text();
     if (rt::Left(label, 2) == "Dv") return;
     std::string table, column;
-    tran_orcl().SelectInto(
-        "select pbc_tnam ,pbc_cnam from kavo2k_query where Upper ( LTrim ( RTrim ( pbc_labl ) ) ) "
-        "=Upper ( LTrim ( RTrim ( ? ) ) ) ",
-        {label}, {&table, &column});
+    tran_orcl().SelectInto(kConditionTableLookupSql, {label}, {&table, &column});
     if (!lists_table(lb_filename, table)) lb_filename->AddItem(table);
     if (rt::same_name(column, "AC_YEAR")) {
         yr_flag = 1;
@@ -466,8 +458,7 @@ void w_genral_qry_in::generate() {
     // the previous lookup's table and column.
     std::string fname, fldname;
     auto look_up = [&](const std::string& label) {
-        tran.SelectInto("Select Pbc_TNam ,Pbc_CNam From Kavo2k_Query Where RTrim ( Pbc_Labl ) = ?",
-                        {label}, {&fname, &fldname});
+        tran.SelectInto(kFieldLookupSql, {label}, {&fname, &fldname});
     };
 
     const int n = lb_2->TotalItems();
