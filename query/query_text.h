@@ -4,6 +4,7 @@
 // functions, so the windows stay thin and the texts are easy to check.
 
 #include <string>
+#include <vector>
 
 namespace rt::db {
 class Transaction;
@@ -61,6 +62,21 @@ std::string join_fragment(const std::string& table);
 bool year_filter_excludes(const std::string& table);
 // " And <table>.Ac_Year = '<year>' ".
 std::string year_filter_fragment(const std::string& table, const std::string& year);
+
+// What the generated SELECT is made of, as the window holds it.
+struct SelectParts {
+    std::vector<std::string> fields{};      // "table.column" of each selected field
+    std::vector<std::string> tables{};      // the table list, items as held
+    std::vector<std::string> conditions{};  // the SQL lines of the conditions
+    bool year = false;                      // a condition is on the academic year
+    std::string year_value{};               // as typed in that condition
+    std::string order_by{};                 // "table.column" of the sort field, "" for none
+    bool ascending = true;
+};
+// "Select Distinct " and the fields, the FROM list with the school-master
+// view, the joins, the conditions (or, without any, the joins less their
+// last "And "), the year filter and the order, as the query builder sends it.
+std::string generated_select(const SelectParts& p);
 
 // A query split at its first "Where" (statement part before it, condition
 // part from it) with the condition ending before the first "Order"; words

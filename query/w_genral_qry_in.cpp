@@ -450,8 +450,7 @@ void w_genral_qry_in::generate() {
         return;
     }
     st_mess->Text("Generating Report");
-    std::string text = "Select Distinct ";
-    rt::globals().set("gdwselstatmt", text);
+    rt::globals().set("gdwselstatmt", std::string("Select Distinct "));
 
     rt::db::Transaction& tran = tran_orcl();
     // The lookups share these: a label the dictionary does not resolve keeps
@@ -461,51 +460,25 @@ void w_genral_qry_in::generate() {
         tran.SelectInto(kFieldLookupSql, {label}, {&fname, &fldname});
     };
 
+    SelectParts parts;
     const int n = lb_2->TotalItems();
     for (int i = 1; i <= n; ++i) {
         look_up(rt::Trim(lb_2->Text(i)));
-        text += fname + "." + fldname;
-        if (i < n) text += ", ";
+        parts.fields.push_back(fname + "." + fldname);
         if (!lists_table(lb_filename, fname)) lb_filename->AddItem(fname);
     }
-
-    const int tot_files = lb_filename->TotalItems();
-    std::string from_str = " From ";
-    for (int i = 1; i <= tot_files; ++i) {
-        const std::string name = lb_filename->Text(i);
-        from_str += name + ", ";
-        // The cluster table is joined through the master's cluster code.
-        if (rt::same_name(rt::Trim(name), "KAVO2K_CLUSTER") &&
-            !lists_table(lb_filename, "Kavo2k_Master"))
-            from_str += "Kavo2k_Master, ";
-    }
-    from_str += " Kavo2k_VMstrSch ";
-    text += from_str;
-
-    std::string where_str = " Where ";
-    for (int i = 1; i <= tot_files; ++i) where_str += join_fragment(lb_filename->Text(i));
-
-    const int totcond = lb_cond->TotalItems();
-    if (totcond > 0) {
-        for (int i = 1; i <= totcond; ++i) where_str += lb_3->Text(i);
-    } else {
-        where_str = rt::Left(where_str, rt::Len(where_str) - 4);  // the last join's "And "
-    }
-
-    if (yr_flag == 1)
-        for (int i = 1; i <= tot_files; ++i) {
-            const std::string name = lb_filename->Text(i);
-            if (!year_filter_excludes(name)) where_str += year_filter_fragment(name, yr_value);
-        }
-
-    std::string sort_by_str;
+    parts.tables = lb_filename->items();
+    // The display list counts the conditions; the SQL list holds their lines.
+    for (int i = 1; i <= lb_cond->TotalItems(); ++i) parts.conditions.push_back(lb_3->Text(i));
+    parts.year = yr_flag == 1;
+    parts.year_value = yr_value;
     const std::string sort_label = rt::Trim(ddlb_srtby->Text());
     if (!sort_label.empty()) {
         look_up(sort_label);
-        sort_by_str =
-            " Order By " + fname + "." + fldname + (rb_srtasc->Checked() ? " Asc " : " Desc ");
+        parts.order_by = fname + "." + fldname;
+        parts.ascending = rb_srtasc->Checked();
     }
-    text += where_str + " " + sort_by_str;
+    const std::string text = generated_select(parts);
     rt::globals().set("gdwselstatmt", text);
 
     // An open result window is reached rather than opened again; it then
