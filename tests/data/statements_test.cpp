@@ -67,6 +67,11 @@ std::string term(int ilevel, const char* table, const char* column) {
     return telv_var::field_term(ilevel, table, column);
 }
 
+std::string condition(const char* table, const char* column, const char* type, const char* op,
+                      const char* value) {
+    return telv_qry::condition_sql_line(table, column, type, op, value);
+}
+
 const std::string kSaved =
     "Select Distinct Kavo2k_Master.schname From Kavo2k_Master,  Kavo2k_VMstrSch  ";
 
@@ -96,61 +101,59 @@ const Case kCases[] = {
     // The SELECT texts the builder assembles (the three shapes of its joins).
     {"generated_year_and_order",
      {},
-     "Select Distinct Kavo2k_Master.schname, Kavo2k_Block.BlkCd, Kavo2k_Cluster.Cl_Code From "
-     "Kavo2k_Block, Kavo2k_Cluster, Kavo2k_Master,  Kavo2k_VMstrSch  Where  SubStr( "
-     "Kavo2k_VMstrSch.SchCode, 1, 2 ) = Kavo2k_Block.BlkCd And  Kavo2k_Master.ClCode = "
-     "Kavo2k_Cluster.Cl_Code And  Kavo2k_VMstrSch.SchCode = Kavo2k_Master.SchCode And "
-     "Kavo2k_Master.AC_YEAR   =  '1996-97' And Kavo2k_Cluster.Ac_Year = '1996-97'  And "
-     "Kavo2k_Master.Ac_Year = '1996-97'   Order By Kavo2k_Master.schname Desc ",
+     telv_qry::generated_select(
+         {.fields = {"Kavo2k_Master.schname", "Kavo2k_Block.BlkCd", "Kavo2k_Cluster.Cl_Code"},
+          .tables = {"Kavo2k_Master", "Kavo2k_Block", "Kavo2k_Cluster"},
+          .conditions = {condition("Kavo2k_Master", "AC_YEAR", "C", "=", "1996-97")},
+          .year = true,
+          .year_value = "1996-97",
+          .order_by = "Kavo2k_Master.schname",
+          .ascending = false}),
      {},
      Expect::Rows,
      ""},
     {"generated_plain",
      {},
-     "Select Distinct Kavo2k_Master.schname From Kavo2k_Master,  Kavo2k_VMstrSch " + kMasterWhere,
+     telv_qry::generated_select({.fields = {"Kavo2k_Master.schname"}, .tables = {"Kavo2k_Master"}}),
      {},
      Expect::Rows,
      ""},
     {"generated_cluster_brings_master",
      {},
-     "Select Distinct kavo2k_teacher.tchname, Kavo2k_Cluster.Cl_Code From Kavo2k_Cluster, "
-     "Kavo2k_Master, kavo2k_teacher,  Kavo2k_VMstrSch  Where  Kavo2k_Master.ClCode = "
-     "Kavo2k_Cluster.Cl_Code And  Kavo2k_VMstrSch.SchCode = kavo2k_teacher.SchCode   Order By "
-     "kavo2k_teacher.tchname Asc ",
+     telv_qry::generated_select({.fields = {"kavo2k_teacher.tchname", "Kavo2k_Cluster.Cl_Code"},
+                                 .tables = {"Kavo2k_Cluster", "kavo2k_teacher"},
+                                 .order_by = "kavo2k_teacher.tchname"}),
      {},
      Expect::Rows,
      ""},
     {"generated_village_and_condition",
      {},
-     "Select Distinct Kavo2k_Village.VilName, kavo2kv_enrolage.C1B From Kavo2k_Village, "
-     "kavo2kv_enrolage,  Kavo2k_VMstrSch  Where  SubStr( Kavo2k_VMstrSch.SchCode, 1, 5 ) = "
-     "Kavo2k_Village.VilCode And  Kavo2k_VMstrSch.SchCode = kavo2kv_enrolage.SchCode And "
-     "kavo2kv_enrolage.C1B   >  10 ",
+     telv_qry::generated_select(
+         {.fields = {"Kavo2k_Village.VilName", "kavo2kv_enrolage.C1B"},
+          .tables = {"Kavo2k_Village", "kavo2kv_enrolage"},
+          .conditions = {condition("kavo2kv_enrolage", "C1B", "N", ">", "10")}}),
      {},
      Expect::Rows,
      ""},
     // A condition on a derived variable names a table the FROM list lacks.
     {"generated_derived_variable",
      {},
-     "Select Distinct Kavo2k_Master.schname From Kavo2k_Master,  Kavo2k_VMstrSch " +
-         kMasterWhere.substr(0, kMasterWhere.size() - 1) + "And Testfile.Dv1  >  3 ",
+     telv_qry::generated_select({.fields = {"Kavo2k_Master.schname"},
+                                 .tables = {"Kavo2k_Master"},
+                                 .conditions = {condition("Testfile", "Dv1", "", ">", "3")}}),
      {},
      Expect::Fails,
      ""},
     {"generated_quoted_value",
      {},
-     "Select Distinct Kavo2k_Master.schname From Kavo2k_Master,  Kavo2k_VMstrSch  Where  "
-     "Kavo2k_VMstrSch.SchCode = Kavo2k_Master.SchCode And Kavo2k_Master.schname  Like  "
-     "'%Mary''s%' ",
+     telv_qry::generated_select(
+         {.fields = {"Kavo2k_Master.schname"},
+          .tables = {"Kavo2k_Master"},
+          .conditions = {condition("Kavo2k_Master", "schname", "C", "Like", "%Mary's%")}}),
      {},
      Expect::Rows,
      ""},
-    {"generated_no_table",
-     {},
-     "Select Distinct  From  Kavo2k_VMstrSch  Wh ",
-     {},
-     Expect::Fails,
-     ""},
+    {"generated_no_table", {}, telv_qry::generated_select({}), {}, Expect::Fails, ""},
 
     // Keeping a query.
     {"save_query_max", {}, telv_qry::kHighestNumberSql, {}, Expect::Rows, ""},
