@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "analysis/frequency/statements.h"
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
@@ -49,7 +50,7 @@ bool is_temporary_name(const std::string& name) {
 }
 
 void drop_temporary(const std::string& table) {
-    if (is_temporary_name(table)) tran_orcl().ExecuteImmediate("Drop Table " + table);
+    if (is_temporary_name(table)) tran_orcl().ExecuteImmediate(drop_sql(table));
 }
 
 }  // namespace
@@ -81,9 +82,7 @@ void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
 }  // namespace
 
 void load_labels(const std::string& table, rt::ListControl* list) {
-    rt::db::Cursor c = tran_orcl().Declare(
-        "SELECT PBC_LABL FROM QRYCOL WHERE ( PBC_TNAM =LTRIM ( RTRIM ( ? ) ) ) AND ( PBC_TYPE "
-        "='N' ) ");
+    rt::db::Cursor c = tran_orcl().Declare(kLabelsSql);
     fill_from(c, c.Open({table}), list);
 }
 
@@ -91,19 +90,19 @@ void load_years(const std::string& table, rt::ListControl* list) {
     const std::string name = rt::Trim(table);
     if (!is_identifier(name)) return;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), " SELECT DISTINCT AC_YEAR FROM " + name);
+    sqlsa.Prepare(tran_orcl(), years_sql(name));
     rt::db::DynamicCursor yr_cur(sqlsa);
     fill_from(yr_cur, yr_cur.Open(), list);
 }
 
 void load_registered(rt::ListControl* list) {
-    rt::db::Cursor t_add = tran_orcl().Declare("SELECT DISTINCT tab_name FROM tbl ");
+    rt::db::Cursor t_add = tran_orcl().Declare(kRegisteredSql);
     fill_from(t_add, t_add.Open(), list);
 }
 
 std::string lookup_column(const std::string& label) {
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), " SELECT PBC_CNAM FROM QRYCOL WHERE PBC_LABL = ?");
+    sqlsa.Prepare(tran_orcl(), kColumnOfLabelSql);
     rt::db::DynamicCursor n_cur(sqlsa);
     n_cur.Open({label});
     std::string column;
@@ -179,7 +178,7 @@ namespace {
 // `taken`; empty when there is none.
 std::string free_temporary_name(const std::set<std::string>& taken) {
     std::vector<std::string> names;
-    rt::db::Cursor t_nam = tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
+    rt::db::Cursor t_nam = tran_orcl().Declare(kCatalogueTablesSql);
     t_nam.Open();
     std::string name;
     while (t_nam.Fetch({&name}) == 0) names.push_back(name);
@@ -217,7 +216,7 @@ TemporaryTable create_temporary_table(const std::string& columns) {
     std::set<std::string> taken;
     TemporaryTable t;
     while (!(t.name = free_temporary_name(taken)).empty()) {
-        tran.ExecuteImmediate("Create table " + t.name + columns);
+        tran.ExecuteImmediate(create_temporary_sql(t.name, columns));
         t.created = tran.SQLCode == 0;
         if (t.created || !name_taken_meanwhile(tran)) break;
         taken.insert(t.name);
@@ -233,8 +232,7 @@ std::string ask_table_name() {
 
 bool register_table(const std::string& name) {
     rt::db::Transaction& tran = tran_orcl();
-    tran.ExecuteImmediate("INSERT INTO TBL ( tab_name, cre_date ) VALUES ( ?, SYSDATE )",
-                          {" " + name});
+    tran.ExecuteImmediate(kRegisterSql, {" " + name});
     return tran.SQLCode == 0;
 }
 
@@ -245,7 +243,7 @@ std::string keep_or_drop_saved(const std::string& table, std::string failure) {
         failure = tran.SQLErrText;
     }
     tran.Rollback();
-    tran.ExecuteImmediate("Drop Table " + table);
+    tran.ExecuteImmediate(drop_sql(table));
     return failure;
 }
 
@@ -287,7 +285,7 @@ void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& hea
     rt::db::Transaction& tran = tran_orcl();
     std::string error;
     const std::string syntax = rt::report::SyntaxFromSQL(
-        tran, " SELECT Range , Frequency  FROM " + d.table,
+        tran, one_way_show_sql(d.table),
         " style(type = tabular) column(border = 5) text(border = 6) ", error);
     if (!error.empty()) {
         rt::MessageBox("SQL Error...", error);
@@ -307,7 +305,7 @@ void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& hea
 void show_two_way(rt::DataWindow& dw, const Described& d) {
     rt::db::Transaction& tran = tran_orcl();
     dw.DataObject("dw_fre_calc");
-    dw.SetSQLSelect(" SELECT " + d.first + " , " + d.second + " , FRE  FROM " + d.table);
+    dw.SetSQLSelect(two_way_show_sql(d.first, d.second, d.table));
     dw.Modify("fld_name_t.Text='" + d.second + "'");
     dw.Modify("qd_t.Text='" + d.first + "'");
     dw.SetTransObject(tran);

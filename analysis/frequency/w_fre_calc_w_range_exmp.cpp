@@ -2,6 +2,7 @@
 
 #include "analysis/frequency/freq_common.h"
 #include "analysis/frequency/pair_counts.h"
+#include "analysis/frequency/statements.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -232,14 +233,13 @@ void w_fre_calc_w_range_exmp::compute() {
     std::string table;
     if (resp == 1) table = ask_table_name();
     rt::PointerScope busy;
-    const std::string create = " ( " + first + " VARCHAR2(15) NOT NULL , " + second +
-                               " VARCHAR2(15) NOT NULL, fre NUMBER(10) ) ";
+    const std::string create = two_way_columns(first, second);
     if (resp == 1) {
         if (table.empty()) {
             alert("No table name was given; nothing was computed.");
             return;
         }
-        tran.ExecuteImmediate("Create Table " + table + create);
+        tran.ExecuteImmediate(two_way_saved_sql(table, first, second));
         if (tran.SQLCode != 0) {
             alert("The table " + table + " could not be created: " + tran.SQLErrText);
             return;
@@ -272,9 +272,8 @@ void w_fre_calc_w_range_exmp::compute() {
     for (size_t p = 0; counts && p < counts->size(); ++p) {
         const CountRange& a = r1[p / r2.size()];
         const CountRange& c = r2[p % r2.size()];
-        tran.ExecuteImmediate(
-            "INSERT INTO " + table + " ( " + first + "," + second + ",fre ) VALUES ( ?, ?, ? )",
-            {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
+        tran.ExecuteImmediate(two_way_insert_sql(table, first, second),
+                              {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
         if (tran.SQLCode != 0) {
             why =
                 "the ranges " + a.text + " and " + c.text + " were not stored: " + tran.SQLErrText;
@@ -285,7 +284,7 @@ void w_fre_calc_w_range_exmp::compute() {
         if (resp == 1)
             keep_or_drop_saved(table, why);
         else
-            tran.ExecuteImmediate("Drop Table " + table);
+            tran.ExecuteImmediate(drop_sql(table));
         alert("The ranges could not be counted: " + why);
         return;
     }
