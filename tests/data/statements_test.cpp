@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "analysis/frequency/pair_counts.h"
 #include "analysis/measures/statements.h"
 #include "custom/statements.h"
 #include "pivot/statements.h"
@@ -82,6 +84,25 @@ const std::string kOneWayTemporary =
 const std::string kTwoWaySaved = fq::two_way_saved_sql("QT", "C1B", "C2B");
 const std::string kPrepared = ms::prepare_create_sql("PT", "SCHMGT", "SCHCAT");
 const std::string kByYear = " WHERE AC_YEAR = ?";
+
+// A two-way count as the window builds it: its text and its values.
+struct Built {
+    std::string sql;
+    rt::db::Binds binds;
+};
+const std::vector<fq::CountRange> kApart = {{0, 20, "0-20"}, {21, 40, "21-40"}};
+const std::vector<fq::CountRange> kOverlapping = {{0, 20, "0-20"}, {10, 30, "10-30"}};
+Built by_index(const std::optional<std::string>& year) {
+    Built b;
+    b.sql = fq::index_count_sql("B_STUD_ALL", "C1B", "C2B", kApart, kApart, year, b.binds);
+    return b;
+}
+Built pair_by_pair(const std::optional<std::string>& year) {
+    Built b;
+    b.sql =
+        fq::pair_count_sql("B_STUD_ALL", "C1B", "C2B", kOverlapping, kApart, year, 0, 4, b.binds);
+    return b;
+}
 
 const std::string kSaved =
     "Select Distinct Kavo2k_Master.schname From Kavo2k_Master,  Kavo2k_VMstrSch  ";
@@ -380,6 +401,26 @@ const Case kCases[] = {
      {" QT"},
      Expect::Runs,
      "SELECT COUNT(*) FROM TBL WHERE TAB_NAME = ' QT'"},
+    // The counts, by range index where the ranges are apart, pair by pair
+    // where they overlap.
+    {"two_way_count",
+     {},
+     by_index(std::nullopt).sql,
+     by_index(std::nullopt).binds,
+     Expect::Rows,
+     ""},
+    {"two_way_count_year",
+     {},
+     by_index("1996-97").sql,
+     by_index("1996-97").binds,
+     Expect::Rows,
+     ""},
+    {"two_way_count_overlapping",
+     {},
+     pair_by_pair("1996-97").sql,
+     pair_by_pair("1996-97").binds,
+     Expect::Rows,
+     ""},
     {"two_way_insert",
      {kTwoWaySaved},
      fq::two_way_insert_sql("QT", "C1B", "C2B"),
@@ -500,28 +541,12 @@ const Case kCases[] = {
      Expect::Rows,
      ""},
 
-    // Copies: the numeric labels of one table in another form than the
-    // windows send; and the two-way counts, which the windows now build
-    // inside the pair count with a range index per row, kept as the plain
-    // shape of a count of one pair.
+    // A copy: the numeric labels of one table in another form than the
+    // windows send.
     {"frequency_labels",
      {},
      "SELECT PBC_LABL FROM QRYCOL WHERE PBC_TNAM = LTRIM(RTRIM(?)) AND PBC_TYPE = 'N'",
      {"B_DPOPUL"},
-     Expect::Rows,
-     ""},
-    {"two_way_count",
-     {},
-     "SELECT NVL(COUNT(*),0) FROM B_STUD_ALL WHERE (C1B BETWEEN 0 AND 20 ) AND ( C2B BETWEEN 0 AND "
-     "20 )",
-     {},
-     Expect::Rows,
-     ""},
-    {"two_way_count_year",
-     {},
-     "SELECT NVL(COUNT(*),0) FROM B_STUD_ALL WHERE (C1B BETWEEN 0 AND 20 ) AND ( C2B BETWEEN 0 AND "
-     "20 ) AND AC_YEAR = '1996-97'",
-     {},
      Expect::Rows,
      ""},
 };
