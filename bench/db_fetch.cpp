@@ -8,7 +8,8 @@
 //    (The sqlite3 shell printing them to /dev/null is shown beside it.)
 // 2. Bulk path: Transaction::retrieve over 20 columns, against a raw
 //    sqlite3_step loop reading the same cells.
-// Times are the best of three runs; the ratios are what to compare.
+// Each path takes turns with its raw loop, best of five rounds, so that other
+// work on a shared machine slows both alike; the shell is best of three.
 
 #include <sqlite3.h>
 
@@ -26,8 +27,6 @@
 namespace {
 
 using bench::best_of_three;
-using bench::Clock;
-using bench::seconds_since;
 
 void must(bool ok, const std::string& what) {
     bench::must(ok, what, "db_fetch");
@@ -81,7 +80,7 @@ void run(long rows) {
     // ---- 1. Cursor API against a raw step loop into the same typed targets, 10 columns
     std::string sql10 = "SELECT " + select_list(10) + " FROM b";
     long fetched = 0;
-    double cursor_s = best_of_three([&] {
+    auto cursor_run = [&] {
         long i0 = 0, i4 = 0, i8 = 0;
         double r1 = 0, r5 = 0, r9 = 0;
         std::string s2, s3, s6, s7;
@@ -90,10 +89,9 @@ void run(long rows) {
         fetched = 0;
         while (c.Fetch({&i0, &r1, &s2, &s3, &i4, &r5, &s6, &s7, &i8, &r9}) == 0) ++fetched;
         c.Close();
-    });
-    must(fetched == rows, "cursor fetch");
+    };
     long raw_fetched = 0;
-    double raw10_s = best_of_three([&] {
+    auto raw10_run = [&] {
         long i0 = 0, i4 = 0, i8 = 0;
         double r1 = 0, r5 = 0, r9 = 0;
         std::string s2, s3, s6, s7;
@@ -120,7 +118,9 @@ void run(long rows) {
         sqlite3_finalize(st);
         g_sink = g_sink + size_t(i0 + i4 + i8 + r1 + r5 + r9) + s2.size() + s3.size() + s6.size() +
                  s7.size();
-    });
+    };
+    const auto [cursor_s, raw10_s] = bench::best_in_turns(5, cursor_run, raw10_run);
+    must(fetched == rows, "cursor fetch");
     must(raw_fetched == rows, "raw loop");
     std::string shell = "sqlite3 '" + path + "' '" + sql10 + "' > /dev/null";
     double shell_s =
@@ -128,7 +128,7 @@ void run(long rows) {
     // ---- 2. Bulk retrieval against a raw step loop, 20 columns
     std::string sql20 = "SELECT " + select_list(20) + " FROM b";
     volatile double sink = 0;
-    double raw_s = best_of_three([&] {
+    auto raw20_run = [&] {
         sqlite3_stmt* st = nullptr;
         must(sqlite3_prepare_v2(peer, sql20.c_str(), -1, &st, nullptr) == SQLITE_OK, "prepare");
         double acc = 0;
@@ -151,8 +151,8 @@ void run(long rows) {
         }
         sqlite3_finalize(st);
         sink = acc;
-    });
-    double bulk_s = best_of_three([&] {
+    };
+    auto bulk_run = [&] {
         double acc = 0;
         must(tran.retrieve(sql20, {},
                            [&](const rt::db::RowReader& r) {
@@ -175,7 +175,8 @@ void run(long rows) {
                            }) == 0,
              tran.SQLErrText);
         sink = acc;
-    });
+    };
+    const auto [bulk_s, raw_s] = bench::best_in_turns(5, bulk_run, raw20_run);
 
     std::printf(
         "| %9ld | cursor fetch, 10 columns vs raw step loop | %.3f s | %.3f s | %.2f | "

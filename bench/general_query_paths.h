@@ -42,7 +42,7 @@ inline std::string window_presentation() {
 }
 
 inline double engine_path(const std::string& select, long rows) {
-    rt::db::Transaction& tr = *rt::globals().object<rt::db::Transaction>("tran_orcl");
+    rt::db::Transaction& tr = rt::tran_orcl();
     const auto t0 = Clock::now();
     std::string err;
     const std::string syntax = rt::report::SyntaxFromSQL(tr, select, window_presentation(), err);

@@ -41,8 +41,11 @@ int main(int argc, char** argv) {
                     "g * 0.25, 'name ' || (g % 5000), 'town ' || (g % 300), "
                     "lpad((g % 99999999999)::text, 11, '0'), 'a somewhat longer text ' || g "
                     "FROM generate_series(1, " +
-                    std::to_string(rows) + ") g; ANALYZE pg_fetch_bench") == 0,
+                    std::to_string(rows) + ") g") == 0,
                 tran.SQLErrText, kProgram);
+    // Vacuumed, so that the first round reads the pages as every other does.
+    bench::must(tran.run_server_script("VACUUM (ANALYZE) pg_fetch_bench") == 0, tran.SQLErrText,
+                kProgram);
 
     auto cursor_run = [&] {
         rt::db::Cursor c = tran.Declare(kQuery);
@@ -63,9 +66,10 @@ int main(int argc, char** argv) {
             tran.SQLErrText, kProgram);
         bench::must(n == rows, "retrieve rows", kProgram);
     };
-    // The three take turns, so that a busy machine slows them alike; the best
-    // of five rounds counts.
-    double cursor = 1e30, bulk = 1e30, peer = 1e30;
+    // The four take turns, so that a busy machine slows them alike; the best
+    // of five rounds counts. psql's query may get parallel workers, which
+    // the server never gives a cursor: psql as a cursor is the equal peer.
+    double cursor = 1e30, bulk = 1e30, peer = 1e30, cursor_peer = 1e30;
     for (int round = 0; round < 5; ++round) {
         auto t0 = bench::Clock::now();
         cursor_run();
@@ -74,12 +78,16 @@ int main(int argc, char** argv) {
         bulk_run();
         bulk = std::min(bulk, bench::seconds_since(t0));
         peer = std::min(peer, bench::psql_copy(server, kQuery, kProgram));
+        cursor_peer = std::min(cursor_peer, bench::psql_copy(server, kQuery, kProgram, true));
     }
-    std::printf("| rows | path | telvane | psql \\copy | ratio | goal |\n");
-    std::printf("| %ld | cursor fetch, 10 columns | %.3f s | %.3f s | %.2f | <= 1.3 |\n", rows,
-                cursor, peer, cursor / peer);
-    std::printf("| %ld | bulk retrieve, 10 columns | %.3f s | %.3f s | %.2f | |\n", rows, bulk,
-                peer, bulk / peer);
+    std::printf(
+        "| rows | path | telvane | psql \\copy | ratio | psql \\copy as a cursor | ratio | goal "
+        "|\n");
+    std::printf(
+        "| %ld | cursor fetch, 10 columns | %.3f s | %.3f s | %.2f | %.3f s | %.2f | <= 1.3 |\n",
+        rows, cursor, peer, cursor / peer, cursor_peer, cursor / cursor_peer);
+    std::printf("| %ld | bulk retrieve, 10 columns | %.3f s | %.3f s | %.2f | %.3f s | %.2f | |\n",
+                rows, bulk, peer, bulk / peer, cursor_peer, bulk / cursor_peer);
     // The rows must not pile up: the process's peak stays near what one batch takes.
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

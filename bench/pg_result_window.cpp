@@ -7,9 +7,10 @@
 // For each size the server's database (SERVER-TEXT names one the benchmark
 // may fill: the dialect script, the schema and the system rows are installed
 // when missing) gets that many schools in KAVO2K_SCHOOL and one KAVO2K_MASTER
-// row each for 2000-01, made on the server from a series; the rows are then
-// copied, cell by cell, into a database file in the temp folder, kept for the
-// next run. Then, on Qt's offscreen
+// row each for 2000-01, made on the server from a series into fresh tables
+// (emptied by TRUNCATE, then vacuumed), so every run reads the same pages;
+// the rows are then copied, cell by cell, into a database file in the temp
+// folder, kept for the next run. Then, on Qt's offscreen
 // platform with the six libraries loaded, tran_orcl is connected to each in
 // turn and, for two SELECTs, times
 //
@@ -19,8 +20,11 @@
 //       window has painted.
 //
 // The figure is (b) on the server against (b) on the file; beside it psql's
-// \copy of the same SELECT to /dev/null, what the server itself takes. Times
-// are the best of three rounds, the two databases taking turns.
+// \copy of the same SELECT to /dev/null, what the server itself takes, as
+// the server plans it and as it plans a cursor's on the program's connection
+// (no parallel workers, which the server never gives a cursor, and no hashed
+// grouping): that one is the window's equal peer. Times are the best of
+// three rounds, the two databases taking turns.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,7 +87,7 @@ std::string fill_server_sql(long schools, const std::vector<rt::db::ColumnInfo>&
            block + ", " + village + ", " + cluster +
            ", 1950 + g % 47, 1 + g % 3, 1 + g % 3, 1 + g % 9, g % 2";
     for (size_t c = 12; c < master.size(); ++c) sql += ", (g + " + std::to_string(c) + ") % 10";
-    sql += series + ";\nANALYZE kavo2k_school; ANALYZE kavo2k_master;";
+    sql += series + ";";
     return sql;
 }
 
@@ -93,7 +97,10 @@ long count_of(rt::db::Transaction& tr, const std::string& table) {
     return n;
 }
 
-// Fills the server's database with `schools` schools unless it holds them.
+// Fills the server's database with `schools` schools unless it holds them,
+// into fresh tables: rows deleted and inserted again would leave the old
+// ones' space behind, and every run would read more pages than the last.
+// Vacuumed, so that no first read sets hint bits or finds pages unmarked.
 void prepare_server(const std::string& server, long schools, bool rebuild) {
     rt::db::Transaction tr;
     tr.DBParm = "Connectstring='DSN=" + server + "'";
@@ -104,16 +111,22 @@ void prepare_server(const std::string& server, long schools, bool rebuild) {
              "the dialect script: " + tr.SQLErrText);
         must(telvane::data::create_schema(tr, &err), "schema: " + err);
         must(telvane::data::seed_system_rows(tr, &err), "system rows: " + err);
-    } else if (!rebuild && count_of(tr, "KAVO2K_SCHOOL") == schools &&
-               count_of(tr, "KAVO2K_MASTER") == schools) {
-        tr.Disconnect();
-        return;
     }
-    std::vector<rt::db::ColumnInfo> master;
-    must(tr.describe_select("SELECT * FROM KAVO2K_MASTER", master, err), err);
-    must(tr.run_server_script("DELETE FROM kavo2k_master; DELETE FROM kavo2k_school;\n" +
-                              fill_server_sql(schools, master)) == 0,
-         "filling the server: " + tr.SQLErrText);
+    if (rebuild || count_of(tr, "KAVO2K_SCHOOL") != schools ||
+        count_of(tr, "KAVO2K_MASTER") != schools) {
+        std::vector<rt::db::ColumnInfo> master;
+        must(tr.describe_select("SELECT * FROM KAVO2K_MASTER", master, err), err);
+        must(tr.run_server_script("TRUNCATE kavo2k_master, kavo2k_school;\n" +
+                                  fill_server_sql(schools, master)) == 0,
+             "filling the server: " + tr.SQLErrText);
+    }
+    // Apart, since VACUUM runs outside a transaction only.
+    must(tr.run_server_script("VACUUM (ANALYZE) kavo2k_school, kavo2k_master") == 0,
+         "vacuum: " + tr.SQLErrText);
+    // The load's pages written out now rather than by a checkpoint in the
+    // middle of the timings; a login without the right to ask for one goes on.
+    if (tr.run_server_script("CHECKPOINT") != 0)
+        std::fprintf(stderr, "no CHECKPOINT (%s): timings may meet one\n", tr.SQLErrText.c_str());
     tr.Disconnect();
 }
 
@@ -198,7 +211,7 @@ using namespace bench::general_query;
 constexpr int kRounds = 3;
 
 struct Times {
-    double engine = 1e30, window = 1e30, psql = 1e30;
+    double engine = 1e30, window = 1e30, psql = 1e30, psql_serial = 1e30;
 };
 
 }  // namespace
@@ -220,7 +233,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     std::printf(
         "| rows | query | engine, file | engine, server | window, file | window, server | "
-        "server / file | psql \\copy |\n| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+        "server / file | psql \\copy | psql \\copy as a cursor | window, server / psql as a "
+        "cursor |\n| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush(stdout);
     for (long rows : sizes) {
         const std::string path = (dir / ("schools_" + std::to_string(rows) + ".db")).string();
@@ -248,12 +262,19 @@ int main(int argc, char** argv) {
                     t.engine = std::min(t.engine, e);
                     t.window = std::min(t.window, w);
                 }
-                // The server's own floor: the same SELECT written out by psql.
+                // The server's own floor: the same SELECT written out by psql,
+                // as the server plans it and as it plans a cursor's on the
+                // program's connection (no parallel workers, no hashed
+                // grouping), the window's equal.
                 srv.psql = std::min(srv.psql, bench::psql_copy(server, select, kProgram));
+                srv.psql_serial =
+                    std::min(srv.psql_serial, bench::psql_copy(server, select, kProgram, true));
             }
-            std::printf("| %ld | %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.3f s |\n", rows,
-                        query, file.engine, srv.engine, file.window, srv.window,
-                        srv.window / file.window, srv.psql);
+            std::printf(
+                "| %ld | %s | %.3f s | %.3f s | %.3f s | %.3f s | %.2f | %.3f s | %.3f s | %.2f "
+                "|\n",
+                rows, query, file.engine, srv.engine, file.window, srv.window,
+                srv.window / file.window, srv.psql, srv.psql_serial, srv.window / srv.psql_serial);
             std::fflush(stdout);
         }
     }

@@ -20,15 +20,23 @@
 // to its end, every cell read into a typed value, on a SQLite peer
 // connection opened with Connect's flags and settings: the fetch under the
 // engine's retrieval and cross-tabulation. Times are the best of five runs,
-// the paths taking turns.
+// the paths taking turns. First, in a process of its own, the window's peak
+// memory: the growth of its peak resident set from the connected program to
+// the shown crosstab, beside the bytes of the source rows it keeps.
+//
+//   pivot_window --memory DATABASE   (that process: prints the two figures)
 
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,7 +70,7 @@ void must(bool ok, const std::string& what) {
 }
 
 rt::db::Transaction& tran() {
-    return *rt::globals().object<rt::db::Transaction>("tran_orcl");
+    return rt::tran_orcl();
 }
 
 // The item of the pivot definition that names the definition.
@@ -123,24 +131,73 @@ double window_path(rt::testing::Driver& driver, const std::string& item, Shown& 
 struct Result {
     long schools, source_rows, rows;
     double engine, window, fetch;
+    double peak = 0, store = 0;  // bytes
 };
+
+long status_kb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    return 0;
+}
+
+// The memory of one opening of the window, in a process of its own so that
+// nothing else inflates its peak: the growth of the peak resident set from
+// the connected, idle program (its free heap handed back first) to the
+// shown crosstab, and the bytes of the source rows' store kept for the
+// crosstab dialog. Printed as two numbers.
+int memory_child(rt::testing::Driver& driver, const std::string& path) {
+    std::string err;
+    must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
+    const std::string item = item_text();
+    rt::AskAnswer cancel;
+    cancel.result = 0;
+    driver.dialogs().answer_crosstab(cancel);
+    malloc_trim(0);
+    const long before = status_kb("VmRSS:");
+    rt::Window* w = rt::Open("w_pivot");
+    driver.run_posted();
+    must(driver.pick("w_pivot.ddlb_1", item), "pick: " + driver.last_error());
+    QCoreApplication::processEvents();
+    const long peak = status_kb("VmHWM:");
+    must(w && rt::IsValid(w), "the pivot window did not open");
+    auto* dw = dynamic_cast<rt::DataWindow*>(w->control("dw_pivot"));
+    must(dw && dw->RowCount() > 0, "the window shows no crosstab");
+    const rt::report::ColumnStore* source = dw->report().crosstab_source_rows();
+    std::printf("%f %f\n", double(peak - before) * 1024,
+                source ? double(source->memory_bytes()) : 0.0);
+    std::fflush(stdout);
+    std::_Exit(0);  // the figures are out; tearing the window down is no part of them
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool memory = argc == 3 && std::string(argv[1]) == "--memory";
     const auto [rebuild, sizes] =
-        bench::size_args(argc, argv, 1, "usage: pivot_window [--rebuild] [rows...]");
+        memory ? bench::SizeArgs{}
+               : bench::size_args(argc, argv, 1, "usage: pivot_window [--rebuild] [rows...]");
 
     QApplication app(argc, argv);
     const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
     for (const std::string& e : loaded.errors) must(false, "cannot load " + e);
     rt::testing::Driver driver;  // message boxes and dialogs answered, never shown
+    if (memory) return memory_child(driver, argv[2]);
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
     std::vector<Result> results;
     for (long rows : sizes) {
         const long schools = bench::schools_for_rows(rows);
         const std::string path = bench::demo_database(schools, rebuild, kProgram);
+        double mem[2] = {0, 0};
+        {
+            const std::string cmd = "'" + self + "' --memory '" + path + "'";
+            FILE* p = popen(cmd.c_str(), "r");
+            must(p && std::fscanf(p, "%lf %lf", &mem[0], &mem[1]) == 2, "memory figures");
+            pclose(p);
+        }
         std::string err;
         must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
         rt::Value n;
@@ -170,7 +227,7 @@ int main(int argc, char** argv) {
         must(e.rows == w.rows && e.last_cell == w.last_cell,
              "the two paths show different crosstabs");
         fetch_path();
-        Result r{schools, static_cast<long>(n.to_int()), e.rows, 1e30, 1e30, 1e30};
+        Result r{schools, static_cast<long>(n.to_int()), e.rows, 1e30, 1e30, 1e30, mem[0], mem[1]};
         for (int round = 0; round < kRounds; ++round) {
             r.engine = std::min(r.engine, engine_path(e));
             r.window = std::min(r.window, window_path(driver, item, w));
@@ -187,11 +244,14 @@ int main(int argc, char** argv) {
 
     std::printf(
         "\n| schools | source rows | engine | window | ratio | window - engine | peer fetch "
-        "| engine / peer fetch |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+        "| engine / peer fetch | window's peak memory | source store |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     for (const Result& r : results)
-        std::printf("| %ld | %ld | %.3f s | %.3f s | %.3f | %+.1f ms | %.3f s | %.2f |\n",
-                    r.schools, r.source_rows, r.engine, r.window, r.window / r.engine,
-                    (r.window - r.engine) * 1000, r.fetch, r.engine / r.fetch);
+        std::printf(
+            "| %ld | %ld | %.3f s | %.3f s | %.3f | %+.1f ms | %.3f s | %.2f | %.1f MB | %.1f MB "
+            "|\n",
+            r.schools, r.source_rows, r.engine, r.window, r.window / r.engine,
+            (r.window - r.engine) * 1000, r.fetch, r.engine / r.fetch, r.peak / 1e6,
+            r.store / 1e6);
     return 0;
 }

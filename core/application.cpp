@@ -56,7 +56,7 @@ void on_open() {
 
 void on_close() {
     auto& g = rt::globals();
-    if (auto* tran = g.object<rt::db::Transaction>("tran_orcl")) {
+    if (auto* tran = rt::shared_transaction()) {
         // The outcome is not examined: the transaction goes either way.
         if (tran->IsConnected()) tran->Disconnect();
         g.reset_object("tran_orcl");

@@ -56,10 +56,6 @@ constexpr const char* kActions[] = {"1 - Execute query", "2 - Sort query",  "3 -
 constexpr const char* kActionEvents[] = {"Ue_Execute", "Ue_Sort",  "Ue_Filter",
                                          "Ue_Delete",  "Ue_Print", "Ue_Export"};
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 // A list entry: the number, five blanks, the trimmed description. Read back
 // by position: the number from the first four characters, the description
 // from the fifth on (at most 50 characters). A longer number, which the table
@@ -105,6 +101,8 @@ w_customqry::w_customqry() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_execute", "ue_sort", "ue_filter", "ue_print", "ue_export",
+                    "ue_delete"});
     on("ue_postopen", [this] { postopen(); });
     on("ue_execute", [this] { execute(); });
     on("ue_sort", [this] {
@@ -145,7 +143,7 @@ w_customqry::w_customqry() {
 void w_customqry::postopen() {
     rt::PointerScope busy;
     st_mess->Text("Retrieving custom queries");
-    rt::db::Cursor query_cur = tran_orcl().Declare(kQueryListSql);
+    rt::db::Cursor query_cur = rt::tran_orcl().Declare(kQueryListSql);
     query_cur.Open({});
     rt::Value number;
     std::string description;
@@ -164,9 +162,9 @@ void w_customqry::choose_query() {
     dw_result->Reset();
     // A lookup that finds no row leaves the parts as they were.
     rt::NString statement = tqry_statmnt, condition = tqry_cond, grouping = tqry_group;
-    tran_orcl().SelectInto(kQueryPartsSql,
-                           {rt::Value(static_cast<int64_t>(entry_number(selected)))},
-                           {&statement, &condition, &grouping});
+    rt::tran_orcl().SelectInto(kQueryPartsSql,
+                               {rt::Value(static_cast<int64_t>(entry_number(selected)))},
+                               {&statement, &condition, &grouping});
     tqry_statmnt = statement.value_or("");
     tqry_group = grouping.value_or("");
     tqry_cond = condition.value_or("");
@@ -187,7 +185,7 @@ void w_customqry::execute() {
     else
         mle_1->Text(rt::Trim(tqry_statmnt) + " " + condition + " " + rt::Trim(tqry_group));
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax =
         rt::report::SyntaxFromSQL(tran, mle_1->Text(), "Style( Type = Grid )", error);
@@ -225,7 +223,7 @@ void w_customqry::delete_query() {
                        "This query is not a user-defined query. This query can not be deleted.");
         return;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate(kDeleteQuerySql, {rt::Value(static_cast<int64_t>(number))});
     if (tran.SQLCode != 0) {
         rt::MessageBox(kCaption, tran.SQLErrText);

@@ -67,10 +67,6 @@ constexpr const char* kBorders[] = {"0 - None", "1 - Shadow",     "2 - Rectangle
                                     "4 - Line", "5 - 3D Lowered", "6 - 3D Raised"};
 constexpr const char* kColors[] = {"0 - Default", "1 - Red", "2 - Green", "3 - Blue"};
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 // The host's please-wait window, reached through its class-wide instance.
 void please_wait(const std::string& text) {
     if (rt::Window* w = rt::instance("w_message")) {
@@ -143,6 +139,7 @@ w_customquery::w_customquery() {
         iinew_index = 1;
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_execute", "ue_execute_pivot"});
     on("ue_postopen", [this] { postopen(); });
     tab_1->on("clicked",
               [this](rt::Args& a) { tab_clicked(static_cast<int>(a.at(0).value().to_int())); });
@@ -178,7 +175,7 @@ void w_customquery::postopen() {
     rt::PointerScope busy;
     please_wait("Re-generating query...");
     dw_report->DataObject("Dw_CstmQry");
-    dw_report->SetTransObject(tran_orcl());
+    dw_report->SetTransObject(rt::tran_orcl());
     retrieve({rt::Value(1), rt::Value(5000)});
     ddlb_style->SelectItem("1 - Grid", 0);
     ddlb_border->SelectItem("4 - Line", 0);
@@ -210,7 +207,7 @@ void w_customquery::tab_clicked(int index) {
     if (index >= 1 && index <= 4) {
         const TabList& t = kTabs[index - 1];
         dw_report->DataObject(t.definition);
-        dw_report->SetTransObject(tran_orcl());
+        dw_report->SetTransObject(rt::tran_orcl());
         if (t.numbered)
             dw_report->Retrieve({rt::Value(t.low), rt::Value(t.high)});
         else
@@ -261,7 +258,7 @@ void w_customquery::row_focus_changed(const rt::Value& currentrow) {
             mle_cond->Text("");
             mle_group->Text("");
             mle_statement->DisplayOnly(true);
-                    mle_group->DisplayOnly(true);
+            mle_group->DisplayOnly(true);
             cb_delete->Enabled(false);
             cb_print->Show();
             cb_print->Enabled(false);
@@ -282,7 +279,7 @@ void w_customquery::delete_query() {
                        "This query can not be deleted : This query is not a user-defined query");
         return;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate("Delete From Kavo2k_CustomQry Where Qry_Id = ?",
                           {rt::Value(static_cast<int64_t>(tqryid))});
     if (tran.SQLCode != 0) {

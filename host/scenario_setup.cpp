@@ -256,7 +256,7 @@ ServerUse use_test_server(const std::string& state_dir, std::string& reason) {
 void drop_test_server_databases() {
     TestServer& s = test_server();
     if (!s.admin) return;
-    if (auto* tran = rt::globals().object<rt::db::Transaction>("tran_orcl"))
+    if (auto* tran = rt::shared_transaction())
         if (tran->IsConnected()) tran->Disconnect();
     std::string error;
     for (const std::string& name : s.made)

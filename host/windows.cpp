@@ -24,10 +24,6 @@ constexpr const char* kReady = "Ready";
 
 using K = rt::ControlKind;
 
-void centre(rt::Window* w) {
-    rt::call_function("f_center_screen", {rt::Arg(w)});
-}
-
 // The start window: which database, as whom. With --db it connects at once
 // and shows itself only when that fails.
 class w_splash : public rt::Window {
@@ -61,7 +57,7 @@ class w_splash : public rt::Window {
         cb_exit = bind<rt::CommandButton>("cb_exit");
 
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             sle_database->Text(rt::globals().text("cnt_string"));
             sle_user->Text(rt::globals().text("usr_name"));
             if (!options().db_path.empty()) {
@@ -70,6 +66,7 @@ class w_splash : public rt::Window {
                 PostEvent("ue_connect");
             }
         });
+        declare_events({"ue_connect"});
         on("ue_connect", [this] { connect(); });
         // Closed without a connection (its close box): nothing is left to
         // show, so the program ends.
@@ -150,7 +147,7 @@ class w_frame : public rt::Window {
         lb_windows = bind<rt::ListBox>("lb_windows");
         cb_open = bind<rt::CommandButton>("cb_open");
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             fill();
             SetMicroHelp(kReady);
         });
@@ -207,7 +204,7 @@ class w_launch_parm : public rt::Window {
         cb_ok = bind<rt::CommandButton>("cb_ok");
         cb_cancel = bind<rt::CommandButton>("cb_cancel");
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             accepted = false;
             st_prompt->Text(rt::message().StringParm);
         });
@@ -260,7 +257,7 @@ class InfoWindow : public rt::Window {
                             .cancel_button = true});
         rt::build_controls(*this, controls);
         bind<rt::CommandButton>("cb_ok")->on("clicked", [this] { rt::Close(this); });
-        on("open", [this] { centre(this); });
+        on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     }
 };
 
@@ -314,7 +311,7 @@ class w_system_error : public rt::Window {
         for (int i = 0; i < 6; ++i) values_[i] = bind<rt::StaticText>(names[i]);
         bind<rt::CommandButton>("cb_ok")->on("clicked", [this] { rt::Close(this); });
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             const rt::ErrorObject& e = rt::error();
             values_[0]->Text(std::to_string(e.Number));
             values_[1]->Text(e.Text);
@@ -346,7 +343,7 @@ class w_message : public rt::Window {
         rt::build(*this, kWindow, kControls);
         st_message = bind<rt::StaticText>("st_message");
         on("open", [this] {
-            centre(this);
+            rt::call_function("f_center_screen", {rt::Arg(this)});
             st_message->Text(rt::message().StringParm);
         });
     }

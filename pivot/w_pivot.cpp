@@ -46,10 +46,6 @@ constexpr rt::ControlDesign kControls[] = {
 };
 // clang-format on
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 }  // namespace
 
 w_pivot::w_pivot() {
@@ -65,6 +61,8 @@ w_pivot::w_pivot() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_print", "ue_preview", "ue_sort", "ue_filter", "ue_pivot",
+                    "ue_savereport", "ue_loadreport", "ue_saveas", "ue_zoom", "ue_call_pivot"});
     on("ue_postopen", [this] { list_pivots(); });
     on("ue_print", [this] { dw_pivot->Print(); });
     on("ue_preview", [this] { preview(); });
@@ -86,7 +84,7 @@ w_pivot::w_pivot() {
 }
 
 void w_pivot::list_pivots() {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     rt::db::Cursor pivot_cur = tran.Declare(kPivotListSql);
     rt::PointerScope busy;
     if (tran.SQLCode != 0) {
@@ -122,7 +120,7 @@ void w_pivot::choose_pivot() {
 void w_pivot::call_pivot() {
     rt::PointerScope busy;
     dw_pivot->SetRedraw(false);
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string ls_dw;
     tran.SelectInto(kPivotDefinitionSql, {rt::Value(static_cast<int64_t>(ipivot_no))}, {&ls_dw});
     if (tran.SQLCode != 0) {

@@ -9,10 +9,6 @@
 
 namespace telv_qry {
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 std::string quote_literal(const std::string& value) {
     std::string out = "'";
     for (char c : value) {

@@ -12,10 +12,6 @@ class Transaction;
 
 namespace telv_qry {
 
-// The shared transaction `tran_orcl`; a null-object runtime error when the
-// application has not created it.
-rt::db::Transaction& tran_orcl();
-
 // The statements of the builder that are not built from what the user
 // picks: the field labels, a label's description (bound trimmed), the
 // table and column of a condition's label (with its type, for the condition

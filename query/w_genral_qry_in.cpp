@@ -218,6 +218,7 @@ void w_genral_qry_in::wire_events() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_generate"});
     on("ue_postopen", [this] { load_labels(); });
     on("ue_generate", [this] { generate(); });
 
@@ -247,6 +248,7 @@ void w_genral_qry_in::wire_events() {
     pb_last->on("clicked", [this] { navigate(Step::Last); });
     cb_delete->on("clicked", [this] { delete_condition(); });
 
+    cb_gen1->declare_events({"ue_generate"});
     cb_gen1->on("ue_generate", [] {});
     cb_gen1->on("clicked", [this] { TriggerEvent("Ue_Generate"); });
     cb_new->on("clicked", [this] { refresh(); });
@@ -257,7 +259,7 @@ void w_genral_qry_in::wire_events() {
 void w_genral_qry_in::load_labels() {
     st_mess->Text("Working...");
     rt::PointerScope busy;
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     rt::db::Cursor query = tran.Declare(kLabelsSql);
     if (tran.SQLCode != 0) {
         rt::MessageBox("Error in declaring Query cursor", tran.SQLErrText);
@@ -283,7 +285,7 @@ void w_genral_qry_in::load_labels() {
 void w_genral_qry_in::show_description() {
     const std::string label = rt::Trim(lb_1->SelectedItem());
     std::string comment;
-    tran_orcl().SelectInto(kDescriptionSql, {label}, {&comment});
+    rt::tran_orcl().SelectInto(kDescriptionSql, {label}, {&comment});
     mle_desc->Text(comment);
 }
 
@@ -352,14 +354,14 @@ void w_genral_qry_in::field_of(const std::string& label, std::string& table, std
         column = rt::RightTrim(rt::Left(trimmed, 4));
         return;
     }
-    tran_orcl().SelectInto(kConditionLineLookupSql, {label}, {&table, &column, &type});
+    rt::tran_orcl().SelectInto(kConditionLineLookupSql, {label}, {&table, &column, &type});
 }
 
 void w_genral_qry_in::table_step() {
     const std::string label = ddlb_field->Text();
     if (rt::Left(label, 2) == "Dv") return;
     std::string table, column;
-    tran_orcl().SelectInto(kConditionTableLookupSql, {label}, {&table, &column});
+    rt::tran_orcl().SelectInto(kConditionTableLookupSql, {label}, {&table, &column});
     if (!lists_table(lb_filename, table)) lb_filename->AddItem(table);
     if (rt::same_name(column, "AC_YEAR")) {
         yr_flag = 1;
@@ -452,7 +454,7 @@ void w_genral_qry_in::generate() {
     st_mess->Text("Generating Report");
     rt::globals().set("gdwselstatmt", std::string("Select Distinct "));
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     // The lookups share these: a label the dictionary does not resolve keeps
     // the previous lookup's table and column.
     std::string fname, fldname;

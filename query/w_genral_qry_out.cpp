@@ -7,6 +7,7 @@
 #include "query/query_text.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
+#include "runtime/report/registry.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/application.h"
@@ -51,6 +52,16 @@ constexpr rt::ControlDesign kControls[] = {
 };
 // clang-format on
 
+// "3" followed by the name of a registered report definition, as the
+// custom-query window hands over a crosstab: that name. Any other text is
+// a SELECT (and "3" with a name nothing registered fails as one).
+std::optional<std::string> handed_over_definition(const std::string& parm) {
+    if (parm.size() < 2 || parm.front() != '3') return std::nullopt;
+    std::string name = parm.substr(1);
+    if (!rt::report::find_definition(name)) return std::nullopt;
+    return name;
+}
+
 }  // namespace
 
 w_genral_qry_out::w_genral_qry_out() {
@@ -70,6 +81,8 @@ w_genral_qry_out::w_genral_qry_out() {
         rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(this))});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen", "ue_sort", "ue_filter", "ue_print", "ue_preview", "ue_zoom",
+                    "ue_saveas", "ue_savereport", "ue_save_query", "ue_showquery"});
     on("ue_postopen", [this] { load(); });
     on("ue_sort", [this] {
         dw_1->SetSort(std::nullopt);
@@ -99,11 +112,19 @@ void w_genral_qry_out::load() {
                                      rt::globals().text("present_border") + " " +
                                      rt::globals().text("present_color");
 
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error1;
-    const std::string syntax = rt::report::SyntaxFromSQL(tran, select, presentation, error1);
     std::string create_error;
-    const int code = dw_1->Create(syntax, create_error);
+    int code = -1;
+    if (const std::optional<std::string> name = handed_over_definition(select)) {
+        // The custom-query window's cross-tabulated Show: the crosstab it
+        // names is shown as it is defined, without presentation clauses.
+        code = dw_1->DataObject(*name);
+        if (code != 1) create_error = dw_1->report().last_error();
+    } else {
+        const std::string syntax = rt::report::SyntaxFromSQL(tran, select, presentation, error1);
+        code = dw_1->Create(syntax, create_error);
+    }
     if (code != 1) {
         // The generator's text says what is wrong with the SELECT; a definition
         // it made but the control refused has only the control's reason.
@@ -169,7 +190,7 @@ void w_genral_qry_out::save_report() {
 
 void w_genral_qry_out::save_query() {
     const QueryParts parts = split_query(rt::globals().text("gdwselstatmt"));
-    rt::MessageBox(kAnalysisCaption, keep_query(tran_orcl(), parts).message);
+    rt::MessageBox(kAnalysisCaption, keep_query(rt::tran_orcl(), parts).message);
 }
 
 }  // namespace telv_qry

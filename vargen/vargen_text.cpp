@@ -117,10 +117,6 @@ std::string cut(const std::string& s, size_t n) {
 
 }  // namespace
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 const Level* level_of_letter(const std::string& parm) {
     for (const Level& l : kLevels)
         if (parm == l.letter) return &l;

@@ -15,10 +15,6 @@ class Transaction;
 
 namespace telv_var {
 
-// The shared transaction `tran_orcl`; a null-object runtime error when the
-// application has not created it.
-rt::db::Transaction& tran_orcl();
-
 // One level of the school hierarchy; `ilevel` 1 district, 2 block, 3 school,
 // 4 cluster.
 struct Level {

@@ -140,12 +140,14 @@ w_vargen::w_vargen() {
 
     // Levels, level tables and seeding.
     on("open", [this] { open_level(); });
+    declare_events({"ue_prepare", "ue_postopen"});
     on("ue_prepare", [this] { prepare(); });
     on("ue_postopen", [this] { post_open(); });
 
     // The generation events, one per level.
     for (int i = 1; i <= 4; ++i) {
         const Level* level = level_of(i);
+        declare_events({level->event});
         on(level->event, [this, level] { generate(*level); });
     }
 
@@ -162,6 +164,7 @@ w_vargen::w_vargen() {
     // The expression builder.
     cb_23->on("clicked", [this] { pick_field(); });
     lb_1->on("doubleclicked", [this] { pick_field(); });
+    lb_1->declare_events({"ue_select_dist", "ue_select_sch"});
     lb_1->on("ue_select_dist", [this] { select_field(); });
     lb_1->on("ue_select_sch", [this] { select_field(); });
     ddlb_1->on("constructor", [this] { fill_names(); });
@@ -190,7 +193,7 @@ void w_vargen::open_level() {
 void w_vargen::prepare() {
     const Level* level = level_of(ilevel);
     if (!level) return;
-    if (const auto failed = seed_level_table(tran_orcl(), *level))
+    if (const auto failed = seed_level_table(rt::tran_orcl(), *level))
         rt::MessageBox(failed->caption, failed->text);
 }
 
@@ -199,7 +202,7 @@ void w_vargen::prepare() {
 void w_vargen::post_open() {
     rt::PointerScope busy;
     st_mess->Text("Retrieving Fields Descriptions...");
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     rt::db::Cursor query_cur = tran.Declare(kFieldLabelsSql);
     query_cur.Open();
     std::string label;
@@ -244,7 +247,7 @@ void w_vargen::select_field() {
     std::string column, table;
     // A label of several rows is refused by the single-row select and then
     // carries no names, as a label of none.
-    tran_orcl().SelectInto(kFieldLookupSql, {rt::Value(label)}, {&column, &table});
+    rt::tran_orcl().SelectInto(kFieldLookupSql, {rt::Value(label)}, {&column, &table});
     insert(mle_1, field_term(ilevel, table, column));
     record(lb_filename, table);
     record(lb_2, table + "." + column);
@@ -264,8 +267,8 @@ void w_vargen::fill_names() {
 
 void w_vargen::show_description() {
     std::string desc;
-    if (tran_orcl().SelectInto(kDescriptionSql, {rt::Value(rt::Upper(rt::Trim(ddlb_1->Text())))},
-                               {&desc}) == 0)
+    if (rt::tran_orcl().SelectInto(kDescriptionSql,
+                                   {rt::Value(rt::Upper(rt::Trim(ddlb_1->Text())))}, {&desc}) == 0)
         sle_desc->Text(desc);
 }
 
@@ -314,7 +317,7 @@ void w_vargen::show_result(const std::string& select) {
 }
 
 void w_vargen::save() {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     const int ans = rt::MessageBox(
         kCaption, "Do you want to save output to '" + rt::Trim(sle_desc->Text()) + "'",
         rt::Icon::Question, rt::Buttons::YesNo, 1);
@@ -360,7 +363,7 @@ void w_vargen::save() {
 
 TableColumns w_vargen::picked_columns() {
     TableColumns columns;
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     for (const std::string& table : lb_filename->items()) {
         std::set<std::string>& names = columns[table_key(table)];
         rt::db::Cursor cur = tran.Declare(kTableColumnsSql);
@@ -394,7 +397,7 @@ void w_vargen::generate(const Level& level) {
     const int ans = rt::MessageBox(kCaption, "Are you sure to generate the selected Computation.",
                                    rt::Icon::Question, rt::Buttons::YesNo, 2);
     if (ans == 1) {
-        rt::db::Transaction& tran = tran_orcl();
+        rt::db::Transaction& tran = rt::tran_orcl();
         // Wall-clock time of the work, the UPDATE and its COMMIT: on a server
         // it runs there, and the wait for the question's answer is no work.
         const long start_time = rt::WallClock();

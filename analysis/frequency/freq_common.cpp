@@ -4,6 +4,7 @@
 #include <set>
 
 #include "analysis/frequency/statements.h"
+#include "analysis/shared.h"
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
@@ -19,24 +20,6 @@
 
 namespace telva_win {
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
-void center(rt::Window* w) {
-    rt::call_function("f_center_screen", {rt::Arg(static_cast<rt::Object*>(w))});
-}
-
-std::optional<std::string> table_of_item(const std::string& item) {
-    static constexpr std::pair<const char*, const char*> kTables[] = {
-        {"General", "B_GEN_MAST"},   {"All Student", "B_STUD_ALL"}, {"Population", "B_DPOPUL"},
-        {"SC Student", "B_STUD_SC"}, {"ST Student", "B_STUD_ST"},
-    };
-    for (const auto& [text, table] : kTables)
-        if (item == text) return std::string(table);
-    return std::nullopt;
-}
-
 namespace {
 
 // Temporary tables are the only ones a display may drop of its own accord.
@@ -50,7 +33,7 @@ bool is_temporary_name(const std::string& name) {
 }
 
 void drop_temporary(const std::string& table) {
-    if (is_temporary_name(table)) tran_orcl().ExecuteImmediate(drop_sql(table));
+    if (is_temporary_name(table)) rt::tran_orcl().ExecuteImmediate(drop_sql(table));
 }
 
 }  // namespace
@@ -74,7 +57,7 @@ void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
     while (code == 0 && (code = c.Fetch({&value})) == 0) list->AddItem(value);
     if (code < 0) {
         rt::SetPointer(rt::Pointer::Arrow);
-        rt::MessageBox("Alert...", tran_orcl().SQLErrText);
+        rt::MessageBox("Alert...", rt::tran_orcl().SQLErrText);
     }
     c.Close();
 }
@@ -82,7 +65,7 @@ void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
 }  // namespace
 
 void load_labels(const std::string& table, rt::ListControl* list) {
-    rt::db::Cursor c = tran_orcl().Declare(kLabelsSql);
+    rt::db::Cursor c = rt::tran_orcl().Declare(kLabelsSql);
     fill_from(c, c.Open({table}), list);
 }
 
@@ -90,19 +73,19 @@ void load_years(const std::string& table, rt::ListControl* list) {
     const std::string name = rt::Trim(table);
     if (!is_identifier(name)) return;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), years_sql(name));
+    sqlsa.Prepare(rt::tran_orcl(), years_sql(name));
     rt::db::DynamicCursor yr_cur(sqlsa);
     fill_from(yr_cur, yr_cur.Open(), list);
 }
 
 void load_registered(rt::ListControl* list) {
-    rt::db::Cursor t_add = tran_orcl().Declare(kRegisteredSql);
+    rt::db::Cursor t_add = rt::tran_orcl().Declare(kRegisteredSql);
     fill_from(t_add, t_add.Open(), list);
 }
 
 std::string lookup_column(const std::string& label) {
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), kColumnOfLabelSql);
+    sqlsa.Prepare(rt::tran_orcl(), kColumnOfLabelSql);
     rt::db::DynamicCursor n_cur(sqlsa);
     n_cur.Open({label});
     std::string column;
@@ -178,7 +161,7 @@ namespace {
 // `taken`; empty when there is none.
 std::string free_temporary_name(const std::set<std::string>& taken) {
     std::vector<std::string> names;
-    rt::db::Cursor t_nam = tran_orcl().Declare(kCatalogueTablesSql);
+    rt::db::Cursor t_nam = rt::tran_orcl().Declare(kCatalogueTablesSql);
     t_nam.Open();
     std::string name;
     while (t_nam.Fetch({&name}) == 0) names.push_back(name);
@@ -212,7 +195,7 @@ bool name_taken_meanwhile(const rt::db::Transaction& tran) {
 }  // namespace
 
 TemporaryTable create_temporary_table(const std::string& columns) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::set<std::string> taken;
     TemporaryTable t;
     while (!(t.name = free_temporary_name(taken)).empty()) {
@@ -231,13 +214,13 @@ std::string ask_table_name() {
 }
 
 bool register_table(const std::string& name) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate(kRegisterSql, {" " + name});
     return tran.SQLCode == 0;
 }
 
 std::string keep_or_drop_saved(const std::string& table, std::string failure) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     if (failure.empty()) {
         if (tran.Commit() == 0) return {};
         failure = tran.SQLErrText;
@@ -245,6 +228,59 @@ std::string keep_or_drop_saved(const std::string& table, std::string failure) {
     tran.Rollback();
     tran.ExecuteImmediate(drop_sql(table));
     return failure;
+}
+
+std::string make_result_table(bool saved, const std::string& name, const std::string& create_saved,
+                              const std::string& temporary_columns, const Alert& alert) {
+    rt::db::Transaction& tran = rt::tran_orcl();
+    if (saved) {
+        if (name.empty()) {
+            alert("No table name was given; nothing was computed.");
+            return {};
+        }
+        tran.ExecuteImmediate(create_saved);
+        if (tran.SQLCode != 0) {
+            alert("The table " + name + " could not be created: " + tran.SQLErrText);
+            return {};
+        }
+        if (!register_table(name)) {
+            const std::string why = keep_or_drop_saved(name, tran.SQLErrText);
+            alert("The table " + name + " could not be registered: " + why);
+            return {};
+        }
+        return name;
+    }
+    const TemporaryTable made = create_temporary_table(temporary_columns);
+    if (made.name.empty()) {
+        alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
+        return {};
+    }
+    if (!made.created) {
+        alert("The table " + made.name + " could not be created: " + tran.SQLErrText);
+        return {};
+    }
+    tran.Commit();
+    return made.name;
+}
+
+bool finish_result_table(bool saved, const std::string& table, const std::string& why,
+                         const Alert& alert) {
+    if (!why.empty()) {
+        if (saved)
+            keep_or_drop_saved(table, why);
+        else
+            rt::tran_orcl().ExecuteImmediate(drop_sql(table));
+        alert("The ranges could not be counted: " + why);
+        return false;
+    }
+    // The saved table and its register row are made permanent together.
+    if (saved) {
+        if (const std::string failed = keep_or_drop_saved(table, {}); !failed.empty()) {
+            alert("The table " + table + " could not be saved: " + failed);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string one_way_description(const std::string& table, const std::string& column, int save) {
@@ -282,7 +318,7 @@ std::optional<Described> read_two_way(const std::string& d) {
 }
 
 void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& header) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax = rt::report::SyntaxFromSQL(
         tran, one_way_show_sql(d.table),
@@ -303,7 +339,7 @@ void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& hea
 }
 
 void show_two_way(rt::DataWindow& dw, const Described& d) {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     dw.DataObject("dw_fre_calc");
     dw.SetSQLSelect(two_way_show_sql(d.first, d.second, d.table));
     dw.Modify("fld_name_t.Text='" + d.second + "'");
@@ -323,18 +359,9 @@ void print_under_heading(rt::DataWindow& dw, const std::string& heading) {
 }
 
 void dw_modify(rt::DataWindow& dw) {
-    // The object list: names separated by tabs; each element keeps the
-    // character that followed its name.
-    std::vector<std::string> element;
-    std::string rest = dw.Describe("DataWindow.Objects");
-    do {
-        const long p = rt::Pos(rest, "\t");
-        element.push_back(rt::Mid(rest, 1, p));
-        rest = rt::Mid(rest, p + 1);
-    } while (rt::Pos(rt::Trim(rest), "\t") > 0);
-    element.push_back(rest + " ");
-    auto name = [&](size_t k) { return element[k - 1].substr(0, element[k - 1].size() - 1); };
-    const size_t m = element.size() / 2;
+    const std::vector<std::string> names = report_object_names(dw);
+    auto name = [&](size_t k) { return names[k - 1]; };
+    const size_t m = names.size() / 2;
     for (size_t i = 1; i <= m; ++i) {
         const long wh = rt::Long(dw.Describe(name(i) + ".Width"));
         const long wc = rt::Long(dw.Describe(name(i + m) + ".Width"));

@@ -1,9 +1,10 @@
 #pragma once
-// What the frequency windows share: the five analysis tables, the column
-// dictionary, the academic years, range items, result-table naming (saved
-// under a registered name or temporary K1..K100) and the result descriptions
-// that name a result table for its display.
+// What the frequency windows share: the column dictionary, the academic
+// years, range items, result tables (saved under a registered name or
+// temporary K1..K100) and the result descriptions that name a result table
+// for its display.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,15 +21,6 @@ class Transaction;
 }  // namespace rt
 
 namespace telva_win {
-
-rt::db::Transaction& tran_orcl();
-
-// Centres the window through the core's function, found by name.
-void center(rt::Window* w);
-
-// The analysis table behind a table item ("General" -> B_GEN_MAST), or
-// nothing for any other text (compared exactly).
-std::optional<std::string> table_of_item(const std::string& item);
 
 // A name the name dialog accepts: a name that may be pasted into a
 // statement (rt::plain_sql_name) of letters, digits or '_' only.
@@ -101,6 +93,21 @@ bool register_table(const std::string& name);
 // commit does, they are rolled back and the table is dropped. The failure's
 // text, empty when the table was kept.
 std::string keep_or_drop_saved(const std::string& table, std::string failure);
+
+// Shows a message of a computation that stops (the window's own box).
+using Alert = std::function<void(const std::string&)>;
+// The result table of one computation. Saved: created under `name` (the
+// answer of the name dialog, empty when it gave none) by `create_saved` and
+// registered in TBL, kept only when finish_result_table commits it. Not
+// saved: the first free K1..K100 with `temporary_columns`, committed at once.
+// Empty after `alert` said why no table was made.
+std::string make_result_table(bool saved, const std::string& name, const std::string& create_saved,
+                              const std::string& temporary_columns, const Alert& alert);
+// Ends the filling of a result table. With a failure `why`, the table goes
+// (a saved one with its register row) and `alert` says the ranges could not
+// be counted; else a saved table is committed whole. False after an alert.
+bool finish_result_table(bool saved, const std::string& table, const std::string& why,
+                         const Alert& alert);
 
 // Result descriptions.
 std::string one_way_description(const std::string& table, const std::string& column, int save);

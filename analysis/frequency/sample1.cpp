@@ -6,6 +6,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -38,9 +39,10 @@ sample1::sample1() {
     lb_1 = bind<rt::ListBox>("lb_1");
     cb_1 = bind<rt::CommandButton>("cb_1");
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen"});
     on("ue_postopen", [this] { list(); });
     cb_1->on("clicked", [this] { drop(); });
     bind<rt::CommandButton>("cb_ext")->on("clicked", [this] { rt::Close(this); });
@@ -66,7 +68,7 @@ void sample1::drop() {
         rt::MessageBox("Alert...", "\"" + name + "\" is not a table name; nothing was dropped.");
         return;
     }
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     tran.ExecuteImmediate(drop_sql(name));
     tran.ExecuteImmediate(kUnregisterSql, {name});
     tran.Commit();

@@ -4,10 +4,12 @@
 
 #include "analysis/frequency/freq_common.h"
 #include "analysis/frequency/statements.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -49,9 +51,6 @@ constexpr rt::ControlDesign kControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"General", "All Student", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_exmp::w_fre_calc_exmp() {
@@ -67,7 +66,7 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
     cb_del = bind<rt::CommandButton>("cb_del");
     cb_add = bind<rt::CommandButton>("cb_add");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::GeneralFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->TitleBar(true);
     dw_1->LiveScroll(true);
@@ -77,24 +76,13 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
     expose("resp", [this] { return rt::Value(static_cast<int64_t>(resp)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
-    on("open", [this] { center(this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { pick_table(); });
-    cbx_1->on("clicked", [this] {
-        ddlb_yr->Enabled(cbx_1->Checked());
-        if (cbx_1->Checked()) ddlb_yr->SetFocus();
-    });
-    ddlb_yr->on("losefocus", [this] {
-        if (!rt::Trim(ddlb_yr->Text()).empty()) return;
-        rt::MessageBox("ALERT...", "Academic year must be seleted.");
-        // With no year to choose the box could never be left: the year
-        // filter goes off instead.
-        if (ddlb_yr->TotalItems() == 0) {
-            cbx_1->Checked(false);
-            ddlb_yr->Enabled(false);
-            return;
-        }
-        ddlb_yr->SetFocus();
-    });
+    wire_year_choice(*cbx_1, *ddlb_yr,
+                     {.caption = "ALERT...",
+                      .text = "Academic year must be seleted.",
+                      .trim = true,
+                      .turn_off_without_years = true});
     lb_1->on("getfocus", [this] { a = 1; });
     lb_range->on("getfocus", [this] { a = 2; });
     lb_2->on("getfocus", [this] { a = 3; });
@@ -120,7 +108,7 @@ void w_fre_calc_exmp::pick_table() {
         return;
     }
     rt::PointerScope busy;
-    if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+    if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
     load_labels(m_tbl_nam, lb_2);
     load_years(m_tbl_nam, ddlb_yr);
     cbx_1->Enabled(true);
@@ -173,37 +161,12 @@ void w_fre_calc_exmp::compute() {
         }
     }
 
-    rt::db::Transaction& tran = tran_orcl();
-    std::string table;
-    if (resp == 1) {
-        table = ask_table_name();
-        if (table.empty()) {
-            alert("No table name was given; nothing was computed.");
-            return;
-        }
-        tran.ExecuteImmediate(one_way_saved_sql(table, column));
-        if (tran.SQLCode != 0) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        if (!register_table(table)) {
-            const std::string why = keep_or_drop_saved(table, tran.SQLErrText);
-            alert("The table " + table + " could not be registered: " + why);
-            return;
-        }
-    } else {
-        const TemporaryTable made = create_temporary_table(one_way_temporary_columns(column));
-        table = made.name;
-        if (table.empty()) {
-            alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
-            return;
-        }
-        if (!made.created) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        tran.Commit();
-    }
+    rt::db::Transaction& tran = rt::tran_orcl();
+    const bool saved = resp == 1;
+    const std::string asked = saved ? ask_table_name() : std::string();
+    const std::string table = make_result_table(saved, asked, one_way_saved_sql(asked, column),
+                                                one_way_temporary_columns(column), alert);
+    if (table.empty()) return;
 
     // The ranges are counted in one pass over the table, a hundred at a time:
     // one scan per range would read the whole table again for each.
@@ -235,21 +198,11 @@ void w_fre_calc_exmp::compute() {
                 why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;
         }
         if (!why.empty()) {
-            if (resp == 1)
-                keep_or_drop_saved(table, why);
-            else
-                tran.ExecuteImmediate(drop_sql(table));
-            alert("The ranges could not be counted: " + why);
+            finish_result_table(saved, table, why, alert);
             return;
         }
     }
-    // The saved table and its register row are made permanent together.
-    if (resp == 1) {
-        if (const std::string why = keep_or_drop_saved(table, {}); !why.empty()) {
-            alert("The table " + table + " could not be saved: " + why);
-            return;
-        }
-    }
+    if (!finish_result_table(saved, table, {}, alert)) return;
 
     const auto d = read_one_way(one_way_description(table, column, resp));
     if (d) show_one_way(*dw_1, *d, "SCHOOLS");

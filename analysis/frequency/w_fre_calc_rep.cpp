@@ -5,6 +5,7 @@
 #include "runtime/ui/application.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -41,7 +42,7 @@ w_fre_calc_rep::w_fre_calc_rep() {
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->LiveScroll(true);
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         show(rt::message().StringParm);
     });
     cb_prn->on("clicked", [this] { dw_1->Print(); });

@@ -3,10 +3,12 @@
 #include "analysis/frequency/freq_common.h"
 #include "analysis/frequency/pair_counts.h"
 #include "analysis/frequency/statements.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -53,9 +55,6 @@ constexpr rt::ControlDesign kControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"All Student", "General", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
@@ -75,7 +74,7 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
     cb_prn = bind<rt::CommandButton>("cb_prn");
     lb_cloumn = bind<rt::ListBox>("lb_cloumn");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::AllStudentFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->TitleBar(true);
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
@@ -87,29 +86,18 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
     });
     cb_prnt->on("clicked", [this] {
         cb_prnt->Enabled(false);
         print_under_heading(*dw_1, "Two Way Table...");
     });
-    cbx_1->on("clicked", [this] {
-        ddlb_yr->Enabled(cbx_1->Checked());
-        if (cbx_1->Checked()) ddlb_yr->SetFocus();
-    });
-    ddlb_yr->on("losefocus", [this] {
-        if (!rt::Trim(ddlb_yr->Text()).empty()) return;
-        rt::MessageBox("Alert...", "Table must be selected.");
-        // With no year to choose the box could never be left: the year
-        // filter goes off instead.
-        if (ddlb_yr->TotalItems() == 0) {
-            cbx_1->Checked(false);
-            ddlb_yr->Enabled(false);
-            return;
-        }
-        ddlb_yr->SetFocus();
-    });
+    wire_year_choice(*cbx_1, *ddlb_yr,
+                     {.caption = "Alert...",
+                      .text = "Table must be selected.",
+                      .trim = true,
+                      .turn_off_without_years = true});
     cb_del->on("clicked", [this] { del(); });
     sle_1->on("modified", [this] { flag = 1; });
     sle_2->on("modified", [this] { flag = 2; });
@@ -147,7 +135,7 @@ void w_fre_calc_w_range_exmp::pick_table() {
         rt::MessageBox("Alert...", "Please select the table.");
     } else {
         clear_input();
-        if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+        if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
         load_labels(m_tbl_nam, lb_cloumn);
         load_years(m_tbl_nam, ddlb_yr);
         cbx_1->Enabled(true);
@@ -229,39 +217,14 @@ void w_fre_calc_w_range_exmp::compute() {
         return;
     }
 
-    rt::db::Transaction& tran = tran_orcl();
-    std::string table;
-    if (resp == 1) table = ask_table_name();
+    rt::db::Transaction& tran = rt::tran_orcl();
+    const bool saved = resp == 1;
+    const std::string asked = saved ? ask_table_name() : std::string();
     rt::PointerScope busy;
-    const std::string create = two_way_columns(first, second);
-    if (resp == 1) {
-        if (table.empty()) {
-            alert("No table name was given; nothing was computed.");
-            return;
-        }
-        tran.ExecuteImmediate(two_way_saved_sql(table, first, second));
-        if (tran.SQLCode != 0) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        if (!register_table(table)) {
-            const std::string why = keep_or_drop_saved(table, tran.SQLErrText);
-            alert("The table " + table + " could not be registered: " + why);
-            return;
-        }
-    } else {
-        const TemporaryTable made = create_temporary_table(create);
-        table = made.name;
-        if (table.empty()) {
-            alert("All temporary table names, K1 to K100, are taken; nothing was computed.");
-            return;
-        }
-        if (!made.created) {
-            alert("The table " + table + " could not be created: " + tran.SQLErrText);
-            return;
-        }
-        tran.Commit();
-    }
+    const std::string table =
+        make_result_table(saved, asked, two_way_saved_sql(asked, first, second),
+                          two_way_columns(first, second), alert);
+    if (table.empty()) return;
 
     // Every pair is counted in one pass over the table, then stored in the
     // order of the lists.
@@ -280,23 +243,9 @@ void w_fre_calc_w_range_exmp::compute() {
             break;
         }
     }
-    if (!why.empty()) {
-        if (resp == 1)
-            keep_or_drop_saved(table, why);
-        else
-            tran.ExecuteImmediate(drop_sql(table));
-        alert("The ranges could not be counted: " + why);
-        return;
-    }
-    // The saved table and its register row are made permanent together.
-    if (resp == 1) {
-        if (why = keep_or_drop_saved(table, {}); !why.empty()) {
-            alert("The table " + table + " could not be saved: " + why);
-            return;
-        }
-    }
+    if (!finish_result_table(saved, table, why, alert)) return;
 
-    const auto d = read_two_way(two_way_description(table, first, second, resp == 1 ? 1 : 2));
+    const auto d = read_two_way(two_way_description(table, first, second, saved ? 1 : 2));
     cb_ok->Enabled(false);
     if (d) show_two_way(*dw_1, *d);
 }

@@ -4,11 +4,13 @@
 
 #include "analysis/frequency/freq_common.h"
 #include "analysis/frequency/statements.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/script_print.h"
 
 namespace telva_win {
@@ -46,9 +48,6 @@ constexpr rt::ControlDesign kWithoutControls[] = {
 };
 // clang-format on
 
-constexpr const char* kTableItems[] = {"General", "All Student", "Population", "SC Student",
-                                       "ST Student"};
-
 }  // namespace
 
 w_fre_calc_wo_range::w_fre_calc_wo_range() {
@@ -60,7 +59,7 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     lb_sel_clmns = bind<rt::ListBox>("lb_sel_clmns");
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     lb_clmns = bind<rt::ListBox>("lb_clmns");
-    for (const char* item : kTableItems) ddlb_1->AddItem(item);
+    add_analysis_items(*ddlb_1, TableOrder::GeneralFirst);
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->LiveScroll(true);
 
@@ -68,7 +67,7 @@ w_fre_calc_wo_range::w_fre_calc_wo_range() {
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
         cb_ok->Enabled(false);
         cb_add->Enabled(false);
@@ -97,7 +96,7 @@ void w_fre_calc_wo_range::pick_table() {
         return;
     }
     rt::PointerScope busy;
-    if (auto t = table_of_item(ddlb_1->Text())) m_tbl_nam = *t;
+    if (auto t = analysis_table(ddlb_1->Text())) m_tbl_nam = *t;
     load_labels(m_tbl_nam, lb_clmns);
     if (lb_clmns->TotalItems() <= 0) {
         busy.restore();
@@ -125,7 +124,7 @@ void w_fre_calc_wo_range::count() {
         select = counts_by_year_sql(m_tbl_nam, column);
     else
         select = counts_by_district_sql(m_tbl_nam, column);
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax =
         rt::report::SyntaxFromSQL(tran, select, " style(type = grid) DataWindow(Units=2) ", error);

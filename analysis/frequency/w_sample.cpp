@@ -7,6 +7,7 @@
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
+#include "runtime/ui/registry.h"
 
 namespace telva_win {
 
@@ -41,7 +42,7 @@ w_sample::w_sample() {
     rt::build(*this, kSample, kSampleControls);
     sle_1 = bind<rt::SingleLineEdit>("sle_1");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    on("open", [this] { center(this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     cb_ok->on("clicked", [this] { ok(); });
 }
 
@@ -70,7 +71,7 @@ void w_sample::ok() {
     }
     rt::PointerScope busy;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(tran_orcl(), kNameTakenSql);
+    sqlsa.Prepare(rt::tran_orcl(), kNameTakenSql);
     rt::db::DynamicCursor t_chk(sqlsa);
     t_chk.Open({name});
     int16_t count = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared.h"
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/ui/registry.h"
@@ -22,20 +23,8 @@ long number_of(const rt::DataWindow& dw, const std::string& property) {
 }  // namespace
 
 void uf_dw_modify_per(rt::DataWindow& u_dw) {
-    // The object names, each entry keeping its separator: a tab, or a blank
-    // after the last one.
-    std::vector<std::string> c_t_nam;
-    std::string rest = u_dw.Describe("DataWindow.Objects");
-    do {
-        const long tab = rt::Pos(rest, "\t");
-        c_t_nam.push_back(rt::Left(rest, tab));
-        rest = rt::Mid(rest, tab + 1);
-    } while (rt::Pos(rt::Trim(rest), "\t") > 0);
-    c_t_nam.push_back(rest + " ");
-    auto name = [&](std::size_t k) {
-        const std::string& e = c_t_nam[k - 1];
-        return e.empty() ? e : e.substr(0, e.size() - 1);
-    };
+    const std::vector<std::string> c_t_nam = telva_win::report_object_names(u_dw);
+    auto name = [&](std::size_t k) { return c_t_nam[k - 1]; };
 
     // Headers come first, then their columns in the same order.
     const std::size_t item = c_t_nam.size() / 2;

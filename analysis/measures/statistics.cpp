@@ -253,10 +253,6 @@ std::string mean_text(const std::vector<int16_t>& arr) {
 
 namespace {
 
-rt::db::Transaction& tran_orcl() {
-    return *rt::must(rt::globals().object<rt::db::Transaction>("tran_orcl"), "tran_orcl");
-}
-
 const std::vector<std::string>& list_lines(rt::Args& args, const char* what) {
     auto* list = args.empty() ? nullptr : args[0].object_as<rt::ListControl>();
     return rt::must(list, what)->items();
@@ -273,10 +269,10 @@ void register_statistics() {
         return rt::Value(percentile(list_lines(a, "lstbox"), per));
     });
     rt::register_function("uf_mean_dev_exmp", [](rt::Args& a) {
-        return rt::Value(mean_deviation(tran_orcl(), a.empty() ? "" : a[0].text()));
+        return rt::Value(mean_deviation(rt::tran_orcl(), a.empty() ? "" : a[0].text()));
     });
     rt::register_function("uf_corel_coeff_exmp", [](rt::Args& a) {
-        return rt::Value(correlation(tran_orcl(), a.empty() ? "" : a[0].text()));
+        return rt::Value(correlation(rt::tran_orcl(), a.empty() ? "" : a[0].text()));
     });
     // The elements arrive as a string array, each read as a 16-bit integer.
     rt::register_function("zx", [](rt::Args& a) {

@@ -6,6 +6,7 @@
 #include "analysis/measures/common.h"
 #include "analysis/measures/statements.h"
 #include "analysis/measures/statistics.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -54,14 +55,15 @@ w_a::w_a() {
     dw_1->HScrollBar(true);
     dw_1->VScrollBar(true);
     dw_1->LiveScroll(true);
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("tim_flg", [this] { return rt::Value(static_cast<int64_t>(tim_flg)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(*this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen"});
     on("ue_postopen", [this] { postopen(); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     lb_1->on("doubleclicked", [this] {
@@ -81,7 +83,7 @@ w_a::w_a() {
 }
 
 void w_a::postopen() {
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     long count = 0;
     tran.SelectInto(kRegisterCountSql, {}, {&count});
     if (count < 1) {
@@ -97,7 +99,7 @@ void w_a::choose_table() {
         rt::MessageBox("Alert...", "Please select the column of the function.");
         return;
     }
-    m_tbl_nam = analysis_table(ddlb_1->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     if (m_tbl_nam.empty()) m_tbl_nam = rt::Trim(ddlb_1->Text());
     lb_1->Reset();
     add_fetched(*lb_1, kColumnsSql, &m_tbl_nam);
@@ -133,7 +135,7 @@ void w_a::record_pick() {
             std::optional<rt::db::StagingArea> own;
             auto* sqlsa = rt::globals().object<rt::db::StagingArea>("sqlsa");
             if (!sqlsa) sqlsa = &own.emplace();
-            sqlsa->Prepare(tran_orcl(), kColumnTypeSql);
+            sqlsa->Prepare(rt::tran_orcl(), kColumnTypeSql);
             rt::db::DynamicCursor cur(*sqlsa);
             cur.Open({rt::Value(t), rt::Value(c)});
             std::string type;
@@ -157,7 +159,7 @@ void w_a::record_pick() {
     dw_1->Modify("fld_name_t.Width=250");
     dw_1->Modify("qd_t.Text='" + sql_ele[0] + "'");
     dw_1->SetFocus();
-    dw_1->SetTransObject(tran_orcl());
+    dw_1->SetTransObject(rt::tran_orcl());
     {
         rt::PointerScope busy;
         dw_1->Retrieve();
@@ -203,8 +205,8 @@ void w_a::compute() {
     }
     const long long freedom = static_cast<long long>(rows - 1) * (columns - 1);
     rt::MessageBox("Degree of Freedom...", std::to_string(freedom));
-    const rt::Value chi = rt::call_function("uf_chi_square", {rt::Arg(lb_2)});
-    rt::MessageBox("CHI SQUARE VALUE...", rt::number_to_text(rt::Round(chi.to_double(), 3)));
+    const double chi = chi_square(lb_2->items());
+    rt::MessageBox("CHI SQUARE VALUE...", rt::number_to_text(rt::Round(chi, 3)));
     cb_inf->Enabled(false);
 }
 

@@ -1,7 +1,9 @@
 #include "analysis/measures/w_check.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/layout.h"
 #include "analysis/measures/statements.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
@@ -41,12 +43,12 @@ w_check::w_check() {
     dw_1 = bind<rt::DataWindow>("dw_1");
     dw_1->BorderStyle(rt::BorderStyle::Lowered);
     dw_1->LiveScroll(true);
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("col_no", [this] { return rt::Value(static_cast<int64_t>(col_no)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(*this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         ddlb_1->SetFocus();
     });
     cb_ext->on("clicked", [this] { rt::Close(this); });
@@ -61,7 +63,7 @@ void w_check::choose_table() {
     }
     cb_ok->Enabled(true);
     rt::PointerScope busy;
-    const std::string table = analysis_table(ddlb_1->Text());
+    const std::string table = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     if (!table.empty()) m_tbl_nam = table;
     if (!show_whole_table(*dw_1, m_tbl_nam)) return;
     // Two different columns are picked: a table of fewer has nothing to pair.
@@ -71,7 +73,7 @@ void w_check::choose_table() {
         cb_ok->Enabled(false);
         return;
     }
-    rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw_1))});
+    uf_dw_modify_per(*dw_1);
     busy.restore();
     rt::MessageBox("Alert...", "Please select the first column.");
     ddlb_1->Enabled(false);
@@ -98,7 +100,7 @@ void w_check::prepare() {
     if (rt::Trim(k).empty()) return;
 
     rt::PointerScope busy;
-    rt::db::Transaction& tran = tran_orcl();
+    rt::db::Transaction& tran = rt::tran_orcl();
     const std::string first = rt::Trim(col_name[0]), second = rt::Trim(col_name[1]);
     tran.ExecuteImmediate(prepare_create_sql(k, col_name[0], col_name[1]));
     if (tran.SQLCode != 0) {

@@ -2,6 +2,8 @@
 
 #include "analysis/measures/common.h"
 #include "analysis/measures/statements.h"
+#include "analysis/measures/statistics.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
@@ -55,11 +57,11 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     cb_cls = bind<rt::CommandButton>("cb_cls");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("clmn", [this] { return rt::Value(static_cast<int64_t>(clmn)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
-    on("open", [this] { center(*this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     cb_col1->on("clicked", [this] {
         sle_col1->Text(lb_clm->SelectedItem());
@@ -70,7 +72,7 @@ w_corel_coeff_exmp::w_corel_coeff_exmp() {
         cb_ok->Enabled(true);
     });
     lb_clm->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    wire_year_choice(*cbx_1, *ddlb_yr, "Alrt...");
+    telva_win::wire_year_choice(*cbx_1, *ddlb_yr, year_prompt("Alrt..."));
     cb_ok->on("clicked", [this] { press_ok(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }
@@ -83,7 +85,7 @@ void w_corel_coeff_exmp::choose_table() {
     lb_clm->Reset();
     ddlb_yr->Reset();
     rt::PointerScope busy;
-    m_tbl_nam = analysis_table(ddlb_1->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     add_fetched(*lb_clm, kNumberColumnsSql, &m_tbl_nam);
     lb_clm->Enabled(true);
     add_fetched(*ddlb_yr, years_sql(rt::Trim(m_tbl_nam)), nullptr);
@@ -107,8 +109,8 @@ void w_corel_coeff_exmp::press_ok() {
     std::string argument = fld_val1[0] + " " + fld_val1[1] + "  " + m_tbl_nam;
     if (cbx_1->Checked()) argument += "   " + rt::Trim(ddlb_yr->Text());
     argument = rt::Trim(argument);
-    const rt::Value r = rt::call_function("uf_corel_coeff_exmp", {rt::Arg(argument)});
-    st_result->Text("Corelation Coefficient is :" + rt::number_to_text(r.to_double()));
+    const double r = correlation(rt::tran_orcl(), argument);
+    st_result->Text("Corelation Coefficient is :" + rt::number_to_text(r));
     const int answer = rt::MessageBox(kCaption, "Operation on same table ?", rt::Icon::Question,
                                       rt::Buttons::YesNo, 2);
     if (answer == 1) {

@@ -2,6 +2,8 @@
 
 #include "analysis/measures/common.h"
 #include "analysis/measures/statements.h"
+#include "analysis/measures/statistics.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
@@ -42,13 +44,13 @@ w_dev_mean_val_exmp::w_dev_mean_val_exmp() {
     ddlb_1 = bind<rt::DropDownListBox>("ddlb_1");
     cb_cls = bind<rt::CommandButton>("cb_cls");
     cb_ok = bind<rt::CommandButton>("cb_ok");
-    add_analysis_items(*ddlb_1);
+    telva_win::add_analysis_items(*ddlb_1, telva_win::TableOrder::AllStudentFirst);
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
-    on("open", [this] { center(*this); });
+    on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { choose_table(); });
     lb_clmn->on("doubleclicked", [this] { cb_ok->Enabled(true); });
-    wire_year_choice(*cbx_1, *ddlb_yr, "Alert...");
+    telva_win::wire_year_choice(*cbx_1, *ddlb_yr, year_prompt("Alert..."));
     cb_ok->on("clicked", [this] { compute(); });
     cb_cls->on("clicked", [this] { rt::Close(this); });
 }
@@ -61,7 +63,7 @@ void w_dev_mean_val_exmp::choose_table() {
         return;
     }
     rt::PointerScope busy;
-    m_tbl_nam = analysis_table(ddlb_1->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     add_fetched(*lb_clmn, kNumberColumnsSql, &m_tbl_nam);
     add_fetched(*ddlb_yr, years_sql(rt::Trim(m_tbl_nam)), nullptr);
     cbx_1->Enabled(true);
@@ -75,9 +77,9 @@ void w_dev_mean_val_exmp::compute() {
     std::string sel_clmn = rt::Trim(lb_clmn->SelectedItem()) + " " + rt::Trim(m_tbl_nam);
     if (cbx_1->Checked()) sel_clmn += "  " + rt::Trim(ddlb_yr->Text());
     rt::PointerScope busy;
-    const rt::Value result = rt::call_function("uf_mean_dev_exmp", {rt::Arg(sel_clmn)});
+    const double result = mean_deviation(rt::tran_orcl(), sel_clmn);
     rt::MessageBox("Mean Deviation...", "Mean deviation of " + rt::Trim(lb_clmn->SelectedItem()) +
-                                            " : " + rt::number_to_text(result.to_double()));
+                                            " : " + rt::number_to_text(result));
 }
 
 void register_w_dev_mean_val_exmp() {

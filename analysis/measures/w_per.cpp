@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/layout.h"
 #include "analysis/measures/statements.h"
 #include "analysis/measures/statistics.h"
+#include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -65,14 +67,15 @@ w_per::w_per() {
     cb_ok = bind<rt::CommandButton>("cb_ok");
     ddlb_tbl = bind<rt::DropDownListBox>("ddlb_tbl");
     dw_1 = bind<rt::DataWindow>("dw_1");
-    add_analysis_items(*ddlb_tbl);
+    telva_win::add_analysis_items(*ddlb_tbl, telva_win::TableOrder::AllStudentFirst);
     expose("clmn_flg", [this] { return rt::Value(static_cast<int64_t>(clmn_flg)); });
     expose("m_tbl_nam", [this] { return rt::Value(m_tbl_nam); });
 
     on("open", [this] {
-        center(*this);
+        rt::call_function("f_center_screen", {rt::Arg(this)});
         PostEvent("Ue_PostOpen");
     });
+    declare_events({"ue_postopen"});
     on("ue_postopen", [this] { postopen(); });
     ddlb_tbl->on("selectionchanged", [this] { choose_table(); });
     ddlb_1->on("selectionchanged", [this] { choose_percentile(); });
@@ -83,7 +86,7 @@ w_per::w_per() {
 
 void w_per::postopen() {
     long tot_tbl = 0;
-    tran_orcl().SelectInto(kRegisterCountSql, {}, {&tot_tbl});
+    rt::tran_orcl().SelectInto(kRegisterCountSql, {}, {&tot_tbl});
     if (tot_tbl < 1) {
         rt::MessageBox("Telvane",
                        "Appropriate data/tables not available for calculating Percentile.");
@@ -103,10 +106,10 @@ void w_per::choose_table() {
         return;
     }
     rt::PointerScope busy;
-    m_tbl_nam = analysis_table(ddlb_tbl->Text());
+    m_tbl_nam = telva_win::analysis_table(ddlb_tbl->Text()).value_or("");
     if (m_tbl_nam.empty()) m_tbl_nam = rt::Trim(ddlb_tbl->Text());
     if (!show_whole_table(*dw_1, m_tbl_nam)) return;
-    rt::call_function("uf_dw_modify_per", {rt::Arg(static_cast<rt::Object*>(dw_1))});
+    uf_dw_modify_per(*dw_1);
     busy.restore();
     rt::MessageBox("Alert...", "Please select the percentile.");
     ddlb_tbl->Enabled(false);
@@ -201,9 +204,8 @@ bool w_per::take_frequency(const std::string& c_name, const std::string& c_type)
     dw_1->Enabled(false);
     const std::string item = ddlb_1->Text();
     const int16_t p_deg = rt::Integer(rt::Left(item, rt::Len(item) - 2));
-    const rt::Value result = rt::call_function(
-        "uf_percentile", {rt::Arg(static_cast<rt::Object*>(lb_1)), rt::Arg(p_deg)});
-    rt::MessageBox("Percentile...", rt::number_to_text(result.to_double()));
+    const double result = percentile(lb_1->items(), p_deg);
+    rt::MessageBox("Percentile...", rt::number_to_text(result));
     cb_ok->Enabled(false);
     return true;
 }

@@ -6,6 +6,11 @@
 -- the server's own of the same name; their bodies name the server's own
 -- through pg_catalog.
 SET client_min_messages = warning;
+-- The server's own types first while the script runs, whatever the session's
+-- path: a user's table named TEXT is also a type, and would otherwise stand
+-- for text in the definitions below (the program's connections put public
+-- first). Local: the session's own path comes back when the script ends.
+DO $$ BEGIN PERFORM pg_catalog.set_config('search_path', 'pg_catalog, public', true); END $$;
 -- Functions may name others defined further down.
 SET check_function_bodies = false;
 
@@ -20,9 +25,11 @@ $$ SELECT pg_catalog.regexp_replace(
 CREATE OR REPLACE FUNCTION public.ora_text(a anynonarray) RETURNS text
     LANGUAGE sql IMMUTABLE AS
 $$ SELECT CASE WHEN pg_catalog.pg_typeof(a) IN
-                   (CAST('numeric' AS regtype), CAST('double precision' AS regtype),
-                    CAST('real' AS regtype))
-              THEN public.ora_number_text(CAST(a AS text)) ELSE CAST(a AS text) END $$;
+                   (CAST('pg_catalog.numeric' AS pg_catalog.regtype),
+                    CAST('pg_catalog.float8' AS pg_catalog.regtype),
+                    CAST('pg_catalog.float4' AS pg_catalog.regtype))
+              THEN public.ora_number_text(CAST(a AS pg_catalog.text))
+              ELSE CAST(a AS pg_catalog.text) END $$;
 
 -- a || b: a NULL operand counts as empty text, and an empty result is NULL.
 CREATE OR REPLACE FUNCTION public.ora_concat(a text, b text) RETURNS text
@@ -34,6 +41,17 @@ $$ SELECT NULLIF(pg_catalog.textcat(COALESCE(public.ora_text(a), ''), COALESCE(b
 CREATE OR REPLACE FUNCTION public.ora_concat(a text, b anynonarray) RETURNS text
     LANGUAGE sql IMMUTABLE AS
 $$ SELECT NULLIF(pg_catalog.textcat(COALESCE(a, ''), COALESCE(public.ora_text(b), '')), '') $$;
+-- Neither a text (1 || 2 is '12'): two families of polymorphic types, so
+-- that the two sides may differ (a number and a date).
+CREATE OR REPLACE FUNCTION public.ora_concat(a anynonarray, b anycompatiblenonarray) RETURNS text
+    LANGUAGE sql IMMUTABLE AS
+$$ SELECT NULLIF(pg_catalog.textcat(COALESCE(public.ora_text(a), ''),
+                                    COALESCE(public.ora_text(b), '')), '') $$;
+DO $$ BEGIN
+    CREATE OPERATOR public.|| (LEFTARG = anynonarray, RIGHTARG = anycompatiblenonarray,
+                               FUNCTION = public.ora_concat);
+EXCEPTION WHEN duplicate_function THEN NULL;
+END $$;
 DO $$ BEGIN
     CREATE OPERATOR public.|| (LEFTARG = text, RIGHTARG = text, FUNCTION = public.ora_concat);
     CREATE OPERATOR public.|| (LEFTARG = anynonarray, RIGHTARG = text, FUNCTION = public.ora_concat);
@@ -134,6 +152,8 @@ END
 $$;
 CREATE OR REPLACE FUNCTION public.to_number(n numeric) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT n $$;
+CREATE OR REPLACE FUNCTION public.to_number(n double precision) RETURNS numeric
+    LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(n AS numeric) $$;
 
 -- TO_DATE as Oracle reads a date: what the format leaves out is the current
 -- year and month and day 1; separators match any separator; a day, month or
@@ -142,7 +162,7 @@ CREATE OR REPLACE FUNCTION public.to_date(s text, fmt text) RETURNS timestamp(0)
     LANGUAGE plpgsql STABLE AS
 $$
 DECLARE
-    f text := pg_catalog.upper(fmt);
+    f pg_catalog.text := pg_catalog.upper(fmt);
     i int := 1;
     p int := 1;
     n int := pg_catalog.length(s);
@@ -154,11 +174,11 @@ DECLARE
     sec int := 0;
     pm boolean := false;
     h12 boolean := false;
-    el text;
-    v text;
+    el pg_catalog.text;
+    v pg_catalog.text;
     m int;
     maxd int;
-    months text[] := ARRAY['JANUARY', 'FEBRUARY', 'MARCH', 'APRIL', 'MAY', 'JUNE', 'JULY',
+    months pg_catalog.text[] := ARRAY['JANUARY', 'FEBRUARY', 'MARCH', 'APRIL', 'MAY', 'JUNE', 'JULY',
                            'AUGUST', 'SEPTEMBER', 'OCTOBER', 'NOVEMBER', 'DECEMBER'];
 BEGIN
     IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
@@ -246,15 +266,57 @@ CREATE OR REPLACE FUNCTION public.to_date(s text) RETURNS timestamp(0)
 -- A number as Oracle writes it: no trailing zeros, no zero before the point.
 CREATE OR REPLACE FUNCTION public.to_char(n numeric) RETURNS text
     LANGUAGE sql IMMUTABLE AS
-$$ SELECT pg_catalog.regexp_replace(CAST(pg_catalog.trim_scale(n) AS text), '^(-?)0\.', '\1.') $$;
+$$ SELECT pg_catalog.regexp_replace(CAST(pg_catalog.trim_scale(n) AS pg_catalog.text), '^(-?)0\.', '\1.') $$;
 CREATE OR REPLACE FUNCTION public.to_char(s text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT s $$;
 CREATE OR REPLACE FUNCTION public.to_char(d timestamp) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.to_char(d, 'DD-MON-YY') $$;
--- The server's date formats are Oracle's but for RR and RRRR, the year.
+-- The server's date formats are Oracle's but for RR and RRRR, the year, and
+-- FM: Oracle's FM holds for every element after it (up to the next FM), the
+-- server's for the one element it stands before, so each gets its own.
 CREATE OR REPLACE FUNCTION public.to_char(d timestamp, fmt text) RETURNS text
-    LANGUAGE sql IMMUTABLE AS
-$$ SELECT NULLIF(pg_catalog.to_char(d, pg_catalog.regexp_replace(fmt, 'RR', 'YY', 'gi')), '') $$;
+    LANGUAGE plpgsql IMMUTABLE AS
+$$
+DECLARE
+    f pg_catalog.text := pg_catalog.regexp_replace(fmt, 'RR', 'YY', 'gi');
+    n int := pg_catalog.length(f);
+    i int := 1;
+    e int;
+    fm boolean := false;
+    el pg_catalog.text;
+    server pg_catalog.text := '';
+BEGIN
+    IF d IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+    IF pg_catalog.strpos(pg_catalog.upper(f), 'FM') = 0 THEN
+        RETURN NULLIF(pg_catalog.to_char(d, f), '');
+    END IF;
+    WHILE i <= n LOOP
+        IF pg_catalog.upper(pg_catalog.substr(f, i, 2)) = 'FM' THEN
+            fm := NOT fm;
+            i := i + 2;
+            CONTINUE;
+        END IF;
+        IF pg_catalog.substr(f, i, 1) = '"' THEN  -- quoted text, as it stands
+            e := pg_catalog.strpos(pg_catalog.substr(f, i + 1), '"');
+            e := CASE WHEN e = 0 THEN n - i + 1 ELSE e + 1 END;
+            server := pg_catalog.textcat(server, pg_catalog.substr(f, i, e));
+            i := i + e;
+            CONTINUE;
+        END IF;
+        el := substring(pg_catalog.upper(pg_catalog.substr(f, i)) FROM
+                  '^(YYYY|IYYY|YYY|YY|Y|MONTH|MON|MM|MI|DDD|DAY|DY|DD|D|HH24|HH12|HH|SS|WW|IW|W|Q|J|CC)');
+        IF el IS NULL THEN
+            server := pg_catalog.textcat(server, pg_catalog.substr(f, i, 1));
+            i := i + 1;
+            CONTINUE;
+        END IF;
+        server := pg_catalog.textcat(server, pg_catalog.textcat(CASE WHEN fm THEN 'FM' ELSE '' END,
+                                         pg_catalog.substr(f, i, pg_catalog.length(el))));
+        i := i + pg_catalog.length(el);
+    END LOOP;
+    RETURN NULLIF(pg_catalog.to_char(d, server), '');
+END
+$$;
 -- Number formats: 9 0 , G . D, a leading $ and S, a trailing MI or S, FM. A
 -- format of other letters is ORA-01481; a value that does not fit is '#'s,
 -- two more than the format's digit and group positions.
@@ -262,18 +324,23 @@ CREATE OR REPLACE FUNCTION public.to_char(n numeric, fmt text) RETURNS text
     LANGUAGE plpgsql IMMUTABLE AS
 $$
 DECLARE
-    body text := pg_catalog.upper(fmt);
-    r text;
+    body pg_catalog.text := pg_catalog.upper(fmt);
+    r pg_catalog.text;
 BEGIN
     IF n IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
     IF body !~ '^(FM)?\$?(S?[90,G]*([.D][90,G]*)?(MI)?|[90,G]*([.D][90,G]*)?S)$' THEN
         RAISE EXCEPTION 'ORA-01481: invalid number format model' USING ERRCODE = '22023';
     END IF;
-    r := pg_catalog.to_char(n, fmt);
+    -- Oracle's $ goes right before the digits (' $1,234.50'), the server's
+    -- where the format has it ('$ 1,234.50').
+    r := pg_catalog.to_char(n, pg_catalog.replace(fmt, '$', ''));
     IF pg_catalog.strpos(r, '#') > 0 THEN
         body := pg_catalog.regexp_replace(body, '^(FM)?\$?S?', '');
         body := pg_catalog.regexp_replace(body, '(MI|S)$', '');
         RETURN pg_catalog.repeat('#', pg_catalog.length(body) + 2);
+    END IF;
+    IF pg_catalog.strpos(body, '$') > 0 THEN
+        r := pg_catalog.regexp_replace(r, '([0-9.])', '$\1');
     END IF;
     RETURN NULLIF(r, '');
 END
@@ -299,9 +366,9 @@ CREATE OR REPLACE FUNCTION public.upper(s text) RETURNS text
 -- there the statement's translation passes through TO_NUMBER itself).
 DO $$
 DECLARE
-    ops text[] := ARRAY['=', '<>', '<', '>', '<=', '>=', '+', '-', '*', '/'];
-    names text[] := ARRAY['eq', 'ne', 'lt', 'gt', 'le', 'ge', 'add', 'sub', 'mul', 'div'];
-    result text;
+    ops pg_catalog.text[] := ARRAY['=', '<>', '<', '>', '<=', '>=', '+', '-', '*', '/'];
+    names pg_catalog.text[] := ARRAY['eq', 'ne', 'lt', 'gt', 'le', 'ge', 'add', 'sub', 'mul', 'div'];
+    result pg_catalog.text;
 BEGIN
     FOR k IN 1 .. pg_catalog.array_length(ops, 1) LOOP
         result := CASE WHEN k <= 6 THEN 'boolean' ELSE 'numeric' END;
@@ -343,15 +410,29 @@ $$ SELECT CASE pg_catalog.upper(fmt)
 CREATE OR REPLACE FUNCTION public.trunc(d timestamp, fmt text DEFAULT 'DD')
     RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS
 $$ SELECT CAST(pg_catalog.date_trunc(public.ora_date_unit(fmt), d) AS timestamp(0)) $$;
+-- A year rounds up from 1 July, a month from the 16th, a quarter from the
+-- 16th of its second month.
 CREATE OR REPLACE FUNCTION public.round(d timestamp, fmt text DEFAULT 'DD')
     RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS
-$$ SELECT CAST(pg_catalog.date_trunc(public.ora_date_unit(fmt),
-                d + CASE public.ora_date_unit(fmt)
-                        WHEN 'day' THEN interval '12 hours'
-                        WHEN 'hour' THEN interval '30 minutes'
-                        WHEN 'minute' THEN interval '30 seconds'
-                        WHEN 'month' THEN interval '15 days'
-                        ELSE interval '0' END) AS timestamp(0)) $$;
+$$ SELECT CAST(CASE public.ora_date_unit(fmt)
+           WHEN 'year' THEN pg_catalog.date_trunc('year', d) +
+               CASE WHEN pg_catalog.date_part('month', d) >= 7
+                    THEN interval '1 year' ELSE interval '0' END
+           WHEN 'month' THEN pg_catalog.date_trunc('month', d) +
+               CASE WHEN pg_catalog.date_part('day', d) >= 16
+                    THEN interval '1 month' ELSE interval '0' END
+           WHEN 'quarter' THEN pg_catalog.date_trunc('quarter', d) +
+               CASE WHEN pg_catalog.date_trunc('month', d) - pg_catalog.date_trunc('quarter', d)
+                             >= interval '2 months'
+                         OR (pg_catalog.date_trunc('month', d) - pg_catalog.date_trunc('quarter', d)
+                                 >= interval '1 month' AND pg_catalog.date_part('day', d) >= 16)
+                    THEN interval '3 months' ELSE interval '0' END
+           ELSE pg_catalog.date_trunc(public.ora_date_unit(fmt),
+                    d + CASE public.ora_date_unit(fmt)
+                            WHEN 'day' THEN interval '12 hours'
+                            WHEN 'hour' THEN interval '30 minutes'
+                            WHEN 'minute' THEN interval '30 seconds'
+                            ELSE interval '0' END) END AS timestamp(0)) $$;
 -- Numbers round half away from zero, reals too.
 CREATE OR REPLACE FUNCTION public.round(x double precision, n integer DEFAULT 0) RETURNS numeric
     LANGUAGE sql IMMUTABLE AS $$ SELECT pg_catalog.round(CAST(x AS numeric), n) $$;

@@ -619,6 +619,55 @@ void unqualify_set_targets(std::vector<Token>& t, long first) {
     }
 }
 
+// ORDER BY puts NULLs where Oracle puts them: last going up, first going
+// down (SQLite has them the other way round). An item that says where keeps
+// it.
+void order_nulls_as_oracle(std::vector<Token>& t) {
+    auto ends_item = [](const Token& k) {
+        static const char* words[] = {"LIMIT",  "OFFSET", "FETCH", "FOR",   "UNION", "INTERSECT",
+                                      "EXCEPT", "MINUS",  "ROWS",  "RANGE", "GROUPS"};
+        if (k.kind != TokenKind::Word) return is_op(k, ";");
+        for (const char* w : words)
+            if (rt::same_name(k.text, w)) return true;
+        return false;
+    };
+    std::vector<long> item_ends;  // last token of each item without a NULLS
+    for (long i = 0; i < long(t.size()); ++i) {
+        if (!is_word(t[i], "ORDER")) continue;
+        long by = next_sig(t, i);
+        if (by < 0 || !is_word(t[by], "BY")) continue;
+        int depth = 0;
+        long last = -1;  // last significant token of the item so far
+        auto close_item = [&] {
+            if (last < 0) return;
+            long p = prev_sig(t, last);
+            bool placed = (is_word(t[last], "FIRST") || is_word(t[last], "LAST")) && p >= 0 &&
+                          is_word(t[p], "NULLS");
+            if (!placed) item_ends.push_back(last);
+            last = -1;
+        };
+        long k = by + 1;
+        for (; k < long(t.size()); ++k) {
+            const Token& x = t[k];
+            if (x.kind == TokenKind::Space) continue;
+            if (is_op(x, "(")) ++depth;
+            if (is_op(x, ")") && depth-- == 0) break;
+            if (depth == 0 && (ends_item(x))) break;
+            if (depth == 0 && is_op(x, ",")) {
+                close_item();
+                continue;
+            }
+            last = k;
+        }
+        close_item();
+        i = k - 1;
+    }
+    for (auto e = item_ends.rbegin(); e != item_ends.rend(); ++e) {
+        const bool desc = is_word(t[*e], "DESC");
+        t.insert(t.begin() + *e + 1, {TokenKind::Space, desc ? " NULLS FIRST" : " NULLS LAST"});
+    }
+}
+
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view s) {
@@ -737,6 +786,7 @@ Rewritten rewrite(std::string_view sql) {
         }
     }
 
+    order_nulls_as_oracle(t);
     for (long i = 0; i < long(t.size()); ++i) {
         Token& k = t[i];
         if (k.kind == TokenKind::String && k.text == "''") {

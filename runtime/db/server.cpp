@@ -254,28 +254,30 @@ Literal literal_kind(const std::vector<dialect::Token>& a) {
     return Literal::Other;
 }
 
-// Puts `a` into `out` as (a), or converted: CAST((a) AS VARCHAR) to compare
+// Puts `a` into `out` as (a), or converted: CAST((a) AS pg_catalog.varchar) to compare
 // as text, TO_NUMBER((a)) as a number.
 void put_as(std::vector<dialect::Token>& out, const std::vector<dialect::Token>& a, Literal as) {
     auto add = [&](const char* text) { out.push_back({dialect::TokenKind::Operator, text}); };
     add(as == Literal::Text ? "CAST((" : as == Literal::Number ? "to_number((" : "(");
     out.insert(out.end(), a.begin(), a.end());
-    add(as == Literal::Text ? ") AS VARCHAR)" : as == Literal::Number ? "))" : ")");
+    add(as == Literal::Text ? ") AS pg_catalog.varchar)" : as == Literal::Number ? "))" : ")");
 }
 
 // GREATEST and LEAST take the type of their first argument, as in Oracle: a
-// text first compares all as texts (GREATEST('10', 9) is '9').
+// text first compares all as texts (GREATEST('10', 9) is '9'), a number
+// first all as numbers (GREATEST(1, '3.925', '2.4') is 3.925).
 void type_greatest(std::vector<dialect::Token>& t) {
     for (size_t i = t.size(); i-- > 0;) {
         if (!is_word(t[i], "GREATEST") && !is_word(t[i], "LEAST")) continue;
         if (i > 0 && t[i - 1].text == ".") continue;
         size_t close = 0;
         auto args = call_args(t, i, close);
-        if (args.size() < 2 || literal_kind(args[0]) != Literal::Text) continue;
+        const Literal as = args.empty() ? Literal::Other : literal_kind(args[0]);
+        if (args.size() < 2 || as == Literal::Other) continue;
         std::vector<dialect::Token> out = {t[i], {dialect::TokenKind::Operator, "("}};
         for (size_t k = 0; k < args.size(); ++k) {
             if (k > 0) out.push_back({dialect::TokenKind::Operator, ","});
-            put_as(out, args[k], k == 0 ? Literal::Other : Literal::Text);
+            put_as(out, args[k], k == 0 ? Literal::Other : as);
         }
         out.push_back({dialect::TokenKind::Operator, ")"});
         t.erase(t.begin() + long(i), t.begin() + long(close) + 1);
@@ -366,6 +368,82 @@ void unqualify_set_targets(std::vector<dialect::Token>& t) {
     }
 }
 
+// The words that end a FROM list, or follow a FROM item that has no name.
+bool ends_from_item(const dialect::Token& k) {
+    static const char* const words[] = {
+        "WHERE", "GROUP", "ORDER",  "HAVING", "UNION", "INTERSECT", "MINUS",    "EXCEPT", "JOIN",
+        "INNER", "LEFT",  "RIGHT",  "FULL",   "CROSS", "NATURAL",   "ON",       "USING",  "CONNECT",
+        "START", "LIMIT", "OFFSET", "FETCH",  "FOR",   "WINDOW",    "RETURNING"};
+    for (const char* w : words)
+        if (is_word(k, w)) return true;
+    return false;
+}
+
+// A subquery in FROM needs no name in Oracle (SELECT COUNT(*) FROM (SELECT a
+// FROM m1 MINUS SELECT a FROM m2)); the server refuses one without, so each
+// gets a name of its own.
+void name_from_subqueries(std::vector<dialect::Token>& t) {
+    using dialect::TokenKind;
+    auto sig = [&](size_t i) {
+        while (i < t.size() && t[i].kind == TokenKind::Space) ++i;
+        return i;
+    };
+    auto prev_sig = [&](size_t i) -> const dialect::Token* {
+        while (i-- > 0)
+            if (t[i].kind != TokenKind::Space) return &t[i];
+        return nullptr;
+    };
+    auto is_open = [&](size_t i) {
+        return i < t.size() && t[i].kind == TokenKind::Operator && t[i].text == "(";
+    };
+    auto starts_query = [&](size_t open) {
+        size_t first = sig(open + 1);
+        while (is_open(first)) first = sig(first + 1);
+        return first < t.size() && (is_word(t[first], "SELECT") || is_word(t[first], "WITH"));
+    };
+    // Per parenthesis level: whether it is inside a FROM list, and whether it
+    // holds a query (not a call such as EXTRACT(YEAR FROM d)).
+    std::vector<bool> in_from(1, false), query(1, true);
+    std::vector<bool> names_subquery;  // per open parenthesis
+    int serial = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const dialect::Token& k = t[i];
+        if (k.kind == TokenKind::Word) {
+            if (is_word(k, "FROM") || is_word(k, "JOIN"))
+                in_from.back() = query.back();
+            else if (is_word(k, "SELECT") || (ends_from_item(k) && !is_word(k, "JOIN") &&
+                                              !is_word(k, "ON") && !is_word(k, "USING")))
+                in_from.back() = false;
+            continue;
+        }
+        if (k.kind != TokenKind::Operator) continue;
+        if (k.text == "(") {
+            const dialect::Token* before = prev_sig(i);
+            bool item = in_from.back() && before &&
+                        (is_word(*before, "FROM") || is_word(*before, "JOIN") ||
+                         (before->kind == TokenKind::Operator && before->text == ","));
+            const bool inner = starts_query(i);
+            names_subquery.push_back(item && inner);
+            in_from.push_back(false);
+            query.push_back(inner);
+        } else if (k.text == ")" && !names_subquery.empty()) {
+            bool item = names_subquery.back();
+            names_subquery.pop_back();
+            in_from.pop_back();
+            query.pop_back();
+            if (!item) continue;
+            size_t after = sig(i + 1);
+            bool named = after < t.size() &&
+                         ((t[after].kind == TokenKind::Word && !ends_from_item(t[after])) ||
+                          t[after].kind == TokenKind::Quoted);
+            if (named) continue;
+            t.insert(t.begin() + long(i) + 1,
+                     {{TokenKind::Space, " "},
+                      {TokenKind::Word, "telvane_from_" + std::to_string(++serial)}});
+        }
+    }
+}
+
 Statement translate(std::string_view text) {
     Statement s;
     s.kind = dialect::rewrite(text).kind;
@@ -373,6 +451,7 @@ Statement translate(std::string_view text) {
     type_greatest(toks);
     expand_decode(toks);
     unqualify_set_targets(toks);
+    name_from_subqueries(toks);
     bool ended = false;
     auto next_sig = [&](size_t i) -> const dialect::Token* {
         for (size_t k = i + 1; k < toks.size(); ++k)
@@ -430,7 +509,7 @@ Statement translate(std::string_view text) {
             if (o && o->kind == dialect::TokenKind::Number)
                 return "to_number(" + toks[i].text + ")";
             if (alone && o && o->kind == dialect::TokenKind::String && o->text != "''")
-                return "CAST(" + toks[i].text + " AS bpchar)";
+                return "CAST(" + toks[i].text + " AS pg_catalog.bpchar)";
         }
         return toks[i].text;
     };
@@ -509,7 +588,7 @@ Statement translate(std::string_view text) {
             else if (w == "DATE")
                 s.sql += "TIMESTAMP(0)";
             else if (w == "LONG" && !(next && next->kind == dialect::TokenKind::Word))
-                s.sql += "TEXT";
+                s.sql += "pg_catalog.text";
             else if ((w == "BYTE" || w == "CHAR") && prev &&
                      prev->kind == dialect::TokenKind::Number)
                 ;  // VARCHAR2(15 BYTE): the server counts characters
@@ -522,9 +601,15 @@ Statement translate(std::string_view text) {
     return s;
 }
 
+std::string lost_text(PGconn* conn) {
+    return detail::kConnectionLost + rt::Trim(PQerrorMessage(conn));
+}
+
 // The failure of a statement in Oracle's words where the system knows them
-// (declared sizes, numbers), else the server's own message.
+// (declared sizes, numbers), else the server's own message. A statement that
+// lost the connection says so as every other operation does.
 long set_fail_result(Transaction& t, const PGresult* r, PGconn* conn) {
+    if (conn && PQstatus(conn) != CONNECTION_OK) return set_fail(t, lost_text(conn));
     if (!r) return set_fail(t, rt::Trim(PQerrorMessage(conn)));
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
     const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
@@ -1088,11 +1173,7 @@ struct Session::Impl {
         set_fail(t, lost_text());
         return false;
     }
-    std::string lost_text() const {
-        return "The connection to the database server is lost (what was not committed is "
-               "gone); connect again: " +
-               rt::Trim(PQerrorMessage(conn));
-    }
+    std::string lost_text() const { return server::lost_text(conn); }
 
     // Runs a statement whose failure is of no consequence, under a savepoint
     // inside a transaction so that it cannot abort it.

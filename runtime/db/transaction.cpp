@@ -1435,6 +1435,8 @@ struct BulkInsert::Impl {
     // `text` (the database's) for the row `row` of this load, 0: none.
     long fail(long row, const std::string& text) {
         long code = tran.SQLDBCode;
+        // A lost connection is no fault of a row, and reads as everywhere else.
+        if (text.rfind(detail::kConnectionLost, 0) == 0) return set_fail(tran, text, code);
         return set_fail(tran, table + (row > 0 ? " row " + std::to_string(row) : "") + ": " + text,
                         code);
     }

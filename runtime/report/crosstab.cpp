@@ -123,6 +123,14 @@ std::string replace_name(const std::string& text, const std::string& from, const
     return out;
 }
 
+// A header text in a value column's slot that is repeated with it though
+// its text shows no column value: named after the value column
+// ("totboys_label_t", the value's label over each of its columns).
+bool repeated_text(const std::string& name, const std::string& base) {
+    return name.size() > base.size() + 2 && rt::starts_with_name(name, base) &&
+           name[base.size()] == '_' && name.compare(name.size() - 8, 8, "_label_t") == 0;
+}
+
 // ---- ordering of key values ------------------------------------------------
 
 // A number at the start of a text ("11-20" -> 11), for ordering.
@@ -184,6 +192,21 @@ class DistinctValues {
             return static_cast<uint32_t>(null_id_);
         }
         if (kind_ == ColumnKind::Text) {
+            // A compacted segment numbers its texts: each code is looked up once.
+            if (row - dict_.first_row >= dict_.rows) {
+                have_dict_ = s_.dictionary(row, col_, dict_);
+                if (have_dict_) {
+                    ids_of_codes_.assign(dict_.entries, UINT32_MAX);
+                } else {
+                    dict_.first_row = row / kSegmentRows * kSegmentRows;
+                    dict_.rows = kSegmentRows;
+                }
+            }
+            if (have_dict_) {
+                uint32_t& id = ids_of_codes_[dict_.code(row)];
+                if (id == UINT32_MAX) id = text_id(dict_.text(dict_.code(row)), row);
+                return id;
+            }
             std::string_view v = s_.get_text(row, col_);
             // Source rows often come in runs of one value.
             if (last_ >= 0 && last_text_ == v) return static_cast<uint32_t>(last_);
@@ -211,6 +234,14 @@ class DistinctValues {
     const std::vector<uint32_t>& first_rows() const { return first_; }
 
   private:
+    uint32_t text_id(std::string_view v, uint32_t row) {
+        auto [it, added] = texts_.try_emplace(v, static_cast<uint32_t>(first_.size()));
+        if (added) first_.push_back(row);
+        return it->second;
+    }
+    ColumnStore::Dictionary dict_;  // of the segment last read (rows 0 until one is)
+    bool have_dict_ = false;
+    std::vector<uint32_t> ids_of_codes_;
     const ColumnStore& s_;
     size_t col_;
     ColumnKind kind_;
@@ -289,6 +320,12 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
 
 }  // namespace
 
+std::string crosstab_value_label(const std::string& text) {
+    CrosstabAggregate a;
+    std::string err;
+    return parse_crosstab_value(text, a, err) ? value_label(a) : text;
+}
+
 bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::string& error) {
     std::string t = lower_name(Trim(text));
     auto fail = [&] {
@@ -339,9 +376,20 @@ std::string check_crosstab(const CrosstabDef& ct, const std::vector<ColumnDef>& 
     return {};
 }
 
-void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
+void lay_out_crosstab(Definition& d, const CrosstabLayout& given) {
     const CrosstabDef& ct = d.crosstab;
     const ValueNames names = value_names(ct);
+    CrosstabLayout L = given;
+    if (names.aggregates.size() > 1) {
+        // Each value column and row total is headed by its value's label:
+        // wide enough for the longest (about 28 units a character of Arial
+        // at 8 points, the layout measured without a screen).
+        size_t longest = 0;
+        for (const auto& a : names.aggregates) longest = std::max(longest, value_label(a).size());
+        const int need = static_cast<int>(longest) * 28 * L.font_height / 8 + 24;
+        L.value_width = std::max(L.value_width, need);
+        L.total_width = std::max(L.total_width, need);
+    }
     const int lh = L.font_height * 8;
     const int fh = L.font_height;
     std::vector<ReportObject> objs;
@@ -357,16 +405,28 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
         objs.back().font.weight = 700;
         y += lh + 8;
     }
-    const int y1 = y, y2 = y + lh + 8;
+    // Several values: the value labels get a line of their own over the
+    // column value headings, and each value column and row total is headed
+    // by its value's label on a further line, so that every column says
+    // which value it holds.
+    const bool several = names.base.size() > 1;
+    const int step = lh + 8;
+    const int y1 = y, y2 = y + step;
+    const int y_column = several ? y2 : y1;   // the column source's label
+    const int y_heads = several ? y2 + step : y2;  // "@<column>" and "Grand Total "
+    const int y_labels = y_heads + step;      // several values: the value labels
+    const int y_last = several ? y_labels : y2;
     int x = kGap;
     for (size_t i = 0; i < ct.rows.size(); ++i) {
         std::string rn = lower_name(Trim(ct.rows[i]));
-        add(ObjectKind::Text, rn + "_t", BandKind::Header, x, y2, L.row_width).text = label_of(rn);
+        add(ObjectKind::Text, rn + "_t", BandKind::Header, x, y_last, L.row_width).text =
+            label_of(rn);
         add(ObjectKind::Column, rn, BandKind::Detail, x, 4, L.row_width).column = rn;
         x += L.row_width + kGap;
     }
     std::vector<std::string> labels;
     for (const auto& a : names.aggregates) labels.push_back(value_label(a));
+    const size_t value_text = objs.size();
     add(ObjectKind::Text, "crosstab_value_t", BandKind::Header, kGap, y1, x - 2 * kGap).text =
         join(labels, ", ");
     add(ObjectKind::Text, "grand_total_t", BandKind::Summary, kGap, 4, L.row_width).text =
@@ -377,10 +437,20 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
         heads.push_back("@" + lower_name(Trim(c)));
         cols.push_back(label_of(lower_name(Trim(c))));
     }
+    const int group = static_cast<int>(names.base.size()) * (L.value_width + kGap) - kGap;
     for (size_t v = 0; v < names.base.size(); ++v) {
         const std::string& b = names.base[v];
-        add(ObjectKind::Text, b + "_t", BandKind::Header, x, y2, L.value_width, Align::Right).text =
-            join(heads, " ");
+        // Several values: one heading of the column value over its group of value columns.
+        if (!several)
+            add(ObjectKind::Text, b + "_t", BandKind::Header, x, y2, L.value_width, Align::Right)
+                .text = join(heads, " ");
+        else if (v == 0)
+            add(ObjectKind::Text, b + "_t", BandKind::Header, x, y_heads, group, Align::Center)
+                .text = join(heads, " ");
+        if (several)
+            add(ObjectKind::Text, b + "_label_t", BandKind::Header, x, y_labels, L.value_width,
+                Align::Right)
+                .text = labels[v];
         // The design's cell shows the aggregated column; its copies show the value columns.
         add(ObjectKind::Column, b, BandKind::Detail, x, 4, L.value_width, Align::Right).column =
             names.aggregates[v].column;
@@ -388,20 +458,27 @@ void lay_out_crosstab(Definition& d, const CrosstabLayout& L) {
             .expression = "sum(" + b + " for all )";
         x += L.value_width + kGap;
     }
-    add(ObjectKind::Text, "crosstab_column_t", BandKind::Header, block, y1, x - block - kGap).text =
-        join(cols, " ");
+    add(ObjectKind::Text, "crosstab_column_t", BandKind::Header, block, y_column,
+        x - block - kGap)
+        .text = join(cols, " ");
     for (size_t v = 0; v < names.total.size(); ++v) {
         const std::string& t = names.total[v];
-        add(ObjectKind::Text, t + "_t", BandKind::Header, x, y2, L.total_width, Align::Right).text =
-            "Grand Total ";
+        add(ObjectKind::Text, t + "_t", BandKind::Header, x, y_heads, L.total_width, Align::Right)
+            .text = "Grand Total ";
+        if (several)
+            add(ObjectKind::Text, t + "_label_t", BandKind::Header, x, y_labels, L.total_width,
+                Align::Right)
+                .text = labels[v];
         add(ObjectKind::Compute, t, BandKind::Detail, x, 4, L.total_width, Align::Right)
             .expression = "crosstabsum(" + std::to_string(v + 1) + ")";
         add(ObjectKind::Compute, t + "_sum", BandKind::Summary, x, 4, L.total_width, Align::Right)
             .expression = "sum(" + t + " for all )";
         x += L.total_width + kGap;
     }
+    // Several values: their labels on the first line over the whole width.
+    if (several) objs[value_text].width = x - 2 * kGap;
     d.objects = std::move(objs);
-    d.header.height = y2 + lh + 8;
+    d.header.height = y_last + lh + 8;
     d.detail.height = lh + 8;
     d.summary.height = lh + 8;
 }
@@ -478,17 +555,34 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     }
     std::vector<uint8_t> present(R * C, 0);
     const uint32_t n = source.row_count();
-    for (uint32_t i = 0; i < n; ++i) {
-        const size_t cell = static_cast<size_t>(rows.ids[i]) * C + cols.ids[i];
-        present[cell] = 1;
+    // A chunk of rows at a time: the cells' places, then each aggregate's
+    // values read a run at a time and added in.
+    constexpr uint32_t kChunk = 2048;
+    std::vector<size_t> cell_of(kChunk);
+    std::vector<uint8_t> nulls(kChunk);
+    std::vector<int64_t> ints(kChunk);
+    std::vector<double> reals(kChunk);
+    for (uint32_t first = 0; first < n; first += kChunk) {
+        const uint32_t m = std::min(kChunk, n - first);
+        for (uint32_t k = 0; k < m; ++k) {
+            const size_t cell = static_cast<size_t>(rows.ids[first + k]) * C + cols.ids[first + k];
+            cell_of[k] = cell;
+            present[cell] = 1;
+        }
         for (Acc& a : acc) {
-            if (source.is_null(i, a.col)) continue;
-            ++a.nonnull[cell];
-            if (a.count) continue;
-            if (a.integer)
-                a.isum[cell] += source.get_int(i, a.col);
-            else
-                a.dsum[cell] += source.get_real(i, a.col);
+            if (a.count || a.integer) {
+                if (a.count) {
+                    for (uint32_t k = 0; k < m; ++k) nulls[k] = source.is_null(first + k, a.col);
+                } else {
+                    source.read_ints(a.col, first, m, ints.data(), nulls.data());
+                    for (uint32_t k = 0; k < m; ++k) a.isum[cell_of[k]] += ints[k];
+                }
+            } else {
+                source.read_numbers(a.col, first, m, reals.data(), nulls.data());
+                for (uint32_t k = 0; k < m; ++k)
+                    if (!nulls[k]) a.dsum[cell_of[k]] += reals[k];
+            }
+            for (uint32_t k = 0; k < m; ++k) a.nonnull[cell_of[k]] += nulls[k] ? 0 : 1;
         }
     }
 
@@ -547,6 +641,11 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         return join(parts, " ");
     };
     std::vector<ReportObject> objs;
+    {
+        size_t repeated = 0;
+        for (const ReportObject& o : design.objects) repeated += slot_of(o) >= 0;
+        objs.reserve(design.objects.size() + repeated * (C > 0 ? C - 1 : 0));
+    }
     for (const ReportObject& o : design.objects) {
         int sv = slot_of(o);
         if (sv < 0) {
@@ -559,7 +658,7 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             continue;
         }
         if (o.band == BandKind::Header && o.kind == ObjectKind::Text &&
-            (o.text.empty() || o.text[0] != '@')) {
+            (o.text.empty() || o.text[0] != '@') && !repeated_text(o.name, names.base[sv])) {
             // A label over all the value columns.
             ReportObject p = o;
             p.width = std::max(o.width, static_cast<int>(C) * W - kGap - (o.x - block_x));
@@ -567,7 +666,7 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             continue;
         }
         for (size_t c = 0; c < C; ++c) {
-            ReportObject p = o;
+            ReportObject& p = objs.emplace_back(o);
             const int dx = static_cast<int>(c) * W;
             p.x += dx;
             if (p.kind == ObjectKind::Line) p.x2 += dx;
@@ -579,7 +678,6 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
                 p.expression = replace_name(o.expression, names.base[sv], col);
             if (p.kind == ObjectKind::Text && !p.text.empty() && p.text[0] == '@')
                 p.text = key_text(c);
-            objs.push_back(std::move(p));
         }
     }
     d.objects = std::move(objs);
@@ -638,28 +736,65 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         }
     }
 
-    // The heading of each column: the lowest header text over its detail object.
-    std::unordered_map<std::string, const ReportObject*> cells;
+    // The heading of each column: the lowest header text over the middle of
+    // its detail object (the first such text of the definition on a tie). A
+    // sweep from left to right keeps the texts over the current middle in a
+    // heap, lowest first, so a crosstab with a column per school stays linear.
+    // Per column, the first detail object named like it.
+    std::vector<const ReportObject*> cells(d.columns.size(), nullptr);
     std::vector<int> header_texts;
     for (size_t i = 0; i < d.objects.size(); ++i) {
         const ReportObject& o = d.objects[i];
-        if (o.band == BandKind::Detail) cells.try_emplace(lower_name(o.name), &o);
+        if (o.band == BandKind::Detail) {
+            const int k = d.column_index(o.name);
+            if (k >= 0 && !cells[k]) cells[k] = &o;
+        }
         if (o.band == BandKind::Header && o.kind == ObjectKind::Text)
             header_texts.push_back(static_cast<int>(i));
     }
-    std::vector<int> headings(d.columns.size(), -1);
-    for (size_t k = 0; k < d.columns.size(); ++k) {
-        auto it = cells.find(lower_name(d.columns[k].name));
-        if (it == cells.end()) continue;
-        const int mid = it->second->x + it->second->width / 2;
-        int best_y = -1;
-        for (int i : header_texts) {
-            const ReportObject& o = d.objects[i];
-            if (o.x <= mid && o.x + o.width > mid && o.y > best_y) {
-                best_y = o.y;
-                headings[k] = i;
-            }
+    // With several values a value column or row total is headed by the two
+    // lowest texts over it, "2001" and "Sum Of Totboys".
+    const size_t first_value_column = rows.cols.size();
+    auto two_part = [&](size_t k) { return V > 1 && k >= first_value_column; };
+    std::vector<std::vector<int>> headings(d.columns.size());
+    std::vector<std::pair<int, size_t>> mids;  // (middle, column)
+    for (size_t k = 0; k < d.columns.size(); ++k)
+        if (cells[k]) mids.emplace_back(cells[k]->x + cells[k]->width / 2, k);
+    std::sort(mids.begin(), mids.end());
+    std::stable_sort(header_texts.begin(), header_texts.end(),
+                     [&](int a, int b) { return d.objects[a].x < d.objects[b].x; });
+    auto lower_first = [&](int a, int b) {  // the heap's top: greatest y, then first object
+        const int ya = d.objects[a].y, yb = d.objects[b].y;
+        return ya != yb ? ya < yb : a > b;
+    };
+    std::vector<int> over;  // a heap of the texts started left of the middle
+    size_t next = 0;
+    for (const auto& [mid, k] : mids) {
+        while (next < header_texts.size() && d.objects[header_texts[next]].x <= mid) {
+            over.push_back(header_texts[next++]);
+            std::push_heap(over.begin(), over.end(), lower_first);
         }
+        // Texts ending left of this middle end left of every later one too.
+        while (!over.empty() && d.objects[over.front()].x + d.objects[over.front()].width <= mid) {
+            std::pop_heap(over.begin(), over.end(), lower_first);
+            over.pop_back();
+        }
+        if (over.empty() || d.objects[over.front()].y < 0) continue;
+        const int lowest = over.front();
+        if (two_part(k)) {
+            std::pop_heap(over.begin(), over.end(), lower_first);
+            over.pop_back();
+            while (!over.empty() &&
+                   d.objects[over.front()].x + d.objects[over.front()].width <= mid) {
+                std::pop_heap(over.begin(), over.end(), lower_first);
+                over.pop_back();
+            }
+            if (!over.empty() && d.objects[over.front()].y >= 0)
+                headings[k].push_back(over.front());
+            over.push_back(lowest);
+            std::push_heap(over.begin(), over.end(), lower_first);
+        }
+        headings[k].push_back(lowest);
     }
 
     out.definition = std::move(d);

@@ -39,6 +39,10 @@ struct CrosstabAggregate {
 // False with a message when the text is no sum or count of one name.
 bool parse_crosstab_value(const std::string& text, CrosstabAggregate& out, std::string& error);
 
+// How a value is shown to the user: "Sum Of Totboys", "Count Of Schcode";
+// a text that is no sum or count of one name is shown as it is.
+std::string crosstab_value_label(const std::string& text);
+
 // Sizes of a generated crosstab layout, in the report's units.
 struct CrosstabLayout {
     int row_width = 500;    // each row column
@@ -76,9 +80,11 @@ struct CrosstabResult {
     int row_columns = 0;
     int value_columns = 0;
     std::vector<int> total_columns;  // 0-based, one per value aggregate
-    // Per pivoted column: the index of the header text object over it (-1
-    // when none), which gives the column's heading in exports.
-    std::vector<int> headings;
+    // Per pivoted column: the header text objects whose texts, upper first,
+    // give the column's heading in exports (none: the column's name). One,
+    // the lowest over it; with several values a value column and a row
+    // total have two, the column value or "Grand Total " and the value's label.
+    std::vector<std::vector<int>> headings;
 };
 
 // Cross-tabulates the source rows of `design`. False with a message when the

@@ -29,16 +29,12 @@ ColumnKind column_kind(const std::string& type) {
     return ColumnKind::Text;
 }
 
-int Definition::column_index(const std::string& name) const {
-    for (size_t i = 0; i < columns.size(); ++i)
-        if (rt::same_name(columns[i].name, name)) return static_cast<int>(i);
-    return -1;
+std::string NameIndex::key(std::string_view name) {
+    return rt::name_key(name);
 }
 
-int Definition::object_index(const std::string& name) const {
-    for (size_t i = 0; i < objects.size(); ++i)
-        if (rt::same_name(objects[i].name, name)) return static_cast<int>(i);
-    return -1;
+bool NameIndex::same(std::string_view a, std::string_view b) {
+    return rt::same_name(a, b);
 }
 
 BandDef& Definition::band(BandKind kind) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/base/value.h"
@@ -155,6 +157,73 @@ struct PrintSettings {
     bool operator==(const PrintSettings&) const = default;
 };
 
+// A lookup of names in a vector of named things (columns, objects), built at
+// the first lookup and built again when the vector has been reallocated or
+// resized. It is no part of the definition's value: copies start empty and
+// it never makes two definitions differ. A hit is checked against the name
+// it points at; a miss (or a stale hit) is answered by a plain search, so a
+// name changed in place is still found. (A name changed in place to that of
+// a later item would find the later one until the vector is resized; the
+// engine gives names when it builds a definition and never so renames.)
+class NameIndex {
+  public:
+    NameIndex() = default;
+    NameIndex(const NameIndex&) {}
+    NameIndex& operator=(const NameIndex&) {
+        clear();
+        return *this;
+    }
+    // A moved vector keeps its elements where they were: so may its lookup
+    // (a definition moved whole, as a built crosstab's is, keeps its index).
+    NameIndex(NameIndex&& o) noexcept : map_(std::move(o.map_)), data_(o.data_), size_(o.size_) {
+        o.clear();
+    }
+    NameIndex& operator=(NameIndex&& o) noexcept {
+        map_ = std::move(o.map_);
+        data_ = o.data_;
+        size_ = o.size_;
+        o.clear();
+        return *this;
+    }
+    bool operator==(const NameIndex&) const { return true; }
+
+    template <class T>
+    int find(const std::vector<T>& items, std::string_view name) const {
+        if (items.size() < kLinear) return search(items, name);
+        if (data_ != static_cast<const void*>(items.data()) || size_ != items.size()) {
+            clear();
+            map_.reserve(items.size());
+            for (size_t i = 0; i < items.size(); ++i)
+                map_.try_emplace(key(items[i].name), static_cast<int>(i));
+            data_ = items.data();
+            size_ = items.size();
+        }
+        auto it = map_.find(key(name));
+        if (it != map_.end() && same(items[static_cast<size_t>(it->second)].name, name))
+            return it->second;
+        return search(items, name);
+    }
+
+  private:
+    static constexpr size_t kLinear = 16;  // a plain search is as quick for so few
+    static std::string key(std::string_view name);
+    static bool same(std::string_view a, std::string_view b);
+    template <class T>
+    static int search(const std::vector<T>& items, std::string_view name) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (same(items[i].name, name)) return static_cast<int>(i);
+        return -1;
+    }
+    void clear() const {
+        map_.clear();
+        data_ = nullptr;
+        size_ = 0;
+    }
+    mutable std::unordered_map<std::string, int> map_;
+    mutable const void* data_ = nullptr;
+    mutable size_t size_ = 0;
+};
+
 struct Definition {
     Style style = Style::Tabular;
     Units units = Units::Layout;
@@ -169,10 +238,15 @@ struct Definition {
     bool operator==(const Definition&) const = default;
 
     // 0-based index of the column or object named `name` (case-insensitive), -1 when none.
-    int column_index(const std::string& name) const;
-    int object_index(const std::string& name) const;
+    int column_index(const std::string& name) const { return column_names_.find(columns, name); }
+    int object_index(const std::string& name) const { return object_names_.find(objects, name); }
     BandDef& band(BandKind kind);
     const BandDef& band(BandKind kind) const;
+
+  private:
+    // Wide reports (a crosstab with a column per school) look names up per
+    // object: a search each would make them quadratic.
+    NameIndex column_names_, object_names_;
 };
 
 // Writes the definition in the engine's syntax (documented in README.md).

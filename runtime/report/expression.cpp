@@ -985,7 +985,34 @@ void read_column(const ExprNode& n, const ColumnStore& st, Rows rows, ColumnValu
     const size_t col = static_cast<size_t>(n.column), size = rows.size();
     start(out, size);
     Out o(out);
-    switch (st.kind(col)) {
+    // Rows in storage order (a report neither sorted nor filtered) are read
+    // a run at a time, each segment's form looked at once.
+    const ColumnKind kind = st.kind(col);
+    if ((kind == ColumnKind::Integer || kind == ColumnKind::Real) && size > 0 &&
+        rows[size - 1] - rows[0] == size - 1) {
+        bool run = true;
+        for (size_t k = 1; k < size && run; ++k) run = rows[k] == rows[0] + k;
+        if (run) {
+            uint8_t nulls[kChunkRows];
+            const uint32_t n = static_cast<uint32_t>(size);
+            for (uint32_t done = 0; done < n; done += kChunkRows) {
+                const uint32_t m = std::min<uint32_t>(kChunkRows, n - done);
+                if (kind == ColumnKind::Integer) {
+                    int64_t v[kChunkRows];
+                    st.read_ints(col, rows[0] + done, m, v, nulls);
+                    for (uint32_t k = 0; k < m; ++k)
+                        if (!nulls[k]) o.set_int(done + k, v[k]);
+                } else {
+                    double v[kChunkRows];
+                    st.read_numbers(col, rows[0] + done, m, v, nulls);
+                    for (uint32_t k = 0; k < m; ++k)
+                        if (!nulls[k]) o.set_real(done + k, v[k]);
+                }
+            }
+            return;
+        }
+    }
+    switch (kind) {
         case ColumnKind::Integer:
             for (size_t k = 0; k < size; ++k)
                 if (!st.is_null(rows[k], col)) o.set_int(k, st.get_int(rows[k], col));

@@ -26,7 +26,7 @@ struct Report::CrosstabState {
     bool built = false;
     long value_columns = 0;
     std::vector<int> totals;    // 0-based pivoted columns of the row totals
-    std::vector<int> headings;  // per pivoted column: its header text object, -1 none
+    std::vector<std::vector<int>> headings;  // per pivoted column: its header texts, upper first
 };
 
 Report::Report() = default;
@@ -72,7 +72,13 @@ void Report::clear_rows() {
 
 void Report::prepare_object_expressions() {
     object_exprs_.clear();
+    object_exprs_.reserve(def_.objects.size());
     for (const auto& o : def_.objects) {
+        // Most objects (every text and column of a wide crosstab) have none.
+        if (o.kind != ObjectKind::Compute && o.property_expressions.empty()) {
+            object_exprs_.push_back(nullptr);
+            continue;
+        }
         auto e = std::make_unique<ObjectExprs>();
         std::string err;
         // A definition's own expression that does not parse shows an empty
@@ -248,7 +254,8 @@ long Report::Retrieve(const std::vector<Value>& args) {
     std::string sql = bind_arguments(def_.source.select, def_.source.arguments, args, binds);
     const int ncols = static_cast<int>(def_.columns.size());
     std::string err;
-    ColumnStore::Appender out(store_);
+    // A crosstab's source rows stay for re-arranging: they are kept compact.
+    ColumnStore::Appender out(store_, crosstab_ != nullptr);
     bool ok = source_->fetch(
         sql, binds,
         [&](const RowCells& cells) {
@@ -278,6 +285,7 @@ long Report::Retrieve(const std::vector<Value>& args) {
         return -1;
     }
     if (crosstab_) {
+        store_.compact();
         crosstab_->design = def_;
         crosstab_->source = std::move(store_);
         clear_rows();
@@ -945,21 +953,35 @@ int Report::Filter() {
                 pass[r - 1] = filter_expr_.evaluate_bool(ctx) ? 1 : 0;
             }
         }
-        // Both buffers are made at their final size, then filled in one pass.
+        // Both buffers are made at their final size (and one more, as each
+        // row is written to both and counted in one), then filled in one
+        // pass without a branch per row: which rows pass is data, not a
+        // pattern the processor can guess.
         const size_t kept = static_cast<size_t>(std::count(pass.begin(), pass.end(), 1));
-        keep.resize(kept);
-        out.resize(all.size() - kept);
+        keep.resize(kept + 1);
+        out.resize(all.size() - kept + 1);
+        uint32_t* kp = keep.data();
+        uint32_t* op = out.data();
         size_t k = 0, o = 0;
         for (size_t i = 0; i < all.size(); ++i) {
             const uint32_t idx = all[i];
-            if (pass[i] == 1) {
-                if (idx == current && had_current && !current_at)
-                    current_at = static_cast<long>(k) + 1;
-                keep[k++] = idx;
-            } else {
-                out[o++] = idx;
-            }
+            const size_t p = pass[i] == 1;
+            kp[k] = idx;
+            op[o] = idx;
+            k += p;
+            o += 1 - p;
         }
+        keep.resize(kept);
+        out.resize(all.size() - kept);
+        if (had_current)
+            for (size_t i = 0, at = 0; i < all.size(); ++i) {
+                if (pass[i] != 1) continue;
+                ++at;
+                if (all[i] == current) {
+                    current_at = static_cast<long>(at);
+                    break;
+                }
+            }
     }
     primary_ = std::move(keep);
     filtered_ = std::move(out);
@@ -994,7 +1016,7 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
             return format_value(v, o.format);
         }
         case ObjectKind::Compute: {
-            if (oi >= static_cast<int>(object_exprs_.size())) return {};
+            if (oi >= static_cast<int>(object_exprs_.size()) || !object_exprs_[oi]) return {};
             EvalContext ctx{this, row, page, page_count};
             return format_value(object_exprs_[oi]->compute.evaluate(ctx), o.format);
         }
@@ -1005,7 +1027,7 @@ std::string Report::object_text(int oi, long row, int page, int page_count) cons
 
 Value Report::object_property(int oi, const std::string& property, long row) const {
     if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) return Value();
-    if (oi < static_cast<int>(object_exprs_.size()))
+    if (oi < static_cast<int>(object_exprs_.size()) && object_exprs_[oi])
         for (const auto& [p, e] : object_exprs_[oi]->properties)
             if (p == property) return e.evaluate(EvalContext{this, row, 1, 1});
     const ReportObject& o = def_.objects[oi];
@@ -1033,6 +1055,7 @@ void Report::load(Definition def, ColumnStore store, std::vector<uint32_t> prima
                   std::vector<uint32_t> filtered) {
     set_definition(std::move(def));
     if (crosstab_) {
+        store.compact();
         crosstab_->design = def_;
         crosstab_->source = std::move(store);
         if (build_crosstab() < 0) notify(Change::Rows);
@@ -1121,9 +1144,18 @@ Value Report::crosstab_sum(long row, int n) const {
 std::string Report::crosstab_heading(int col) const {
     if (!crosstab_built() || !valid_col(col)) return {};
     // Modify changes objects in place; none is added or removed.
-    const int oi = crosstab_->headings[col - 1];
-    return oi >= 0 && oi < static_cast<int>(def_.objects.size()) ? def_.objects[oi].text
-                                                                 : def_.columns[col - 1].name;
+    const std::vector<int>& texts = crosstab_->headings[col - 1];
+    if (texts.empty()) return def_.columns[col - 1].name;
+    if (texts.size() == 1)
+        return texts[0] < static_cast<int>(def_.objects.size()) ? def_.objects[texts[0]].text
+                                                                : def_.columns[col - 1].name;
+    std::string out;
+    for (int oi : texts) {
+        if (oi < 0 || oi >= static_cast<int>(def_.objects.size())) continue;
+        const std::string part = Trim(def_.objects[oi].text);
+        if (!part.empty()) out += (out.empty() ? "" : " ") + part;
+    }
+    return out;
 }
 
 Definition Report::crosstab_design() const {

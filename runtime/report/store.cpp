@@ -80,7 +80,14 @@ struct ColumnStore::Segment {
     // Dec: a real column whose values so far are all decimals of at most six
     // places (money, rates, measures), kept as value * 10^places in 32 bits
     // where value * 10^places / 10^places reads back as exactly the value.
-    enum Mode : uint8_t { I32, I64, F64, Txt, Day, Dec };
+    //
+    // The compact forms of a finished segment (ColumnStore::compact): U8 and
+    // I16 hold an I32 segment whose values all fit in a byte (0 to 255) or in
+    // 16 bits; Dic holds a text segment that repeats its texts as a code per
+    // row (a byte when there are at most 256 texts, else 16 bits) into a
+    // dictionary of each text once (`arena`, with `off` per text). Any
+    // change to such a segment first turns it back into its plain form.
+    enum Mode : uint8_t { I32, I64, F64, Txt, Day, Dec, U8, I16, Dic };
     static constexpr int64_t kDay = 24 * 60 * 60;
     Mode mode;
     uint8_t places = 0;                 // Dec: the decimal places of i32
@@ -89,6 +96,10 @@ struct ColumnStore::Segment {
     std::unique_ptr<int32_t[]> i32;
     std::unique_ptr<int64_t[]> i64;
     std::unique_ptr<double[]> f64;
+    std::unique_ptr<uint8_t[]> u8;    // U8 values; Dic codes of up to 256 texts
+    std::unique_ptr<uint16_t[]> u16;  // I16 values (as int16_t); Dic codes beyond
+    bool compacted = false;           // compact() has looked at the segment
+    uint32_t entries = 0;             // Dic: the texts of the dictionary
     // Texts set in row order live in the arena: row r is arena[off[r], off[r+1]).
     // `filled` rows have their offsets; a text set again later goes to `rewritten`.
     // While every text of the segment has the same length (codes, flags) row
@@ -123,6 +134,7 @@ struct ColumnStore::Segment {
         a = std::move(b);
     }
     void grow(uint32_t to) {
+        expand();
         std::unique_ptr<uint64_t[]> n(new uint64_t[to / 64]);
         std::memcpy(n.get(), nulls.get(), cap / 8);
         std::memset(n.get() + cap / 64, 0xff, (to - cap) / 8);
@@ -140,11 +152,161 @@ struct ColumnStore::Segment {
         cap = to;
     }
     bool null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
+    bool compact_mode() const { return mode == U8 || mode == I16 || mode == Dic; }
+    uint32_t code_at(uint32_t r) const { return u8 ? u8[r] : u16[r]; }
+    // The compact forms for a segment no more rows are appended to.
+    void compact() {
+        if (compacted) return;
+        compacted = true;
+        if (mode == I32) {
+            int32_t lo = 0, hi = 0;
+            for (uint32_t i = 0; i < cap; ++i) {
+                lo = std::min(lo, i32[i]);
+                hi = std::max(hi, i32[i]);
+            }
+            if (lo >= 0 && hi <= 255) {
+                u8.reset(new uint8_t[cap]);
+                for (uint32_t i = 0; i < cap; ++i) u8[i] = static_cast<uint8_t>(i32[i]);
+                mode = U8;
+            } else if (lo >= std::numeric_limits<int16_t>::min() &&
+                       hi <= std::numeric_limits<int16_t>::max()) {
+                u16.reset(new uint16_t[cap]);
+                for (uint32_t i = 0; i < cap; ++i)
+                    u16[i] = static_cast<uint16_t>(static_cast<int16_t>(i32[i]));
+                mode = I16;
+            } else {
+                return;
+            }
+            i32.reset();
+        } else if (mode == Txt && rewritten.empty() && filled > 0) {
+            to_dictionary();
+        }
+    }
+    // Dictionary form, when it takes at most 3/4 of the plain form's bytes.
+    void to_dictionary() {
+        const size_t plain = arena.capacity() + (off ? (size_t(cap) + 1) * 4 : 0);
+        std::vector<uint32_t> codes(filled);
+        std::vector<std::string_view> texts;  // per code, the text
+        size_t text_bytes = 0;
+        // Mostly distinct texts (names, codes of each row): no gain.
+        auto too_many = [&](uint32_t r) {
+            return texts.size() > 65536 || (r >= 4096 && texts.size() * 2 > r);
+        };
+        if (!off && width <= 8) {
+            // Short texts of one length (codes, years, flags), by far the
+            // most common to repeat: the text's bytes are its own key, in an
+            // open-addressed table.
+            uint32_t mask = 1023;
+            std::vector<uint64_t> keys(mask + 1);
+            std::vector<uint32_t> slot_code(mask + 1, UINT32_MAX);
+            auto slot_of = [&](uint64_t key) {
+                uint32_t h = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+                while (slot_code[h] != UINT32_MAX && keys[h] != key) h = (h + 1) & mask;
+                return h;
+            };
+            uint64_t last_key = 0;
+            uint32_t last_code = UINT32_MAX;
+            for (uint32_t r = 0; r < filled; ++r) {
+                uint64_t key = 0;
+                std::memcpy(&key, arena.data() + size_t(r) * width, width);
+                if (key == last_key && last_code != UINT32_MAX) {
+                    codes[r] = last_code;
+                    continue;
+                }
+                uint32_t h = slot_of(key);
+                if (slot_code[h] == UINT32_MAX) {
+                    keys[h] = key;
+                    slot_code[h] = static_cast<uint32_t>(texts.size());
+                    texts.push_back(text_at(r));
+                    text_bytes += width;
+                    if (too_many(r)) return;
+                    if (texts.size() * 2 > mask) {  // keep the table at most half full
+                        std::vector<uint64_t> old_keys = std::move(keys);
+                        std::vector<uint32_t> old_codes = std::move(slot_code);
+                        mask = mask * 2 + 1;
+                        keys.assign(mask + 1, 0);
+                        slot_code.assign(mask + 1, UINT32_MAX);
+                        for (size_t i = 0; i < old_codes.size(); ++i)
+                            if (old_codes[i] != UINT32_MAX) {
+                                const uint32_t at = slot_of(old_keys[i]);
+                                keys[at] = old_keys[i];
+                                slot_code[at] = old_codes[i];
+                            }
+                        h = slot_of(key);
+                    }
+                }
+                last_key = key;
+                last_code = codes[r] = slot_code[h];
+            }
+        } else {
+            std::unordered_map<std::string_view, uint32_t> ids;
+            for (uint32_t r = 0; r < filled; ++r) {
+                const std::string_view t = text_at(r);
+                auto [it, added] = ids.try_emplace(t, static_cast<uint32_t>(texts.size()));
+                if (added) {
+                    texts.push_back(t);
+                    text_bytes += t.size();
+                    if (too_many(r)) return;
+                }
+                codes[r] = it->second;
+            }
+        }
+        const size_t n = texts.size();
+        const size_t code_bytes = n <= 256 ? 1 : 2;
+        const size_t dict = text_bytes + (n + 1) * 4 + size_t(cap) * code_bytes;
+        if (dict * 4 > plain * 3) return;
+        std::string words;
+        words.reserve(text_bytes);
+        std::unique_ptr<uint32_t[]> at(new uint32_t[n + 1]);
+        for (size_t i = 0; i < n; ++i) {
+            at[i] = static_cast<uint32_t>(words.size());
+            words.append(texts[i]);
+        }
+        at[n] = static_cast<uint32_t>(words.size());
+        if (code_bytes == 1) {
+            u8.reset(new uint8_t[cap]());
+            for (uint32_t r = 0; r < filled; ++r) u8[r] = static_cast<uint8_t>(codes[r]);
+        } else {
+            u16.reset(new uint16_t[cap]());
+            for (uint32_t r = 0; r < filled; ++r) u16[r] = static_cast<uint16_t>(codes[r]);
+        }
+        arena = std::move(words);  // the texts viewed above are no longer needed
+        off = std::move(at);
+        width = kNoWidth;
+        entries = static_cast<uint32_t>(n);
+        mode = Dic;
+    }
+    // Back to the plain form, before a change.
+    void expand() {
+        if (!compact_mode()) return;
+        if (mode == Dic) {
+            std::string texts;
+            std::unique_ptr<uint32_t[]> at(new uint32_t[cap + 1]);
+            at[0] = 0;
+            for (uint32_t r = 0; r < filled; ++r) {
+                const uint32_t c = code_at(r);
+                texts.append(arena, off[c], off[c + 1] - off[c]);
+                at[r + 1] = static_cast<uint32_t>(texts.size());
+            }
+            arena = std::move(texts);
+            off = std::move(at);
+            mode = Txt;
+        } else {
+            i32.reset(new int32_t[cap]);
+            for (uint32_t i = 0; i < cap; ++i)
+                i32[i] = mode == U8 ? u8[i] : static_cast<int16_t>(u16[i]);
+            mode = I32;
+        }
+        u8.reset();
+        u16.reset();
+    }
     void prefetch(uint32_t r) const {
         if (i32) __builtin_prefetch(i32.get() + r);
         if (i64) __builtin_prefetch(i64.get() + r);
         if (f64) __builtin_prefetch(f64.get() + r);
-        if (off) __builtin_prefetch(off.get() + r);
+        if (u8) __builtin_prefetch(u8.get() + r);
+        if (u16) __builtin_prefetch(u16.get() + r);
+        if (off && mode != Dic) __builtin_prefetch(off.get() + r);
         if (mode == Txt && r < filled) __builtin_prefetch(text_at(r).data());
     }
     void set_null_bit(uint32_t r, bool n) {
@@ -202,6 +364,7 @@ struct ColumnStore::Segment {
         return false;
     }
     void put_int(uint32_t r, int64_t v) {
+        expand();
         if (mode == Dec) {
             const int64_t most = std::numeric_limits<int32_t>::max() / kPow10i[places];
             if (v >= -most && v <= most) {
@@ -224,6 +387,7 @@ struct ColumnStore::Segment {
             f64[r] = static_cast<double>(v);
     }
     void put_date(uint32_t r, int64_t v) {
+        expand();
         if (mode == Day) {
             const int64_t d = v / kDay;
             if (v % kDay == 0 && d >= std::numeric_limits<int32_t>::min() &&
@@ -239,6 +403,7 @@ struct ColumnStore::Segment {
         i64[r] = v;
     }
     void put_real(uint32_t r, double v) {
+        expand();
         if ((mode == I32 || mode == Dec) && put_decimal(r, v)) return;
         if (mode != F64) {
             double t = std::trunc(v);
@@ -254,6 +419,10 @@ struct ColumnStore::Segment {
         switch (mode) {
             case I32:
                 return i32[r];
+            case U8:
+                return u8[r];
+            case I16:
+                return static_cast<int16_t>(u16[r]);
             case I64:
                 return i64[r];
             case Day:
@@ -270,6 +439,10 @@ struct ColumnStore::Segment {
         switch (mode) {
             case I32:
                 return i32[r];
+            case U8:
+                return u8[r];
+            case I16:
+                return static_cast<int16_t>(u16[r]);
             case I64:
                 return static_cast<double>(i64[r]);
             case Day:
@@ -288,10 +461,15 @@ struct ColumnStore::Segment {
             if (it != rewritten.end()) return it->second;
         }
         if (r >= filled) return {};
+        if (mode == Dic) {
+            const uint32_t c = code_at(r);
+            return std::string_view(arena.data() + off[c], off[c + 1] - off[c]);
+        }
         if (!off) return std::string_view(arena.data() + size_t(r) * width, width);
         return std::string_view(arena.data() + off[r], off[r + 1] - off[r]);
     }
     void put_text(uint32_t r, std::string_view v) {
+        expand();
         if (r < filled) {
             rewritten[r] = std::string(v);
             return;
@@ -323,8 +501,10 @@ struct ColumnStore::Segment {
         if (i32) b += size_t(cap) * 4;
         if (i64) b += size_t(cap) * 8;
         if (f64) b += size_t(cap) * 8;
-        if (off) b += (size_t(cap) + 1) * 4;
-        if (mode == Txt) b += arena.capacity();
+        if (off) b += (mode == Dic ? size_t(entries) + 1 : size_t(cap) + 1) * 4;
+        if (u8) b += cap;
+        if (u16) b += size_t(cap) * 2;
+        if (mode == Txt || mode == Dic) b += arena.capacity();
         for (const auto& [k, v] : rewritten) b += 32 + v.capacity();
         return b;
     }
@@ -345,10 +525,13 @@ void ColumnStore::clear() {
 }
 
 namespace {
-// A new segment starts with room for this many rows and doubles from there.
+// A new segment starts with room for this many rows and doubles from there;
+// when a store is made of a few rows at once (a crosstab of a few rows with a
+// column per school has hundreds of thousands of columns) it holds just those.
 constexpr uint32_t kFirstRows = 1024;
-uint32_t rows_for(uint64_t need, uint32_t have) {
-    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : kFirstRows, need);
+uint32_t rows_for(uint64_t need, uint32_t have, bool all_at_once) {
+    const uint64_t first = all_at_once ? std::min<uint64_t>(kFirstRows, need) : kFirstRows;
+    uint64_t to = std::max<uint64_t>(have ? uint64_t(have) * 2 : first, need);
     to = (to + 63) / 64 * 64;
     return static_cast<uint32_t>(std::min<uint64_t>(to, kSegmentRows));
 }
@@ -364,12 +547,12 @@ uint32_t ColumnStore::append_rows(uint32_t n) {
             // Every segment but the last is full.
             for (size_t i = 0; i < segs.size(); ++i) {
                 uint64_t in = std::min<uint64_t>(total - i * uint64_t(kSegmentRows), kSegmentRows);
-                if (segs[i]->cap < in) segs[i]->grow(rows_for(in, segs[i]->cap));
+                if (segs[i]->cap < in) segs[i]->grow(rows_for(in, segs[i]->cap, n > 1));
             }
             while (segs.size() < need) {
                 uint64_t in =
                     std::min<uint64_t>(total - segs.size() * uint64_t(kSegmentRows), kSegmentRows);
-                uint32_t rows = rows_for(in, 0);
+                uint32_t rows = rows_for(in, 0, n > 1);
                 // The previous segment's texts are a good guess for the next.
                 size_t hint =
                     segs.empty() ? 0 : segs.back()->arena.size() * rows / kSegmentRows + 64;
@@ -406,6 +589,59 @@ double ColumnStore::get_real(uint32_t row, size_t col) const {
 
 std::string_view ColumnStore::get_text(uint32_t row, size_t col) const {
     return seg(row, col).text_at(row % kSegmentRows);
+}
+
+namespace {
+// Rows [first, first + n) of one column, a segment at a time, with the
+// segment's form looked at once per run of rows.
+template <class T, class Read>
+void read_run(const ColumnStore& st, uint32_t first, uint32_t n, T* values, uint8_t* nulls,
+              Read&& read) {
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t row = first + done;
+        const uint32_t r = row % kSegmentRows;
+        const uint32_t m = std::min(n - done, kSegmentRows - r);
+        read(row, r, m, values + done, nulls + done);
+        done += m;
+    }
+    (void)st;
+}
+}  // namespace
+
+void ColumnStore::read_ints(size_t col, uint32_t first, uint32_t n, int64_t* values,
+                            uint8_t* nulls) const {
+    read_run(*this, first, n, values, nulls,
+             [&](uint32_t row, uint32_t r, uint32_t m, int64_t* v, uint8_t* nl) {
+                 const Segment& s = seg(row, col);
+                 for (uint32_t k = 0; k < m; ++k) nl[k] = s.null(r + k);
+                 switch (s.mode) {
+                     case Segment::U8:
+                         for (uint32_t k = 0; k < m; ++k) v[k] = nl[k] ? 0 : s.u8[r + k];
+                         break;
+                     case Segment::I16:
+                         for (uint32_t k = 0; k < m; ++k)
+                             v[k] = nl[k] ? 0 : static_cast<int16_t>(s.u16[r + k]);
+                         break;
+                     case Segment::I32:
+                         for (uint32_t k = 0; k < m; ++k) v[k] = nl[k] ? 0 : s.i32[r + k];
+                         break;
+                     default:
+                         for (uint32_t k = 0; k < m; ++k) v[k] = nl[k] ? 0 : s.int_at(r + k);
+                         break;
+                 }
+             });
+}
+
+void ColumnStore::read_numbers(size_t col, uint32_t first, uint32_t n, double* values,
+                               uint8_t* nulls) const {
+    read_run(*this, first, n, values, nulls,
+             [&](uint32_t row, uint32_t r, uint32_t m, double* v, uint8_t* nl) {
+                 const Segment& s = seg(row, col);
+                 for (uint32_t k = 0; k < m; ++k) {
+                     nl[k] = s.null(r + k);
+                     v[k] = nl[k] ? 0 : s.real_at(r + k);
+                 }
+             });
 }
 
 Value ColumnStore::get(uint32_t row, size_t col) const {
@@ -517,6 +753,8 @@ void ColumnStore::set(uint32_t row, size_t col, const Value& v) {
 void ColumnStore::Appender::next_row() {
     uint32_t row = s_.append_row();
     at_ = row % kSegmentRows;
+    if (compact_ && at_ == 0 && row > 0)
+        for (auto& segs : s_.segments_) segs[row / kSegmentRows - 1]->compact();
     if (!started_ || at_ == 0) {
         segs_.resize(s_.kinds_.size());
         for (size_t c = 0; c < segs_.size(); ++c)
@@ -619,6 +857,24 @@ const ColumnStore::CellView* ColumnStore::RowReader::read(uint32_t row) {
         }
     }
     return cells_.data();
+}
+
+bool ColumnStore::dictionary(uint32_t row, size_t col, Dictionary& out) const {
+    const Segment& s = seg(row, col);
+    if (s.mode != Segment::Dic || !s.rewritten.empty()) return false;
+    out.first_row = row / kSegmentRows * kSegmentRows;
+    out.rows = std::min<uint32_t>(s.filled, rows_ - out.first_row);
+    out.entries = s.entries;
+    out.u8 = s.u8.get();
+    out.u16 = s.u16.get();
+    out.arena = s.arena.data();
+    out.off = s.off.get();
+    return true;
+}
+
+void ColumnStore::compact() {
+    for (auto& segs : segments_)
+        for (auto& seg : segs) seg->compact();
 }
 
 size_t ColumnStore::memory_bytes() const {

@@ -53,6 +53,12 @@ class ColumnStore {
     int64_t get_int(uint32_t row, size_t col) const;            // Integer and Date columns
     double get_real(uint32_t row, size_t col) const;            // Real (Integer converts)
     std::string_view get_text(uint32_t row, size_t col) const;  // Text columns
+    // Rows [first, first + n) of an Integer or Real column into `values`
+    // (reals as get_real gives them, whole numbers exactly as doubles up to
+    // 2^53) and `nulls` (1: null, the value then 0), a segment at a time.
+    void read_numbers(size_t col, uint32_t first, uint32_t n, double* values,
+                      uint8_t* nulls) const;
+    void read_ints(size_t col, uint32_t first, uint32_t n, int64_t* values, uint8_t* nulls) const;
     // The slow, general read: any kind, as a Value.
     Value get(uint32_t row, size_t col) const;
 
@@ -67,11 +73,41 @@ class ColumnStore {
     // Bytes held, for the memory benchmark.
     size_t memory_bytes() const;
 
+    // Keeps the rows so far in compact forms, for a store that is mostly read
+    // from here on (the source rows of a crosstab): whole numbers that fit in
+    // a byte (0 to 255) or 16 bits take that, and a text segment that repeats
+    // its texts keeps each once with a code per row. Reads give the same
+    // values; a change to a compacted segment turns it back first.
+    void compact();
+
+    // The dictionary form of one compacted text segment, for a scan that
+    // tells texts apart: per row of the segment a code, per code its text
+    // (each text once). Rows of the segment are [first_row, first_row + rows).
+    struct Dictionary {
+        uint32_t first_row = 0, rows = 0, entries = 0;
+        const uint8_t* u8 = nullptr;  // the codes, when there are at most 256 texts
+        const uint16_t* u16 = nullptr;
+        const char* arena = nullptr;
+        const uint32_t* off = nullptr;
+        uint32_t code(uint32_t storage_row) const {
+            const uint32_t r = storage_row - first_row;
+            return u8 ? u8[r] : u16[r];
+        }
+        std::string_view text(uint32_t code) const {
+            return std::string_view(arena + off[code], off[code + 1] - off[code]);
+        }
+    };
+    // False when the segment holding `row` of text column `col` is plain.
+    bool dictionary(uint32_t row, size_t col, Dictionary& out) const;
+
     // The fast path of a retrieval: appends rows one after the other, each
     // cell set at most once, without looking its segment up for every cell.
+    // With `compact`, each segment is compacted as the rows pass beyond it,
+    // so the peak holds one plain segment per column (call compact() at the end).
     class Appender {
       public:
-        explicit Appender(ColumnStore& store) : s_(store) {}
+        explicit Appender(ColumnStore& store, bool compact = false)
+            : s_(store), compact_(compact) {}
         void next_row();  // appends a row of nulls and makes it the current one
         void put_int(size_t col, int64_t v);
         void put_real(size_t col, double v);
@@ -82,6 +118,7 @@ class ColumnStore {
         std::vector<Segment*> segs_;  // the current row's segment of each column
         uint32_t at_ = 0;             // the current row within those segments
         bool started_ = false;
+        bool compact_ = false;
     };
 
     // One cell as a scan reads it: `i` for Integer and Date (packed) columns,

@@ -55,6 +55,8 @@ void Driver::log(const std::string& line) {
 
 void Driver::run_posted() {
     rt::run_posted_events();
+    // Between steps nothing of a closed window is still running.
+    if (!rt::in_action()) rt::detail::free_closed_windows_now();
 }
 
 void Driver::on_modal(std::string_view cls, std::function<void(rt::Window&)> fn) {

@@ -115,7 +115,7 @@ void set_demo_db_maker(std::function<bool(const std::string& path)> fn) {
 namespace {
 
 bool default_connect(const std::string& path, std::string& error) {
-    auto* t = rt::globals().object<rt::db::Transaction>("tran_orcl");
+    auto* t = rt::shared_transaction();
     if (!t) {
         auto made = std::make_shared<rt::db::Transaction>();
         t = made.get();

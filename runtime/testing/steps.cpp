@@ -17,6 +17,7 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
 
 namespace rt::testing {
 
@@ -94,12 +95,8 @@ bool same_number(const std::string& found, const std::string& want) {
     return std::llround(rt::Double(found) * scale) == std::llround(rt::Double(n) * scale);
 }
 
-rt::db::Transaction* tran_orcl() {
-    return rt::globals().object<rt::db::Transaction>("tran_orcl");
-}
-
 bool default_sql(const std::string& sql, std::string& error) {
-    rt::db::Transaction* t = tran_orcl();
+    rt::db::Transaction* t = rt::shared_transaction();
     if (!t || !t->IsConnected()) {
         error = "tran_orcl is not connected";
         return false;
@@ -118,7 +115,7 @@ bool default_sql(const std::string& sql, std::string& error) {
 
 bool default_query(const std::string& select, std::optional<std::string>& value,
                    std::string& error) {
-    rt::db::Transaction* t = tran_orcl();
+    rt::db::Transaction* t = rt::shared_transaction();
     if (!t || !t->IsConnected()) {
         error = "tran_orcl is not connected";
         return false;
@@ -351,24 +348,30 @@ void general_expectations() {
     });
 }
 
+// The text a control shows: a report control's is the one of its title bar.
+std::string shown_text(const rt::Control& k) {
+    if (const auto* dw = dynamic_cast<const rt::DataWindow*>(&k)) return dw->Title();
+    return k.Text();
+}
+
 void control_expectations() {
     add_builtin_step("expect TARGET.CTRL text like \"PATTERN\"",
                      [](Ctx& x, const Step& s, const Caps& c) {
                          rt::Control* k = x.control(s, c[0]);
                          if (!k) return;
-                         std::string t = k->Text();
+                         std::string t = shown_text(*k);
                          x.check(s, like(t, c[1]), "text like " + quote(c[1]), quote(t));
                      });
     add_builtin_step("expect TARGET.CTRL text \"TEXT\"", [](Ctx& x, const Step& s, const Caps& c) {
         rt::Control* k = x.control(s, c[0]);
         if (!k) return;
-        std::string t = k->Text();
+        std::string t = shown_text(*k);
         x.check(s, t == c[1], "text " + quote(c[1]), quote(t));
     });
     add_builtin_step("expect TARGET.CTRL number \"N\"", [](Ctx& x, const Step& s, const Caps& c) {
         rt::Control* k = x.control(s, c[0]);
         if (!k) return;
-        std::string t = k->Text();
+        std::string t = shown_text(*k);
         auto n = last_number(t);
         x.check(s, n && same_number(*n, c[1]), "the number " + c[1], quote(t));
     });

@@ -32,6 +32,8 @@ ErrorObject& error();
 // "destroy".
 class Application : public Object {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     explicit Application(std::string app_name = {});
     ~Application() override;
     std::string AppName;

@@ -415,10 +415,13 @@ void SingleLineEdit::attached() {
 
 // ---- MultiLineEdit
 
-MultiLineEdit::MultiLineEdit() : Control(new QPlainTextEdit()) {}
-
 static QPlainTextEdit* plain(const Control* c) {
     return static_cast<QPlainTextEdit*>(c->widget());
+}
+
+MultiLineEdit::MultiLineEdit() : Control(new QPlainTextEdit()) {
+    // Tab leaves the edit as in any dialog; Ctrl+Tab types a tab (key routing).
+    plain(this)->setTabChangesFocus(true);
 }
 
 std::string MultiLineEdit::Text() const {
@@ -609,6 +612,11 @@ void GroupBox::TextColor(Color c) {
     widget()->setStyleSheet(
         qs("QGroupBox { border: 2px groove palette(mid); margin-top: 0.5em; padding-top: 0; }" +
            title + " }"));
+}
+
+void GroupBox::attached() {
+    widget()->lower();
+    widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 Line::Line() : Control(new QFrame()) {
@@ -862,6 +870,11 @@ void DropDownListBox::Text(const std::string& t) {
     auto it = std::find(items_.begin(), items_.end(), t);
     if (it != items_.end()) {
         selected_ = static_cast<int>(it - items_.begin()) + 1;
+        sync_selection();
+    } else if (t.empty()) {
+        // An empty text clears the choice: the box shows nothing, and the
+        // next pick of any entry is a change.
+        selected_ = 0;
         sync_selection();
     }
 }

@@ -33,6 +33,8 @@ struct StaticTextAccess;
 
 class Control : public Object {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     // Takes ownership of the widget.
     explicit Control(QWidget* widget);
     ~Control() override;
@@ -114,6 +116,8 @@ class Control : public Object {
 // the lines drawn behind it (a caption on a frame line sits in a gap).
 class StaticText : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     StaticText();
     std::string Text() const override;
     void Text(const std::string& t) override;
@@ -136,6 +140,8 @@ class StaticText : public Control {
 
 class SingleLineEdit : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     SingleLineEdit();
     std::string Text() const override;
     void Text(const std::string& t) override;
@@ -171,6 +177,8 @@ class SingleLineEdit : public Control {
 
 class MultiLineEdit : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     MultiLineEdit();
     std::string Text() const override;
     void Text(const std::string& t) override;
@@ -198,6 +206,8 @@ class MultiLineEdit : public Control {
 
 class CommandButton : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     CommandButton();
     // A click takes the focus first (the control left raises its events).
     void user_click() override;
@@ -225,6 +235,8 @@ class PictureButton : public CommandButton {
 
 class CheckBox : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     CheckBox();
     bool Checked() const;
     void Checked(bool c);
@@ -238,6 +250,8 @@ class CheckBox : public Control {
 // group box): checking one unchecks the others.
 class RadioButton : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     RadioButton();
     bool Checked() const;
     void Checked(bool c);
@@ -253,13 +267,18 @@ class RadioButton : public Control {
     Control* group_ = nullptr;
 };
 
-// A group box's caption sits in a gap of its frame line.
+// A group box's caption sits in a gap of its frame line. It is drawn behind
+// the controls laid inside it and takes no clicks, whatever its place in the
+// window's description.
 class GroupBox : public Control {
   public:
     GroupBox();
     // The caption's colour (kDefaultColor: the window text colour).
     Color TextColor() const { return text_color_; }
     void TextColor(Color c);
+
+  protected:
+    void attached() override;
 
   private:
     Color text_color_ = kDefaultColor;
@@ -340,6 +359,8 @@ class ListControl : public Control {
 
 class ListBox : public ListControl {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     ListBox();
     bool MultiSelect() const { return multi_; }
     void MultiSelect(bool m);
@@ -368,6 +389,8 @@ class ListBox : public ListControl {
 // scroll bar for the others).
 class DropDownListBox : public ListControl {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     DropDownListBox();
     bool AllowEdit() const { return allow_edit_; }
     void AllowEdit(bool a);
@@ -400,6 +423,8 @@ class Tab;
 // A page of a tab control: holds controls of its own.
 class TabPage : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     TabPage();
     template <class T, class... A>
     T* add(std::string name, A&&... args) {
@@ -424,6 +449,8 @@ class TabPage : public Control {
 
 class Tab : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     Tab();
     // Adds a page with its tab text; pages are numbered from 1 in order.
     template <class T = TabPage>

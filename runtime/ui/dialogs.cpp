@@ -196,6 +196,12 @@ int PrintSetup() {
     return dialogs().printer_setup();
 }
 
+bool confirm_replace(const std::string& caption, const std::string& path) {
+    if (!QFileInfo::exists(QString::fromStdString(path))) return true;
+    return MessageBox(caption, path + " already exists.\nDo you want to replace it?",
+                      Icon::Question, Buttons::YesNo, 2) == 1;
+}
+
 AskAnswer Ask(const AskRequest& r) {
     return dialogs().ask(r);
 }

@@ -85,6 +85,9 @@ int GetFileSaveName(const std::string& title, std::string& pathname, std::string
 int GetFileOpenName(const std::string& title, std::string& pathname, std::string& filename,
                     const std::string& extension = {}, const std::string& filter = {});
 int PrintSetup();
+// Before a file is written over: true when `path` names no file yet or the
+// user agreed to replace it (a Yes/No question under `caption`).
+bool confirm_replace(const std::string& caption, const std::string& path);
 AskAnswer Ask(const AskRequest& r);
 // The Qt dialog for ask() requests of one kind (the report control installs
 // its sort, filter, crosstab and save-as dialogs); kinds without one get a

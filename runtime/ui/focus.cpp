@@ -63,6 +63,25 @@ void Window::set_focus_control(Control* c) {
     if (c) c->TriggerEvent("getfocus");
 }
 
+std::vector<Control*> Window::tab_ring() const {
+    std::vector<Control*> ring;
+    for (Control* c : order_)
+        if (c->TabOrder() > 0 && detail::takes_focus(c)) ring.push_back(c);
+    std::stable_sort(ring.begin(), ring.end(),
+                     [](Control* a, Control* b) { return a->TabOrder() < b->TabOrder(); });
+    return ring;
+}
+
+Control* Window::first_focus() const {
+    std::vector<Control*> ring = tab_ring();
+    if (!ring.empty()) return ring.front();
+    for (Control* c : order_)
+        if (c->TabOrder() > 0) return nullptr;  // numbered, none can take it now
+    for (Control* c : order_)
+        if (detail::takes_focus(c)) return c;
+    return nullptr;
+}
+
 void Window::bind_mnemonics() {
     // The Tab key follows TabOrder; once a window numbers its controls, one
     // with TabOrder 0 is reached by mouse only.

@@ -2,6 +2,7 @@
 // and cancel buttons, Tab along the tab order.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cctype>
 
@@ -39,6 +40,17 @@ class KeyFilter : public QObject {
             // Enter in a multi-line edit is a line break.
             if (base == key::Enter && widget->inherits("QPlainTextEdit")) return false;
             run_action([&] { taken = w->press_key(code); });
+        } else if (base == key::Tab && (key_modifiers(code) == 0 || code == shift(key::Tab))) {
+            // Tab follows the window's tab order, as in a dialog, whatever
+            // widget Qt's own focus chain would pick (a multi-line edit
+            // included, which would insert the tab).
+            run_action([&] { taken = w->press_key(code); });
+        } else if (code == ctrl(key::Tab)) {
+            // Ctrl+Tab is how a tab character gets into a multi-line edit.
+            auto* edit = qobject_cast<QPlainTextEdit*>(widget);
+            if (!edit || edit->isReadOnly()) return false;
+            edit->insertPlainText(QStringLiteral("\t"));
+            return true;
         }
         return taken;
     }
@@ -122,17 +134,15 @@ bool Window::press_key(int code) {
     }
     const bool back = key_modifiers(code) == key::Shift;
     if (base == key::Tab && (key_modifiers(code) == 0 || back)) {
-        std::vector<Control*> ring;
-        for (Control* c : order_)
-            if (c->TabOrder() > 0 && detail::takes_focus(c)) ring.push_back(c);
-        std::stable_sort(ring.begin(), ring.end(),
-                         [](Control* a, Control* b) { return a->TabOrder() < b->TabOrder(); });
+        std::vector<Control*> ring = tab_ring();
         if (ring.empty()) return false;
         auto pos = std::find(ring.begin(), ring.end(), focus_);
         size_t i = pos == ring.end() ? 0 : size_t(pos - ring.begin());
         size_t n = ring.size();
         size_t next =
             pos == ring.end() ? (back ? n - 1 : 0) : (back ? (i + n - 1) % n : (i + 1) % n);
+        // As after Qt's own Tab: the style draws the keyboard focus frame.
+        if (qt_) qt_->setAttribute(Qt::WA_KeyboardFocusChange);
         ring[next]->SetFocus();
         return true;
     }

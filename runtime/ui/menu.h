@@ -38,6 +38,8 @@ struct MenuItemAccess;
 
 class MenuItem : public Object {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     MenuItem(std::string name, std::string text);
     ~MenuItem() override;
 
@@ -123,6 +125,8 @@ class MenuItem : public Object {
 
 class Menu : public Object {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     Menu();
     ~Menu() override;
 

@@ -139,6 +139,8 @@ void Window::build_qt_menu() {
         QObject::connect(a, &QAction::triggered, [it] { run_action([it] { it->choose(); }); });
         if (e.drop_down) {
             auto* button = new QToolButton(tb);
+            // Toolbar buttons stay out of the Tab order, as the bar's others do.
+            button->setFocusPolicy(Qt::NoFocus);
             button->setDefaultAction(a);
             button->setPopupMode(QToolButton::MenuButtonPopup);
             // The children's buttons drop down in the item's number of columns.
@@ -157,6 +159,7 @@ void Window::build_qt_menu() {
                     run_action([child] { child->choose(); });
                 });
                 auto* cb = new QToolButton(grid_holder);
+                cb->setFocusPolicy(Qt::NoFocus);
                 cb->setDefaultAction(ca);
                 cb->setAutoRaise(true);
                 grid->addWidget(cb, n / columns, n % columns);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <deque>
 #include <iostream>
+#include <stdexcept>
 
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
@@ -216,6 +217,121 @@ void Object::set_handler(std::string_view event, Handler h) {
             return;
         }
     handlers_.emplace_back(std::move(key), std::move(h));
+}
+
+bool Object::listed(std::string_view list, std::string_view event) {
+    for (size_t i = 0; i < list.size();) {
+        const size_t end = std::min(list.find(' ', i), list.size());
+        if (same_name(list.substr(i, end - i), event)) return true;
+        i = end + 1;
+    }
+    return false;
+}
+
+void Object::declare_events(std::initializer_list<std::string_view> events) {
+    for (std::string_view e : events)
+        if (!knows_event(e)) user_events_.push_back(name_key(e));
+}
+
+bool Object::knows_event(std::string_view event) const {
+    if (raises_event(event)) return true;
+    const std::string key = name_key(event);
+    return std::find(user_events_.begin(), user_events_.end(), key) != user_events_.end();
+}
+
+void Object::check_event_name(std::string_view event) const {
+    if (knows_event(event)) return;
+    std::string owner = owner_class(const_cast<Object*>(this));
+    // Still in its constructor, a window has no class name yet: its title says which.
+    const Window* w = dynamic_cast<const Window*>(this);
+    if (auto* c = dynamic_cast<const Control*>(this)) w = c->window();
+    if (w && owner.empty()) owner = "\"" + w->Title() + "\"";
+    std::string who = owner.empty() || owner == name() ? name() : owner;
+    if (!owner.empty() && !name().empty() && owner != name()) who += "." + name();
+    throw std::logic_error((who.empty() ? std::string("an object") : who) + ": no event " +
+                           std::string(event) +
+                           " (neither raised for this kind of object nor declared)");
+}
+
+// The events of each kind of object, as the platform has them. Kinds made
+// from another add their own to its list.
+
+bool Object::raises_event(std::string_view e) const {
+    return listed("constructor create destroy destructor", e);
+}
+
+bool Application::raises_event(std::string_view e) const {
+    return listed("close connectionbegin connectionend idle open systemerror", e) ||
+           Object::raises_event(e);
+}
+
+bool Window::raises_event(std::string_view e) const {
+    return listed(
+               "activate clicked close closequery deactivate doubleclicked dragdrop dragenter "
+               "dragleave dragwithin help hide hotlinkalarm key mousedown mousemove mouseup "
+               "open other rbuttondown rbuttonup resize show systemkey timer toolbarmoved",
+               e) ||
+           Object::raises_event(e);
+}
+
+bool Menu::raises_event(std::string_view e) const {
+    return listed("clicked help selected", e) || Object::raises_event(e);
+}
+
+bool MenuItem::raises_event(std::string_view e) const {
+    return listed("clicked help selected", e) || Object::raises_event(e);
+}
+
+bool Control::raises_event(std::string_view e) const {
+    return listed(
+               "dragdrop dragenter dragleave dragwithin getfocus help losefocus other "
+               "rbuttondown",
+               e) ||
+           Object::raises_event(e);
+}
+
+bool StaticText::raises_event(std::string_view e) const {
+    return listed("clicked doubleclicked", e) || Control::raises_event(e);
+}
+
+bool SingleLineEdit::raises_event(std::string_view e) const {
+    return listed("modified", e) || Control::raises_event(e);
+}
+
+bool MultiLineEdit::raises_event(std::string_view e) const {
+    return listed("modified", e) || Control::raises_event(e);
+}
+
+bool CommandButton::raises_event(std::string_view e) const {
+    return listed("clicked", e) || Control::raises_event(e);
+}
+
+bool CheckBox::raises_event(std::string_view e) const {
+    return listed("clicked", e) || Control::raises_event(e);
+}
+
+bool RadioButton::raises_event(std::string_view e) const {
+    return listed("clicked", e) || Control::raises_event(e);
+}
+
+bool ListBox::raises_event(std::string_view e) const {
+    return listed("doubleclicked selectionchanged", e) || Control::raises_event(e);
+}
+
+bool DropDownListBox::raises_event(std::string_view e) const {
+    return listed("doubleclicked modified selectionchanged", e) || Control::raises_event(e);
+}
+
+bool TabPage::raises_event(std::string_view e) const {
+    return listed("clicked doubleclicked rightclicked", e) || Control::raises_event(e);
+}
+
+bool Tab::raises_event(std::string_view e) const {
+    return listed(
+               "clicked doubleclicked key rightclicked rightdoubleclicked selectionchanged "
+               "selectionchanging",
+               e) ||
+           Control::raises_event(e);
 }
 
 bool Object::has_event(std::string_view event) const {

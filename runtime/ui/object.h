@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,10 +77,22 @@ class Object {
 
     // Registers the handler of an event, replacing an earlier one. f may take
     // no argument or Args&, and return void or anything a Value is made of.
+    // The event is one the runtime raises for this kind of object or a user
+    // event the object declared: any other name ("clikced") would never run,
+    // so it is a fault of the code that registers it and throws
+    // std::logic_error naming object and event, as Window::bind does.
     template <class F>
     void on(std::string_view event, F&& f) {
+        check_event_name(event);
         set_handler(event, make_handler(std::forward<F>(f)));
     }
+    // Declares user events (ue_postopen, ...), which on() then takes.
+    void declare_events(std::initializer_list<std::string_view> events);
+    // The events the runtime raises for objects of this kind: each kind adds
+    // its own to those of the kind it is made from.
+    virtual bool raises_event(std::string_view event) const;
+    // Whether on() takes the event: one the runtime raises, or declared.
+    bool knows_event(std::string_view event) const;
     bool has_event(std::string_view event) const;
 
     // Runs the event's handler at once and returns its result (1 for a
@@ -98,6 +111,8 @@ class Object {
 
   protected:
     void set_handler(std::string_view event, Handler h);
+    // Whether the event is one of the blank-separated names of `list`.
+    static bool listed(std::string_view list, std::string_view event);
 
   private:
     template <class F>
@@ -126,8 +141,11 @@ class Object {
         }
     }
 
+    void check_event_name(std::string_view event) const;
+
     std::string name_;
     std::vector<std::pair<std::string, Handler>> handlers_;  // key in upper case
+    std::vector<std::string> user_events_;                   // in upper case
     std::shared_ptr<Object*> life_;
 };
 

@@ -28,9 +28,34 @@ struct OpenRecord {
 };
 
 std::vector<OpenRecord> g_open;                    // in order of opening
-std::vector<std::unique_ptr<Window>> g_graveyard;  // closed, freed when the action ends
+std::vector<std::unique_ptr<Window>> g_graveyard;  // closed during the running action
 std::function<void(Window&, bool)> g_observer;
 std::function<void(Window&)> g_modal_runner;
+
+// Windows closed by an action that has ended, waiting for Qt to return to
+// its event loop. The action may have been started by one of the window's
+// own widgets (a menu's QAction, a toolbar button, a control's signal) that
+// Qt still uses after the handler returns, so the window outlives that event.
+class ClosedWindows : public QObject {
+  public:
+    explicit ClosedWindows(std::vector<std::unique_ptr<Window>> windows);
+    ~ClosedWindows() override;
+
+  private:
+    std::vector<std::unique_ptr<Window>> windows_;
+};
+
+std::vector<ClosedWindows*> g_pending;
+
+ClosedWindows::ClosedWindows(std::vector<std::unique_ptr<Window>> windows)
+    : windows_(std::move(windows)) {
+    g_pending.push_back(this);
+}
+
+ClosedWindows::~ClosedWindows() {
+    std::erase(g_pending, this);
+    while (!windows_.empty()) windows_.pop_back();
+}
 
 OpenRecord* record_of(const Window* w) {
     for (auto& r : g_open)
@@ -54,7 +79,7 @@ void install_window_cleanup() {
             g_open.pop_back();
             w.reset();
         }
-        g_graveyard.clear();
+        free_closed_windows_now();
     });
 }
 
@@ -62,10 +87,22 @@ void set_window_class(Window& w, const std::string& cls) {
     WindowAccess::set_class(w, cls);
 }
 void free_closed_windows() {
-    while (!g_graveyard.empty()) {
+    if (g_graveyard.empty()) return;
+    if (!QCoreApplication::instance()) {
+        free_closed_windows_now();
+        return;
+    }
+    auto* dead = new ClosedWindows(std::move(g_graveyard));
+    g_graveyard.clear();
+    dead->deleteLater();
+}
+
+void free_closed_windows_now() {
+    while (!g_pending.empty() || !g_graveyard.empty()) {
+        while (!g_pending.empty()) delete g_pending.back();
         auto dead = std::move(g_graveyard);
         g_graveyard.clear();
-        dead.clear();
+        while (!dead.empty()) dead.pop_back();
     }
 }
 
@@ -107,6 +144,10 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
             c->call_event("constructor");
         }
         if (life.expired() || !w->is_open()) return;
+        // Qt gives the focus to this widget when the window becomes active,
+        // not to the first one it happens to hold.
+        if (Control* first = WindowAccess::first_focus(*w))
+            first->widget()->setFocus(Qt::OtherFocusReason);
         if (w->Visible()) {
             q->show();
             if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
@@ -126,7 +167,13 @@ Window* open_window(std::string_view cls, bool class_wide, const std::function<v
             }
         }
         w->call_event("open");
-        if (!response || life.expired() || !w->is_open()) return;
+        if (life.expired() || !w->is_open()) return;
+        // Unless its open script chose one, the window opens with the first
+        // control in tab order focused, on screen and headless alike.
+        if (!w->focused_control())
+            if (Control* first = WindowAccess::first_focus(*w)) first->SetFocus();
+        if (life.expired() || !w->is_open()) return;
+        if (!response) return;
         detail::NestedLoop nested;
         if (g_modal_runner) {
             g_modal_runner(*w);
@@ -234,7 +281,7 @@ void close_all_windows(bool notify) {
         if (notify && g_observer) g_observer(*w, false);
         unlink(w);
     }
-    if (!in_action()) detail::free_closed_windows();
+    if (!in_action()) detail::free_closed_windows_now();
 }
 
 void set_window_observer(std::function<void(Window&, bool)> fn) {

@@ -5,6 +5,7 @@
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/unresolved.h"
+#include "runtime/db/transaction.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/detail/registry.h"
 #include "runtime/ui/menu.h"
@@ -49,6 +50,10 @@ bool window_registered(std::string_view cls) {
     return windows().contains(cls);
 }
 
+std::vector<std::string> window_classes() {
+    return windows().names();
+}
+
 std::unique_ptr<Window> create_window(std::string_view cls) {
     const auto* e = windows().entry(cls);
     if (!e || !e->value) {
@@ -65,6 +70,10 @@ void register_menu(std::string_view cls, MenuFactory factory) {
 }
 bool menu_registered(std::string_view cls) {
     return menus().contains(cls);
+}
+
+std::vector<std::string> menu_classes() {
+    return menus().names();
 }
 
 std::unique_ptr<Menu> create_menu(std::string_view cls) {
@@ -161,6 +170,14 @@ std::vector<std::string> Globals::names() const {
 Globals& globals() {
     static Globals g;
     return g;
+}
+
+db::Transaction* shared_transaction() {
+    return globals().object<db::Transaction>("tran_orcl");
+}
+
+db::Transaction& tran_orcl() {
+    return *must(shared_transaction(), "tran_orcl");
 }
 
 }  // namespace rt

@@ -19,6 +19,9 @@ namespace rt {
 class Window;
 class Menu;
 class Application;
+namespace db {
+class Transaction;
+}
 
 using WindowFactory = std::function<std::unique_ptr<Window>()>;
 using MenuFactory = std::function<std::unique_ptr<Menu>()>;
@@ -32,6 +35,8 @@ void register_window(std::string_view cls) {
     register_window(cls, [] { return std::unique_ptr<Window>(new W()); });
 }
 bool window_registered(std::string_view cls);
+// The registered window classes, by name.
+std::vector<std::string> window_classes();
 // A new window object of the class (not opened), or null when nobody
 // registered it. Open/OpenNew in window.h are what scripts use.
 std::unique_ptr<Window> create_window(std::string_view cls);
@@ -42,6 +47,7 @@ void register_menu(std::string_view cls) {
     register_menu(cls, [] { return std::unique_ptr<Menu>(new M()); });
 }
 bool menu_registered(std::string_view cls);
+std::vector<std::string> menu_classes();
 // A new instance of the menu class, or null when nobody registered it.
 std::unique_ptr<Menu> create_menu(std::string_view cls);
 
@@ -94,5 +100,11 @@ class Globals {
     void put_object(std::string_view name, std::any obj);
 };
 Globals& globals();
+
+// The application's shared transaction, the global `tran_orcl` that the host
+// makes and connects: null while there is none.
+db::Transaction* shared_transaction();
+// The same for scripts: a null-object runtime error while there is none.
+db::Transaction& tran_orcl();
 
 }  // namespace rt

@@ -47,6 +47,8 @@ struct ToolbarEntry {
 
 class Window : public Object {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     Window();
     ~Window() override;
 
@@ -183,6 +185,12 @@ class Window : public Object {
     friend class MenuItem;
     friend struct detail::WindowAccess;
     void set_focus_control(Control* c);
+    // The controls Tab moves along, in tab order, that can take the focus now.
+    std::vector<Control*> tab_ring() const;
+    // The control that has the focus when the window opens and none was
+    // given it: the first in tab order that can take it (the first in the
+    // window's order when no control is numbered).
+    Control* first_focus() const;
     void build_qt_menu();
     void sync_menu_states();
     void bind_mnemonics();

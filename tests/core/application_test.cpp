@@ -12,7 +12,7 @@ using core_test::opened;
 namespace {
 
 rt::db::Transaction* tran() {
-    return rt::globals().object<rt::db::Transaction>("tran_orcl");
+    return rt::shared_transaction();
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(FrameMenuTest, ExitAnsweredNoChangesNothing) {
     EXPECT_EQ(driver->boxes()[0].text, "Are You Sure to Exit.");
     EXPECT_FALSE(rt::halted());
     EXPECT_TRUE(rt::IsValid(frame));
-    EXPECT_NE(rt::globals().object<rt::db::Transaction>("tran_orcl"), nullptr);
+    EXPECT_NE(rt::shared_transaction(), nullptr);
 }
 
 // The Exit question as the box receives it: icon, buttons and default.
@@ -191,12 +191,10 @@ TEST_F(FrameMenuTest, ExitWithoutAnAnswerTakesTheDefaultNo) {
 
 TEST_F(FrameMenuTest, ExitAnsweredYesRunsCloseAndHalts) {
     bool tran_gone_at_close = false;
-    app->on("destroy", [&] {
-        tran_gone_at_close = rt::globals().object<rt::db::Transaction>("tran_orcl") == nullptr;
-    });
+    app->on("destroy", [&] { tran_gone_at_close = rt::shared_transaction() == nullptr; });
     driver->answer(1);
     driver->menu("w_test_frame", "m_exit");
     EXPECT_TRUE(rt::halted());
     EXPECT_TRUE(tran_gone_at_close);
-    EXPECT_EQ(rt::globals().object<rt::db::Transaction>("tran_orcl"), nullptr);
+    EXPECT_EQ(rt::shared_transaction(), nullptr);
 }

@@ -28,8 +28,10 @@ class PivotCarrier : public rt::Window {
         dw_pivot = add<rt::DataWindow>("dw_pivot");
         dw_pivot->Resize(2800, 1400);
         for (const char* e : {"ue_print", "ue_preview", "ue_zoom", "ue_savereport", "ue_saveas",
-                              "ue_pivot", "ue_sort", "ue_filter"})
+                              "ue_pivot", "ue_sort", "ue_filter"}) {
+            declare_events({e});
             on(e, [this, e] { log.push_back(e); });
+        }
     }
     rt::DataWindow* dw_pivot;
     std::vector<std::string> log;

@@ -312,19 +312,49 @@ TEST_F(CustomQuery, RefusedStatementEndsInTheResultWindowAndChangesNothing) {
 }
 
 TEST_F(CustomQuery, CrossTabulatedShowHandsOverTheDefinitionName) {
-    open();
+    // Two districts' enrolment for the crosstab the first pivot row names.
+    std::string cols;
+    for (int k = 1; k <= 8; ++k)
+        cols += ", c" + std::to_string(k) + "_totb NUMBER(6), c" + std::to_string(k) +
+                "_totg NUMBER(6)";
+    sql("CREATE TABLE marls_totenrolment (schcd VARCHAR2(11), ac_year VARCHAR2(9)" + cols + ")");
+    sql("CREATE TABLE marls_district (distcd VARCHAR2(4), distname VARCHAR2(30))");
+    sql("INSERT INTO marls_district VALUES ('0001', 'North'), ('0002', 'South')");
+    sql("INSERT INTO marls_totenrolment (schcd, ac_year, c1_totb) VALUES "
+        "('00010000001', '1999-00', 5), ('00010000002', '1999-00', 7), "
+        "('00020000001', '2000-01', 4)");
+    rt::Window* w = open();
     driver->click(q("cb_show"));
     for (rt::Window* r : results()) rt::Close(r);
     const std::string style = rt::globals().text("present_style");
     driver->pick(q("ddlb_style"), "3 - Tabular");
     driver->tab(q("tab_1"), 3);
+    ASSERT_EQ(var(w, "dwname"), "dw_cross_enrolment");
     driver->click(q("cb_show"));
-    // The result window takes it as a SELECT, which it is not.
+    // The result window shows the crosstab the name stands for.
     EXPECT_EQ(statement(), "3dw_cross_enrolment");
+    EXPECT_TRUE(driver->boxes().empty()) << box_text(0);
+    ASSERT_EQ(results().size(), 1u);
+    rt::Window* result = results()[0];
+    rt::DataWindow* shown = dw("w_genral_qry_out.dw_1");
+    EXPECT_EQ(shown->DataObject(), "dw_cross_enrolment");
+    EXPECT_EQ(shown->RowCount(), 2);  // one row per district
+    EXPECT_EQ(result->control("st_1")->Text(), "Total Records :- 2");
+    EXPECT_EQ(rt::globals().text("present_style"), style);
+    ASSERT_TRUE(driver->menu("w_genral_qry_out", "m_printpreview"));
+    EXPECT_TRUE(shown->preview());
+    rt::Close(result);
+
+    // A name no report definition bears is taken as a SELECT, which it is not.
+    sql("DELETE FROM marls_pivot WHERE pivot_id = 1");
+    driver->tab(q("tab_1"), 1);
+    driver->tab(q("tab_1"), 3);
+    ASSERT_EQ(var(w, "dwname"), "dw_second");
+    driver->click(q("cb_show"));
+    EXPECT_EQ(statement(), "3dw_second");
     ASSERT_EQ(driver->boxes().size(), 1u);
     EXPECT_EQ(box_caption(0), "Query select Statement Creation Error");
     EXPECT_TRUE(results().empty());
-    EXPECT_EQ(rt::globals().text("present_style"), style);
 }
 
 TEST_F(CustomQuery, DeleteRefusesPredefinedNumbersAndRefreshesAfterSuccess) {

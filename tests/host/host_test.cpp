@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QWidget>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
+#include "tests/common/qt_menu.h"
 
 extern "C" void telvane_init_telvane();
 
@@ -55,7 +57,7 @@ class Failing : public rt::Window {
 };
 
 rt::db::Transaction* tran() {
-    return rt::globals().object<rt::db::Transaction>("tran_orcl");
+    return rt::shared_transaction();
 }
 
 class HostFixture : public ::testing::Test {
@@ -256,6 +258,23 @@ TEST_F(HostFixture, ClosingTheFrameEndsTheApplication) {
     driver->close("w_frame");
     EXPECT_TRUE(rt::halted());
     EXPECT_EQ(tran(), nullptr);
+}
+
+// Exit on the frame's menu bar, through Qt's own menu bar: the frame and the
+// windows it closes outlive Qt's event.
+TEST_F(HostFixture, ExitOnTheFramesMenuBarEndsTheApplication) {
+    options().db_path = db;
+    start();
+    rt::Window* frame = rt::instance("w_frame");
+    ASSERT_NE(frame, nullptr);
+    QPointer<QWidget> qt_frame = frame->widget();
+    driver->answer(1);  // Yes, exit
+    ASSERT_TRUE(telvane_test::choose_in_qt_menu(*frame, "m_exit"));
+    EXPECT_TRUE(rt::halted());
+    EXPECT_EQ(rt::instance("w_frame"), nullptr);
+    EXPECT_FALSE(qt_frame.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(qt_frame.isNull());
 }
 
 TEST_F(HostFixture, PleaseWaitWindowShowsItsParameter) {

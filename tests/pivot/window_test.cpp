@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
+#include "tests/common/qt_menu.h"
 #include "tests/common/window_fixture.h"
 #include "tests/pivot/demo_fixture.h"
 
@@ -224,7 +227,9 @@ TEST_F(PivotWindow, AnEmptyOrMissingDefinitionTable) {
     EXPECT_EQ(driver->boxes()[0].caption, "Error in Opening Pivot cursor");
     EXPECT_NE(rt::Lower(driver->boxes()[0].text).find("kavo2k_pivot"), std::string::npos)
         << driver->boxes()[0].text;
-    EXPECT_NE(w->focused_control(), list());
+    // The script stopped before giving the list the focus; it has it only as
+    // the first control in tab order when the window opened.
+    EXPECT_EQ(w->focused_control(), list());
 }
 
 TEST_F(PivotWindow, PreviewAndZoomFollowTheMarksAndSurviveAnotherChoice) {
@@ -339,19 +344,51 @@ TEST_F(PivotWindow, EachPopulationDefinitionShowsOnlyItsLevel) {
 }
 
 TEST_F(PivotWindow, ExitClosesOnlyThePivotWindow) {
-    for (const char* how : {"menu", "key"}) {
+    // The Qt ways run Qt's own menu and toolbar code around the handler;
+    // the window must outlive it, and the next window opened must work.
+    for (const std::string how : {"menu", "key", "qt menu", "qt toolbar"}) {
         SCOPED_TRACE(how);
         rt::Window* other = rt::OpenNew("w_pivot");
         w = open();
         ASSERT_NE(other, w);
-        if (std::string(how) == "menu")
+        ASSERT_TRUE(pick(1));
+        QPointer<QWidget> qt_window = w->widget();
+        if (how == "menu")
             menu("m_exit");
-        else
+        else if (how == "key")
             driver->key("w_pivot", "Alt+X");
+        else if (how == "qt menu")
+            ASSERT_TRUE(telvane_test::choose_in_qt_menu(*w, "m_exit"));
+        else
+            ASSERT_TRUE(telvane_test::click_qt_toolbar(*w, "Exit"));
         EXPECT_FALSE(rt::IsValid(w));
         EXPECT_TRUE(rt::IsValid(other));
+        // Qt's menu code that ran after the handler still had its widgets
+        // (a sanitizer cannot see Qt's own accesses); they go afterwards.
+        if (how.rfind("qt ", 0) == 0) EXPECT_FALSE(qt_window.isNull());
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(qt_window.isNull());
         rt::Close(other);
+        w = open();
+        ASSERT_TRUE(pick(2));
+        rt::Close(w);
     }
+}
+
+// After a crosstab the keyboard still reaches the list: Tab from the report
+// goes round the tab order to it, as Qt delivers the key on screen.
+TEST_F(PivotWindow, TabFromTheReportReachesTheListAfterACrosstab) {
+    w = open();
+    ASSERT_TRUE(pick(13));
+    ASSERT_TRUE(driver->focus("w_pivot.dw_pivot"));
+    ASSERT_TRUE(dw()->focused());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(dw()->widget(), &tab);
+    EXPECT_TRUE(list()->focused());
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::sendEvent(list()->widget(), &back);
+    EXPECT_TRUE(dw()->focused());
 }
 
 }  // namespace

@@ -432,6 +432,35 @@ TEST_F(QryBuilder, GeneratedTextsOfTheWorkedExamples) {
     EXPECT_NE(rt::instance("w_genral_qry_out"), nullptr);
 }
 
+// Sort output by a field with empty values: they come last going up and
+// first going down, as the database server sorts them.
+TEST_F(QryBuilder, SortOutputByPutsEmptyValuesWhereTheServerPutsThem) {
+    sql("INSERT INTO Kavo2k_Master VALUES ('01010100102', NULL, '1996-97', 'C00001', 12)");
+    sql("INSERT INTO Kavo2k_Master VALUES ('01010100103', 'Anand School', '1996-97', 'C00001', "
+        "7)");
+    sql("INSERT INTO Kavo2k_VMstrSch VALUES ('01010100102')");
+    sql("INSERT INTO Kavo2k_VMstrSch VALUES ('01010100103')");
+    for (const char* order : {"rb_srtasc", "rb_srtdsc"}) {
+        rt::close_all_windows();
+        open_builder();
+        move_field("School name");
+        move_field("Enrolment");
+        ASSERT_TRUE(driver->pick(in("ddlb_srtby"), "School name"));
+        ASSERT_TRUE(driver->tick(in(order)));
+        driver->click(in("cb_gen1"));
+        rt::Window* out = rt::instance("w_genral_qry_out");
+        ASSERT_NE(out, nullptr) << (driver->boxes().empty() ? "" : driver->boxes()[0].text);
+        auto* dw = dynamic_cast<rt::DataWindow*>(out->control("dw_1"));
+        ASSERT_NE(dw, nullptr);
+        ASSERT_EQ(dw->RowCount(), 3);
+        std::vector<long> enrol;
+        for (long r = 1; r <= 3; ++r) enrol.push_back(long(dw->GetItemNumber(r, 2)));
+        EXPECT_EQ(enrol, (std::string(order) == "rb_srtasc" ? std::vector<long>{7, 40, 12}
+                                                            : std::vector<long>{12, 40, 7}))
+            << statement();
+    }
+}
+
 TEST_F(QryBuilder, YearFilterSkipsBlockVillageAndSchoolTablesAndOutlivesItsCondition) {
     sql("CREATE TABLE Kavo2k_Village (VilCode VARCHAR2(5))");
     label("Kavo2k_Village", "VilCode", "C", "Village code");

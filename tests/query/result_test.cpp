@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -10,6 +11,7 @@
 
 #include "runtime/ui/menu.h"
 #include "runtime/ui/reportctl/datawindow.h"
+#include "tests/common/qt_menu.h"
 #include "tests/query/fixtures.h"
 
 namespace qry_test {
@@ -167,6 +169,30 @@ TEST_F(QryResult, TwoWindowsKeepTheirOwnPreviewAndZoom) {
     choose(b, "m_exit");
     EXPECT_FALSE(rt::IsValid(b));
     EXPECT_TRUE(rt::IsValid(a));
+}
+
+// Exit on the menu bar and on the toolbar, through Qt's own widgets: the
+// window outlives Qt's event and the next result window works.
+TEST_F(QryResult, ExitThroughTheMenuBarAndToolbarClosesTheWindow) {
+    for (const std::string how : {"qt menu bar", "qt toolbar"}) {
+        SCOPED_TRACE(how);
+        rt::Window* w = show(kAllRows);
+        ASSERT_NE(w, nullptr);
+        QPointer<QWidget> qt_window = w->widget();
+        if (how == "qt menu bar")
+            ASSERT_TRUE(telvane_test::choose_in_qt_menu(*w, "m_exit"));
+        else
+            ASSERT_TRUE(telvane_test::click_qt_toolbar(*w, "Exit"));
+        EXPECT_FALSE(rt::IsValid(w));
+        EXPECT_FALSE(qt_window.isNull());  // until Qt's event has returned
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(qt_window.isNull());
+        rt::Window* next = show(kAllRows);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(dw(next)->RowCount(), 250);
+        rt::Close(next);
+    }
 }
 
 TEST_F(QryResult, PageItemsScrollTheReport) {

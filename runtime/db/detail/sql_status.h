@@ -73,4 +73,10 @@ inline std::string syntax_error_text(std::string_view detail) {
     return "ORA-00900: invalid SQL statement: " + std::string(detail);
 }
 
+// How every operation that meets a lost server connection begins its text,
+// whatever it was doing: what was pending went with the connection.
+inline constexpr const char* kConnectionLost =
+    "The connection to the database server is lost (what was not committed is gone); "
+    "connect again: ";
+
 }  // namespace rt::db::detail

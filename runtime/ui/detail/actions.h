@@ -12,8 +12,13 @@ namespace detail {
 // Thrown by Halt inside a handler so that the rest of the script does not run.
 struct HaltSignal {};
 
-// Frees windows closed during the current action (called when it ends).
+// Hands the windows closed during the action that just ended to Qt's
+// deferred deletion: they are freed once Qt is back in the event loop that
+// delivered the action, after the widget that started it is done with them.
 void free_closed_windows();
+// Frees every closed window at once; only where no handler and no Qt event
+// of theirs can be running (the test driver between steps, shutdown).
+void free_closed_windows_now();
 void notify_system_error(const ErrorObject& e);
 
 // While a nested loop runs (a response window's wait, a modal Qt dialog),

@@ -39,6 +39,7 @@ struct WindowAccess {
     static std::vector<Window*>& blocked_by(Window& w) { return w.blocked_by_me_; }
     static QEventLoop*& loop(Window& w) { return w.close_loop_; }
     static void bind(Window& w) { w.bind_mnemonics(); }
+    static Control* first_focus(const Window& w) { return w.first_focus(); }
 };
 
 // Menu shortcuts and Enter/Esc reach the window before the focused widget.

@@ -94,6 +94,17 @@ const bool kDesignKind = [] {
 
 }  // namespace
 
+bool DataWindow::raises_event(std::string_view e) const {
+    return listed(
+               "buttonclicked buttonclicking clicked dberror doubleclicked editchanged error "
+               "itemchanged itemerror itemfocuschanged printend printmarginchange printpage "
+               "printstart resize retrieveend retrieverow retrievestart rowfocuschanged "
+               "rowfocuschanging scrollhorizontal scrollvertical sqlpreview updateend "
+               "updatestart",
+               e) ||
+           Control::raises_event(e);
+}
+
 DataWindow::DataWindow() : Control(make_frame()), report_(std::make_unique<rt::report::Report>()) {
     static std::once_flag dialogs_once;
     std::call_once(dialogs_once, install_report_dialogs);
@@ -445,6 +456,7 @@ int DataWindow::Print() {
     int r = job.PrintDataWindow(*report_);
     if (job.PrintClose() != 1) r = -1;
     target.finish();
+    if (r == 1 && window()) window()->SetMicroHelp(target.where());
     return r == 1 ? 1 : -1;
 }
 
@@ -488,6 +500,7 @@ int DataWindow::SaveAs() {
         MessageBox("Save As", "Unknown file format " + format + ".", Icon::Exclamation);
         return -1;
     }
+    if (!confirm_replace("Save As", path)) return 0;
     std::string headings = a.fields.count("headings") ? Upper(Trim(a.fields["headings"])) : "YES";
     return SaveAs(path, type, headings != "NO" && headings != "0" && headings != "FALSE");
 }

@@ -56,6 +56,8 @@ class ReportView;
 
 class DataWindow : public Control {
   public:
+    // The events the runtime raises for this kind of object (see Object).
+    bool raises_event(std::string_view event) const override;
     DataWindow();
     ~DataWindow() override;
 

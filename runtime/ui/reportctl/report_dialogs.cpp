@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "runtime/report/crosstab.h"
 #include "runtime/ui/dialogs.h"
 
 namespace rt {
@@ -124,7 +125,10 @@ AskAnswer saveas_dialog(const AskRequest& r) {
     auto* headings = new QCheckBox("Include column &headings", &d);
     headings->setChecked(field(r, "headings") != "no");
     QObject::connect(browse, &QPushButton::clicked, &d, [&] {
-        QString f = QFileDialog::getSaveFileName(&d, q(r.title), name->text());
+        // Replacing a file is asked once, for a typed name as for a browsed
+        // one, when the report is saved.
+        QString f = QFileDialog::getSaveFileName(&d, q(r.title), name->text(), QString(), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite);
         if (!f.isEmpty()) name->setText(f);
     });
     auto* file_row = new QHBoxLayout;
@@ -152,7 +156,9 @@ AskAnswer saveas_dialog(const AskRequest& r) {
 
 // Crosstab: the source columns on the left; each of the three lists on the
 // right takes the source chosen (values as its sum or count); a double-click
-// or Remove takes an entry off a list.
+// or Remove takes an entry off a list. A value shows as the report heads it
+// ("Sum Of Totboys") and keeps its expression ("sum(totboys)") as its data,
+// which the answer gives.
 AskAnswer crosstab_dialog(const AskRequest& r) {
     QDialog d;
     d.setWindowTitle(q(r.title));
@@ -163,10 +169,14 @@ AskAnswer crosstab_dialog(const AskRequest& r) {
     aggregate->setObjectName("aggregate");
     aggregate->addItems({"Sum", "Count"});
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel("&Source columns:", &d));
+    // A label of its own with a buddy, so that its mnemonic shows underlined
+    // and reaches the list.
+    auto* sources_label = new QLabel("&Source columns:", &d);
+    sources_label->setBuddy(sources);
+    left->addWidget(sources_label);
     left->addWidget(sources, 1);
     auto* agg_row = new QHBoxLayout;
-    auto* agg_label = new QLabel("&Values as:", &d);
+    auto* agg_label = new QLabel("Values &as:", &d);  // Alt+V is the Values button
     agg_label->setBuddy(aggregate);
     agg_row->addWidget(agg_label);
     agg_row->addWidget(aggregate, 1);
@@ -178,20 +188,28 @@ AskAnswer crosstab_dialog(const AskRequest& r) {
     for (const auto& [name, label] : kinds) {
         auto* list = new QListWidget(&d);
         list->setObjectName(name);
+        const bool values = std::string(name) == "values";
+        auto add_entry = [values](QListWidget* to, const QString& text) {
+            auto* item = new QListWidgetItem(
+                values ? q(rt::report::crosstab_value_label(text.toStdString())) : text);
+            item->setData(Qt::UserRole, text);
+            to->addItem(item);
+        };
         auto it = r.lists.find(name);
         if (it != r.lists.end())
-            for (const auto& v : it->second) list->addItem(q(v));
+            for (const auto& v : it->second) add_entry(list, q(v));
         auto* add = new QPushButton(QString(label) + " >", &d);
         add->setObjectName(QString("add_") + name);
         auto* remove = new QPushButton("Remove", &d);
         remove->setObjectName(QString("remove_") + name);
-        const bool values = std::string(name) == "values";
         QObject::connect(add, &QPushButton::clicked, &d, [=] {
             auto* it = sources->currentItem();
             if (!it) return;
             QString text = it->text();
             if (values) text = (aggregate->currentIndex() == 1 ? "count(" : "sum(") + text + ")";
-            if (list->findItems(text, Qt::MatchExactly).isEmpty()) list->addItem(text);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->data(Qt::UserRole).toString() == text) return;
+            add_entry(list, text);
         });
         QObject::connect(remove, &QPushButton::clicked, &d, [list] { delete list->currentItem(); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, &d,
@@ -218,7 +236,8 @@ AskAnswer crosstab_dialog(const AskRequest& r) {
     a.result = 1;
     for (const auto& [name, list] : lists) {
         auto& out = a.lists[name];
-        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
     }
     return a;
 }

@@ -60,6 +60,19 @@ long ReportView::rows_per_screen() const {
     return std::max<long>(1, h / m.detail);
 }
 
+long ReportView::summary_rows() const {
+    Metrics m = metrics();
+    if (m.summary <= 0) return 0;
+    const long rows = (m.summary + m.detail - 1) / m.detail;
+    // A summary taller than the screen shows its top beside the last row.
+    return std::min(rows, std::max<long>(0, rows_per_screen() - 1));
+}
+
+long ReportView::last_top_row() const {
+    long n = owner_->report().RowCount();
+    return std::max<long>(1, n + summary_rows() - rows_per_screen() + 1);
+}
+
 long ReportView::top_row() const {
     if (owner_->report().RowCount() == 0) return 0;
     if (preview_) {
@@ -70,9 +83,7 @@ long ReportView::top_row() const {
 }
 
 void ReportView::set_top_row(long row) {
-    long n = owner_->report().RowCount();
-    long max_top = std::max<long>(1, n - rows_per_screen() + 1);
-    row = std::clamp<long>(row, 1, max_top);
+    row = std::clamp<long>(row, 1, last_top_row());
     scrolling_ = true;
     verticalScrollBar()->setValue(static_cast<int>(row - 1));
     scrolling_ = false;
@@ -88,6 +99,8 @@ void ReportView::ensure_row_visible(long row) {
     long top = top_row(), rps = rows_per_screen();
     if (row < top)
         set_top_row(row);
+    else if (row == owner_->report().RowCount())
+        set_top_row(last_top_row());  // the last row brings the summary with it
     else if (row >= top + rps)
         set_top_row(row - rps + 1);
 }
@@ -164,9 +177,10 @@ void ReportView::update_scroll_bars() {
         h->setPageStep(std::max(1, viewport()->width()));
         h->setSingleStep(20);
     } else {
-        long n = owner_->report().RowCount();
+        // The range reaches the summary after the last row (a crosstab's
+        // grand total), not only the last row.
         long rps = rows_per_screen();
-        v->setRange(0, static_cast<int>(std::max<long>(0, n - rps)));
+        v->setRange(0, static_cast<int>(last_top_row() - 1));
         v->setPageStep(static_cast<int>(rps));
         v->setSingleStep(1);
         Metrics m = metrics();

@@ -64,6 +64,10 @@ class ReportView : public QAbstractScrollArea {
         int width = 0;                                        // content width, pixels
     };
     Metrics metrics() const;
+    // The detail-row heights the summary band takes below the last row.
+    long summary_rows() const;
+    // The top row once the view is scrolled to its end (the summary shown).
+    long last_top_row() const;
     void update_scroll_bars();
     void paint_preview(QPainter& p);
     QSize page_pixels() const;

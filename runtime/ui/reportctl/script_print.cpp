@@ -6,6 +6,7 @@
 #include "runtime/report/print_job.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/reportctl/print_target.h"
+#include "runtime/ui/window.h"
 
 namespace rt {
 
@@ -14,6 +15,9 @@ namespace {
 struct ScriptJob {
     PrintTarget target;
     rt::report::PrintJob job;
+    // The window of the last report printed in the job: its status line
+    // tells where the job went.
+    std::weak_ptr<Object*> window;
 };
 
 std::map<long, std::unique_ptr<ScriptJob>>& jobs() {
@@ -49,7 +53,9 @@ int Print(long job, int x, const std::string& text) {
 
 int PrintDataWindow(long job, DataWindow& dw) {
     ScriptJob* j = find(job);
-    return j ? j->job.PrintDataWindow(dw.report()) : -1;
+    if (!j) return -1;
+    if (dw.window()) j->window = dw.window()->life();
+    return j->job.PrintDataWindow(dw.report());
 }
 
 int PrintClose(long job) {
@@ -59,6 +65,8 @@ int PrintClose(long job) {
     jobs().erase(it);
     int r = j->job.PrintClose();
     j->target.finish();
+    if (auto w = j->window.lock(); w && *w && r == 1)
+        if (auto* shown = dynamic_cast<Window*>(*w)) shown->SetMicroHelp(j->target.where());
     return r;
 }
 

@@ -399,4 +399,30 @@ TEST_F(Frequency, LayoutFunctionPairsHeadersWithColumnsAndNumbersOnlyNumericOnes
     EXPECT_TRUE(dw->LiveScroll());
 }
 
+// The object list is split as the system splits it: the text before the
+// first tab is always an element, so a report of one object pairs an empty
+// name with it and the object still takes its place in the tab order.
+TEST_F(Frequency, LayoutFunctionsPairAnEmptyNameWithALoneObject) {
+    sql("CREATE TABLE LONE (N NUMBER(4))");
+    rt::Window* w = driver->open("w_fre_calc_rep", "");
+    ASSERT_NE(w, nullptr);
+    rt::DataWindow* dw = report("w_fre_calc_rep");
+    std::string error;
+    std::string syntax =
+        rt::report::SyntaxFromSQL(*tran, "SELECT N FROM LONE", "style(type = tabular)", error);
+    ASSERT_TRUE(error.empty()) << error;
+    // Without its header text the report holds the column alone.
+    const size_t header = syntax.find("text(");
+    ASSERT_NE(header, std::string::npos);
+    syntax.erase(header, syntax.find('\n', header) - header + 1);
+    ASSERT_EQ(dw->Create(syntax, error), 1) << error;
+    ASSERT_EQ(dw->Describe("DataWindow.Objects"), "n");
+    for (const char* layout : {"uf_dw_modify", "uf_dw_modify_per"}) {
+        SCOPED_TRACE(layout);
+        dw->Modify("n.TabSequence=7");
+        rt::call_function(layout, {rt::Arg(static_cast<rt::Object*>(dw))});
+        EXPECT_EQ(dw->Describe("n.TabSequence"), "1");
+    }
+}
+
 }  // namespace

@@ -100,6 +100,8 @@ TEST_F(DemoFixture, PrepareTableMakesExactlyThePairsThatOccurAndRegistersThem) {
     sql("INSERT INTO B_GEN_MAST (SCHCODE, AC_YEAR, SCHMGT, RURURB) VALUES ('X1', '2000-01', NULL, "
         "1)");
     driver->on_modal("w_sample", [this](rt::Window&) {
+        // The name box is first in tab order: typing goes there at once.
+        EXPECT_TRUE(driver->control("w_sample.sle_1")->focused());
         driver->type("w_sample.sle_1", "kprep");
         driver->click("w_sample.cb_ok");
     });

@@ -254,6 +254,16 @@ TEST_F(DemoFixture, ChiSquareWindowCrossTabulatesAndComputes) {
     EXPECT_EQ(driver->control_as<rt::ListBox>("w_a.lb_1")->TotalItems(), 0);
     EXPECT_EQ(dw->RowCount(), 0);
     EXPECT_TRUE(driver->errors().empty());
+    // The table box shows nothing chosen and has the focus; choosing the
+    // same table again starts over.
+    EXPECT_EQ(driver->control("w_a.ddlb_1")->Text(), "");
+    EXPECT_TRUE(driver->control("w_a.ddlb_1")->focused());
+    const std::size_t seen = driver->boxes().size();
+    EXPECT_TRUE(driver->pick("w_a.ddlb_1", "General"));
+    EXPECT_EQ(boxes_since(seen),
+              (std::vector<std::string>{"Alert...|Please select the column .",
+                                        "Alert...|For selection double click ."}));
+    EXPECT_GT(driver->control_as<rt::ListBox>("w_a.lb_1")->TotalItems(), 0);
 }
 
 TEST_F(DemoFixture, ChiSquareInfoAfterResetComputesNothing) {

@@ -468,6 +468,106 @@ TEST_P(OracleDialect, ExpressionsGiveOraclesResults) {
     }
 }
 
+// Examples of Oracle's reference where the server's own rules differ.
+TEST_P(OracleDialect, MixedTypesFormatsAndDateRoundingAsOracleHasThem) {
+    const Case cases[] = {
+        // The later arguments take the first one's type.
+        {"GREATEST(1, '3.925', '2.4')", "3.925"},
+        {"LEAST(1, '2.1', '.000832')", "0.000832"},
+        {"GREATEST(-1, '-2', 0.5)", "0.5"},
+        {"LEAST('b', 'a', 'c')", "a"},
+        // || of two numbers is a text.
+        {"1 || 2", "12"},
+        {"0.5 || 0.25", ".5.25"},
+        {"1 || NULL", "1"},
+        {"LENGTH(10 || 20)", "4"},
+        // The currency sign stands right before the digits.
+        {"TO_CHAR(1234.5, '$9,999.99')", " $1,234.50"},
+        {"TO_CHAR(-1234.5, '$9,999.99')", "-$1,234.50"},
+        {"TO_CHAR(0.5, '$9.99')", "  $.50"},
+        {"TO_CHAR(1234.5, 'FM$9,999.99')", "$1,234.5"},
+        {"TO_CHAR(12345, '$999')", "#####"},
+        // FM holds for everything after it, up to the next FM.
+        {"TO_CHAR(TO_DATE('2024-01-05', 'YYYY-MM-DD'), 'fmMonth DD, YYYY')", "January 5, 2024"},
+        {"TO_CHAR(TO_DATE('2024-01-05', 'YYYY-MM-DD'), 'Month DD, YYYY')", "January   05, 2024"},
+        {"TO_CHAR(TO_DATE('2024-03-05 09:04', 'YYYY-MM-DD HH24:MI'), 'fmDD/fmMM/YYYY HH24:MI')",
+         "5/03/2024 09:04"},
+        {"TO_CHAR(TO_DATE('2024-03-05', 'YYYY-MM-DD'), 'FMDay, DD \"of\" Month')",
+         "Tuesday, 5 of March"},
+        // A year rounds up from 1 July, a month from the 16th.
+        {"ROUND(TO_DATE('2024-07-01', 'YYYY-MM-DD'), 'YEAR')", "2025-01-01 00:00:00"},
+        {"ROUND(TO_DATE('2024-06-30 23:00', 'YYYY-MM-DD HH24:MI'), 'YEAR')", "2024-01-01 00:00:00"},
+        {"ROUND(TO_DATE('2024-01-16', 'YYYY-MM-DD'), 'MM')", "2024-02-01 00:00:00"},
+        {"ROUND(TO_DATE('2024-01-15 23:00', 'YYYY-MM-DD HH24:MI'), 'MM')", "2024-01-01 00:00:00"},
+        {"ROUND(TO_DATE('2024-12-16', 'YYYY-MM-DD'), 'MM')", "2025-01-01 00:00:00"},
+        {"ROUND(TO_DATE('2024-02-29', 'YYYY-MM-DD'), 'YYYY')", "2024-01-01 00:00:00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar(std::string("SELECT ") + c.expr + " FROM DUAL"), c.expected) << c.expr;
+}
+
+// A subquery in FROM needs no name.
+TEST_P(OracleDialect, SubqueriesInFromNeedNoName) {
+    exec("CREATE TABLE m1 (a NUMBER)");
+    exec("CREATE TABLE m2 (a NUMBER)");
+    for (int a : {1, 2, 3}) exec("INSERT INTO m1 VALUES (?)", {a});
+    exec("INSERT INTO m2 VALUES (2)");
+    const Case cases[] = {
+        {"SELECT MIN(x) FROM (SELECT 'a' x FROM DUAL UNION ALL SELECT 'B' FROM DUAL)", "B"},
+        {"SELECT COUNT(*) FROM (SELECT a FROM m1 MINUS SELECT a FROM m2)", "2"},
+        {"SELECT COUNT(*) FROM (SELECT a FROM m1) WHERE a > 1", "2"},
+        {"SELECT COUNT(*) FROM m2, (SELECT a FROM m1), (SELECT a FROM m1 WHERE a < 3)", "6"},
+        {"SELECT SUM(n) FROM (SELECT COUNT(*) n FROM (SELECT a FROM m1) GROUP BY a)", "3"},
+        {"SELECT COUNT(*) FROM m1 JOIN (SELECT a b FROM m2) ON a = b", "1"},
+        // Named ones and parentheses that are no subquery in FROM stay as written.
+        {"SELECT COUNT(*) FROM (SELECT a FROM m1) t WHERE t.a IN (SELECT a FROM m2)", "1"},
+        {"SELECT (SELECT MAX(a) FROM m1) FROM DUAL", "3"},
+        {"SELECT COUNT(*) FROM m1 WHERE a IN (SELECT a FROM m2) OR a = (SELECT 3 FROM DUAL)", "2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scalar(c.expr), c.expected) << c.expr;
+    exec("INSERT INTO m2 SELECT a + 10 FROM (SELECT a FROM m1)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM m2"), "4");
+}
+
+// NULLs sort as Oracle sorts them: last going up, first going down, unless
+// the statement says where.
+TEST_P(OracleDialect, NullsSortLastAscendingAndFirstDescending) {
+    exec("CREATE TABLE s (k NUMBER, v VARCHAR2(5))");
+    const char* rows[][2] = {{"1", "b"}, {"2", nullptr}, {"3", "a"}, {nullptr, "c"}};
+    for (const auto& r : rows)
+        exec("INSERT INTO s VALUES (?, ?)",
+             {r[0] ? rt::Value(r[0]) : rt::Value(), r[1] ? rt::Value(r[1]) : rt::Value()});
+    auto order = [&](const std::string& by) {
+        Cursor c = tran.Declare("SELECT NVL(v, '-') FROM s ORDER BY " + by);
+        EXPECT_EQ(c.Open(), 0) << by << ": " << tran.SQLErrText;
+        std::string v, got;
+        while (c.Fetch({&v}) == 0) got += v;
+        return got;
+    };
+    const Case cases[] = {
+        {"v", "abc-"},
+        {"v ASC", "abc-"},
+        {"v DESC", "-cba"},
+        {"v NULLS FIRST", "-abc"},
+        {"v DESC NULLS LAST", "cba-"},
+        {"k", "b-ac"},
+        {"k DESC, v", "ca-b"},
+        {"2 - k, v DESC", "a-bc"},
+        {"NVL(v, 'z') DESC", "-cba"},
+        {"SUBSTR(v, 1, 1)", "abc-"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(order(c.expr), c.expected) << c.expr;
+    // Inside a subquery and a set operation too.
+    EXPECT_EQ(scalar("SELECT MIN(v) FROM (SELECT v FROM s ORDER BY v DESC) t"), "a");
+    Cursor c = tran.Declare(
+        "SELECT v FROM s WHERE k < 3 UNION ALL SELECT v FROM s WHERE k = 3 "
+        "ORDER BY 1 DESC");
+    ASSERT_EQ(c.Open(), 0) << tran.SQLErrText;
+    rt::NString v;
+    ASSERT_EQ(c.Fetch({&v}), 0);
+    EXPECT_FALSE(v) << *v;
+}
+
 TEST_P(OracleDialect, TextColumnsCompareAsNumbersBesideANumber) {
     exec("CREATE TABLE v (v VARCHAR2(10), n NUMBER, pad VARCHAR2(5))");
     exec("INSERT INTO v VALUES ('10', 10, 'a ')");

@@ -158,6 +158,44 @@ TEST_P(SameOnBothDrivers, CatalogueHasUpperCaseNamesAndOracleTypes) {
     EXPECT_EQ(got, expected);
 }
 
+// A user's table takes the name of a type the layer converts to (on the
+// server a table is also a type of its name): the layer's own conversions
+// still mean the built-in types.
+TEST_P(SameOnBothDrivers, TablesNamedLikeTypesChangeNoConversion) {
+    exec("CREATE TABLE TEXT (a NUMBER)");
+    exec("CREATE TABLE bpchar (a NUMBER)");
+    exec("CREATE TABLE regtype (a NUMBER)");
+    exec("CREATE TABLE notes (n NUMBER, body LONG, v VARCHAR2(5))");
+    exec("INSERT INTO notes VALUES (0.5, 'long text', '10')");
+    // The dialect script runs again over them (as an update of its functions
+    // would) through the program's own connection.
+    if (on_server()) {
+        ASSERT_EQ(tran.run_server_script(read_text_file(std::filesystem::path(TELVANE_SOURCE_DIR) /
+                                                        "data/sql/server.sql")),
+                  0)
+            << tran.SQLErrText;
+    }
+    const Case cases[] = {
+        {"SELECT 5 || 'x' FROM DUAL", "5x"},
+        {"SELECT n || '%' FROM notes", ".5%"},
+        {"SELECT n || body FROM notes", ".5long text"},
+        {"SELECT 1 || 2 FROM DUAL", "12"},
+        {"SELECT TO_CHAR(n) FROM notes", ".5"},
+        {"SELECT LPAD(5, 3, '0') FROM DUAL", "005"},
+        {"SELECT CASE WHEN 'a ' = 'a' THEN 'y' ELSE 'n' END FROM DUAL", "y"},
+        {"SELECT GREATEST('10', 9) FROM DUAL", "9"},
+        {"SELECT DECODE(2, '02', 'y', 'n') FROM DUAL", "n"},
+        {"SELECT COUNT(*) FROM notes WHERE v > 9", "1"},
+        {"SELECT TO_CHAR(TO_DATE('05-01-2024', 'DD-MM-YYYY'), 'fmMonth DD') FROM DUAL",
+         "January 5"},
+        {"SELECT TO_CHAR(1234.5, '$9,999.99') FROM DUAL", " $1,234.50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scalar(c.expr), c.expected) << c.expr;
+    exec("CREATE TABLE later (body LONG)");
+    exec("INSERT INTO later VALUES ('kept')");
+    EXPECT_EQ(scalar("SELECT body FROM later"), "kept");
+}
+
 // Several users at once: a reader never waits for a writer, and a write
 // lock that cannot be had fails within the timeout with a clear text,
 // leaving the waiting session usable.

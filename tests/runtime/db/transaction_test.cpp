@@ -615,6 +615,80 @@ TEST(ServerLogin, ALostConnectionFailsLoudlyAndNeverReconnectsWithoutThePendingW
     EXPECT_EQ(t.Commit(), -1);
 }
 
+// Whatever the program was doing when the connection went (writing,
+// committing, reading, loading), the text begins the same way.
+TEST(ServerLogin, EveryOperationThatMeetsALostConnectionSaysItTheSameWay) {
+    const TestServer& server = test_server();
+    if (!server.skip.empty()) GTEST_SKIP() << "database server: " << server.skip;
+    const std::string lead =
+        "The connection to the database server is lost (what was not committed is gone); "
+        "connect again: ";
+    const struct {
+        const char* what;
+        bool pending;  // a write waits for COMMIT when the connection goes
+        bool auto_commit;
+        std::function<long(Transaction&)> run;
+    } cases[] = {
+        {"a write opening the transaction", false, false,
+         [](Transaction& t) { return t.ExecuteImmediate("INSERT INTO lost VALUES (2)"); }},
+        {"a write in the transaction", true, false,
+         [](Transaction& t) { return t.ExecuteImmediate("UPDATE lost SET a = 3"); }},
+        {"a write with AutoCommit", false, true,
+         [](Transaction& t) { return t.ExecuteImmediate("DELETE FROM lost"); }},
+        {"a table made", true, false,
+         [](Transaction& t) {
+             return t.ExecuteImmediate("CREATE TEMPORARY TABLE more (a NUMBER)");
+         }},
+        {"a commit", true, false, [](Transaction& t) { return t.Commit(); }},
+        {"a rollback", true, false, [](Transaction& t) { return t.Rollback(); }},
+        {"a read", false, false,
+         [](Transaction& t) {
+             long n = 0;
+             return t.SelectInto("SELECT COUNT(*) FROM lost", {}, {&n});
+         }},
+        {"a cursor", true, false,
+         [](Transaction& t) {
+             Cursor c = t.Declare("SELECT a FROM lost");
+             return c.Open();
+         }},
+        {"a description", false, false,
+         [](Transaction& t) {
+             std::vector<ColumnInfo> cols;
+             std::string err;
+             t.describe_select("SELECT a FROM lost", cols, err);
+             return t.SQLCode;
+         }},
+        {"a bulk read", false, false,
+         [](Transaction& t) {
+             return t.retrieve("SELECT a FROM lost", {}, [](const RowReader&) { return true; });
+         }},
+        {"a bulk load", false, false,
+         [](Transaction& t) {
+             BulkInsert load(t, "LOST", {"A"});
+             if (load.add({7}) != 0) return t.SQLCode;
+             return load.finish();
+         }},
+    };
+    for (const auto& c : cases) {
+        Transaction t;
+        t.ServerName = server.conninfo;
+        t.LogID = server.user;
+        t.LogPass = server.password;
+        ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
+        ASSERT_EQ(t.ExecuteImmediate("CREATE TEMPORARY TABLE lost (a NUMBER)"), 0) << t.SQLErrText;
+        ASSERT_EQ(t.ExecuteImmediate("INSERT INTO lost VALUES (1)"), 0) << t.SQLErrText;
+        if (!c.pending) ASSERT_EQ(t.Commit(), 0) << t.SQLErrText;
+        t.AutoCommit = c.auto_commit;
+        long pid = 0;
+        ASSERT_EQ(t.SelectInto("SELECT pg_backend_pid()", {}, {&pid}), 0) << t.SQLErrText;
+        ASSERT_EQ(server_admin("postgres",
+                               "SELECT pg_terminate_backend(" + std::to_string(pid) + ", 10000)"),
+                  "");
+        EXPECT_EQ(c.run(t), -1) << c.what;
+        EXPECT_EQ(t.SQLErrText.rfind(lead, 0), 0u) << c.what << ": " << t.SQLErrText;
+    }
+}
+
 // ---- describe and bulk retrieval ------------------------------------------------------
 
 TEST_P(OnBothDrivers, DescribeSelectGivesNamesAndTypes) {

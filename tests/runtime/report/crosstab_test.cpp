@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -424,4 +426,122 @@ TEST_F(Crosstab, ThousandsOfColumnValuesStayUsable) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) inked += img.pixel(x, y) != QColor(Qt::white).rgb();
     EXPECT_GT(inked, 0);
+}
+
+// Several values: every value column and row total says which value it
+// holds, on paper (the value labels in full on a line of their own, the year
+// once over its group, each value's label over its columns) and in the
+// exports' headings; one value keeps its two header lines.
+TEST_F(Crosstab, SeveralValuesEachColumnSaysItsValue) {
+    create(write_definition(crosstab_definition(
+        "SELECT yr, grp, boys, code FROM src", source_columns(),
+        CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)", "count(code)"}, {}})));
+    ASSERT_EQ(r.Retrieve(), 3) << r.last_error();
+    EXPECT_EQ(r.Describe("crosstab_value_t.Text boys_t.Text boys_1_t.Text boys_label_t.Text "
+                         "code_label_t.Text code_2_label_t.Text "
+                         "grand_sum_boys_label_t.Text grand_count_code_label_t.Text"),
+              "Sum Of Boys, Count Of Code\n2001\n2002\nSum Of Boys\nCount Of Code\nCount Of "
+              "Code\nSum Of Boys\nCount Of Code");
+    // The year once over its two columns.
+    EXPECT_EQ(r.Describe("code_t.Text"), "!");
+    // Every label fits its column on screen (less the texts' margins of 2 pixels a side).
+    {
+        QImage screen(10, 10, QImage::Format_RGB32);
+        QFont font("Arial");
+        font.setPointSizeF(8);
+        const QFontMetricsF metrics(font, &screen);
+        const double px_per_unit = inches_per_unit_x(Units::Layout) * screen.logicalDpiX();
+        for (const char* label : {"boys_label_t", "code_2_label_t", "grand_count_code_label_t",
+                                  "crosstab_value_t"}) {
+            const std::string text = r.Describe(std::string(label) + ".Text");
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)) + 4,
+                      std::stoi(r.Describe(std::string(label) + ".Width")) * px_per_unit)
+                << label << ": " << text;
+        }
+    }
+    EXPECT_EQ(r.Describe("boys_1_t.X"), r.Describe("boys_1.X"));
+    const std::string heads =
+        "Grp,2001 Sum Of Boys,2001 Count Of Code,2002 Sum Of Boys,2002 Count Of Code,"
+        "2003 Sum Of Boys,2003 Count Of Code,Grand Total Sum Of Boys,Grand Total Count Of Code";
+    EXPECT_EQ(csv_text(r, true, ',').substr(0, heads.size() + 2), heads + "\r\n");
+    std::string html = temp_path("several.html");
+    ASSERT_EQ(save_as(r, html, SaveAsType::HTML, true), SaveResult::Success);
+    EXPECT_NE(read_file(html).find("<th>2003 Count Of Code</th><th>Grand Total Sum Of Boys</th>"),
+              std::string::npos)
+        << read_file(html);
+    // (On landscape paper: the eight value columns and totals are wider than a portrait page.)
+    ASSERT_EQ(r.Modify("DataWindow.Print.Orientation=1"), "");
+    std::string pdf = temp_path("several.pdf");
+    ASSERT_EQ(save_as(r, pdf, SaveAsType::PDF, true), SaveResult::Success);
+    std::string text = telvane_test::pdf_text(pdf);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string w, all;
+        while (words >> w) all += (all.empty() ? "" : " ") + w;
+        if (!all.empty()) lines.push_back(all);
+    }
+    ASSERT_GE(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "Sum Of Boys, Count Of Code") << text;
+    EXPECT_EQ(lines[1], "Yr") << text;
+    EXPECT_EQ(lines[2], "2001 2002 2003 Grand Total Grand Total") << text;
+    EXPECT_EQ(lines[3],
+              "Grp Sum Of Boys Count Of Code Sum Of Boys Count Of Code Sum Of Boys Count Of Code "
+              "Sum Of Boys Count Of Code")
+        << text;
+}
+
+// Source rows over several segments, their codes and years repeated (kept
+// compact) with nulls among them: the crosstab and every re-arrangement of
+// it give the cells that the same stage gives over the rows as a plain
+// report holds them.
+TEST_F(Crosstab, CompactSourceRowsCrossTabulateAsPlainRows) {
+    Db big({"CREATE TABLE s (yr TEXT, grp TEXT, boys INTEGER, code TEXT, big INTEGER, rate REAL)",
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 39999) "
+            "INSERT INTO s SELECT CASE WHEN i % 97 = 5 THEN NULL ELSE '20' || (i * 7 % 13) END, "
+            "printf('G%02d', i * 11 % 37), CASE WHEN i % 89 = 1 THEN NULL ELSE i % 300 END, "
+            "CASE WHEN i % 50 = 0 THEN 'odd one ' || i ELSE 'c' || (i % 400) END, "
+            "i * 100003, CASE WHEN i % 71 = 2 THEN NULL ELSE i * 0.25 END FROM n"});
+    const std::vector<ColumnDef> cols = {ColumnDef("yr", "char(4)"), ColumnDef("grp", "char(3)"),
+                                         ColumnDef("boys", "long"), ColumnDef("code", "char(20)"),
+                                         ColumnDef("big", "long"), ColumnDef("rate", "number")};
+    const std::string select = "SELECT yr, grp, boys, code, big, rate FROM s";
+    std::string err;
+    ASSERT_EQ(r.Create(write_definition(crosstab_definition(
+                           select, cols, CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)"}, {}})),
+                       err),
+              1);
+    r.SetTransObject(&big.tr);
+    ASSERT_GT(r.Retrieve(), 0) << r.last_error();
+    ASSERT_NE(r.crosstab_source_rows(), nullptr);
+    Report plain;
+    big.load(plain, select);
+    ASSERT_EQ(plain.RowCount(), 40000);
+    EXPECT_LT(r.crosstab_source_rows()->memory_bytes() * 5, plain.store().memory_bytes() * 3);
+    auto same_as_plain = [&](const CrosstabDef& ct) {
+        SCOPED_TRACE(ct.columns[0] + " by " + ct.rows[0]);
+        Definition design = crosstab_definition(select, cols, ct);
+        CrosstabResult want;
+        ASSERT_TRUE(cross_tabulate(design, plain.store(), want, err)) << err;
+        ASSERT_EQ(r.RowCount(), long(want.rows.row_count()));
+        ASSERT_EQ(r.ColumnCount(), int(want.rows.column_count()));
+        for (long row = 1; row <= r.RowCount(); ++row)
+            for (int c = 1; c <= r.ColumnCount(); ++c)
+            {
+                // (The plain report reads the counts as numbers, the design as longs.)
+                const Value got = r.GetItem(row, c);
+                const Value w = want.rows.get(uint32_t(row - 1), size_t(c - 1));
+                ASSERT_EQ(got.is_null(), w.is_null()) << row << "," << c;
+                ASSERT_EQ(got.to_string(), w.to_string()) << row << "," << c;
+            }
+    };
+    same_as_plain(CrosstabDef{{"yr"}, {"grp"}, {"sum(boys)"}, {}});
+    for (const CrosstabDef& ct :
+         {CrosstabDef{{"grp"}, {"yr"}, {"sum(boys)", "count(code)"}, {}},
+          CrosstabDef{{"yr"}, {"code"}, {"sum(big)", "sum(rate)"}, {}},
+          CrosstabDef{{"code"}, {"boys"}, {"count(yr)"}, {}}}) {
+        ASSERT_EQ(r.SetCrosstab(ct), 1) << r.last_error();
+        same_as_plain(ct);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <limits>
 #include <optional>
 #include <random>
@@ -178,4 +180,98 @@ TEST(ColumnStoreDecimals, RealsReadBackExactly) {
     }
     // Four bytes a row, not a double's eight.
     EXPECT_LT(st.memory_bytes(), want.size() * 5);
+}
+
+// Compacting keeps every value: whole numbers of a byte, of 16 bits and
+// wider, negatives, reals kept as whole numbers, texts that repeat (a few and
+// hundreds of distinct ones) and texts that do not, nulls; through the Appender
+// that compacts as it passes a segment, the single-cell reads and the row
+// reader. Then cells changed and rows appended after compacting read back,
+// and the store takes far fewer bytes than before.
+TEST(ColumnStoreCompact, ValuesReadBackAndChangesWidenAgain) {
+    const std::vector<ColumnKind> kinds = {
+        ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Integer, ColumnKind::Integer,
+        ColumnKind::Real,    ColumnKind::Text,    ColumnKind::Text,    ColumnKind::Text};
+    const uint32_t n = 2 * kSegmentRows + 100;
+    auto cell = [](uint32_t k, size_t c) -> Expected {
+        if (k % 17 == 3) return std::monostate{};
+        switch (c) {
+            case 0: return int64_t(k % 256);             // a byte
+            case 1: return int64_t(1950 + k % 51);       // 16 bits
+            case 2: return -int64_t(k % 300);            // negative: 16 bits
+            case 3: return int64_t(k) * 1000;            // 32 bits
+            case 4: return double(k % 200);              // a real of whole numbers
+            case 5: return std::string(k % 5 == 0 ? "2000-01" : "1999-00");
+            case 6: return "school " + std::to_string(k % 700);
+            default: return "unique " + std::to_string(k);
+        }
+    };
+    auto fill = [&](ColumnStore& st, bool compact) {
+        ColumnStore::Appender out(st, compact);
+        for (uint32_t k = 0; k < n; ++k) {
+            out.next_row();
+            for (size_t c = 0; c < kinds.size(); ++c) {
+                const Expected e = cell(k, c);
+                if (auto* i = std::get_if<int64_t>(&e)) out.put_int(c, *i);
+                if (auto* r = std::get_if<double>(&e)) out.put_real(c, *r);
+                if (auto* t = std::get_if<std::string>(&e)) out.put_text(c, *t);
+            }
+        }
+        if (compact) st.compact();
+    };
+    ColumnStore plain(kinds), small(kinds);
+    fill(plain, false);
+    fill(small, true);
+    // The unique texts and the 32-bit numbers stay as they were.
+    EXPECT_LT(small.memory_bytes() * 3, plain.memory_bytes() * 2)
+        << small.memory_bytes() << " of " << plain.memory_bytes();
+    auto check_all = [&](const ColumnStore& st, const std::function<Expected(uint32_t, size_t)>& want) {
+        ColumnStore::RowReader reader(st);
+        for (uint32_t k = 0; k < st.row_count(); ++k) {
+            const ColumnStore::CellView* cells = reader.read(k);
+            for (size_t c = 0; c < kinds.size(); ++c) {
+                const Expected e = want(k, c);
+                SCOPED_TRACE(std::to_string(k) + "," + std::to_string(c));
+                ASSERT_EQ(st.is_null(k, c), std::holds_alternative<std::monostate>(e));
+                ASSERT_EQ(cells[c].null, st.is_null(k, c));
+                if (auto* i = std::get_if<int64_t>(&e)) {
+                    EXPECT_EQ(st.get_int(k, c), *i);
+                    EXPECT_EQ(cells[c].i, *i);
+                }
+                if (auto* r = std::get_if<double>(&e)) {
+                    EXPECT_EQ(st.get_real(k, c), *r);
+                    EXPECT_EQ(cells[c].r, *r);
+                }
+                if (auto* t = std::get_if<std::string>(&e)) {
+                    EXPECT_EQ(st.get_text(k, c), *t);
+                    EXPECT_EQ(cells[c].t, *t);
+                }
+            }
+        }
+    };
+    check_all(small, cell);
+    // Changes after compacting: a value too wide for its byte, a new text in a
+    // dictionary, a real with places in a column of whole numbers, a null, and
+    // rows appended to the last segment.
+    std::map<std::pair<uint32_t, size_t>, Expected> changed;
+    auto change = [&](uint32_t k, size_t c, Expected e) {
+        changed[{k, c}] = e;
+        if (auto* i = std::get_if<int64_t>(&e)) small.set_int(k, c, *i);
+        if (auto* r = std::get_if<double>(&e)) small.set_real(k, c, *r);
+        if (auto* t = std::get_if<std::string>(&e)) small.set_text(k, c, *t);
+        if (std::holds_alternative<std::monostate>(e)) small.set_null(k, c);
+    };
+    change(5, 0, int64_t(70000));
+    change(kSegmentRows + 1, 1, int64_t(-5000000000));
+    change(6, 4, 12.75);
+    change(7, 5, std::string("a text of another length"));
+    change(8, 6, std::string("school 1"));
+    change(9, 0, std::monostate{});
+    const uint32_t more = small.append_rows(3);
+    for (uint32_t k = more; k < more + 3; ++k)
+        for (size_t c = 0; c < kinds.size(); ++c) change(k, c, cell(k - more, c));
+    check_all(small, [&](uint32_t k, size_t c) {
+        auto it = changed.find({k, c});
+        return it != changed.end() ? it->second : cell(k, c);
+    });
 }

@@ -271,3 +271,30 @@ TEST(ReportSyntax, ManyObjectsParseAndRoundTrip) {
     EXPECT_FALSE(parse_definition(twice, back, err));
     EXPECT_NE(err.find("object 'T_5' defined twice"), std::string::npos) << err;
 }
+
+// Name lookups stay right as a wide definition changes under them: grown,
+// a name changed in place, copied, and with a name added twice.
+TEST(DefinitionNames, LookupFollowsChangesOfAWideDefinition) {
+    Definition d;
+    for (int i = 0; i < 200; ++i) {
+        d.columns.emplace_back("c" + std::to_string(i), "long");
+        d.objects.push_back(object_at(ObjectKind::Column, "c" + std::to_string(i),
+                                      BandKind::Detail, 9 * i, 4, 8, 60));
+    }
+    EXPECT_EQ(d.column_index("C137"), 137);
+    EXPECT_EQ(d.object_index("c0"), 0);
+    EXPECT_EQ(d.column_index("c200"), -1);
+    d.columns.emplace_back("c200", "long");
+    EXPECT_EQ(d.column_index("c200"), 200);
+    d.columns[5].name = "renamed";
+    EXPECT_EQ(d.column_index("RENAMED"), 5);
+    EXPECT_EQ(d.column_index("c5"), -1);
+    d.columns.emplace_back("C3", "long");  // twice: the first one counts
+    EXPECT_EQ(d.column_index("c3"), 3);
+    Definition copy = d;
+    EXPECT_EQ(copy, d);
+    EXPECT_EQ(copy.column_index("c150"), 150);
+    copy.objects.erase(copy.objects.begin());
+    EXPECT_EQ(copy.object_index("c1"), 0);
+    EXPECT_EQ(d.object_index("c1"), 1);
+}

@@ -9,11 +9,15 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <cmath>
 #include <sstream>
 
+#include "runtime/report/layout.h"
 #include "runtime/report/report.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/print.h"
@@ -131,6 +135,14 @@ TEST_F(CrosstabControl, QtDialogMovesASourceColumnFromRowsToColumns) {
         auto pick = [&](QListWidget* l, const QString& text) {
             l->setCurrentItem(l->findItems(text, Qt::MatchExactly).value(0));
         };
+        // Access keys reach their lists (a label with a buddy shows its key
+        // underlined, not the "&"); the value shows as the report heads it.
+        for (QLabel* label : d->findChildren<QLabel*>())
+            if (label->text() == "&Source columns:") {
+                EXPECT_EQ(label->buddy(), list("sources"));
+            }
+        EXPECT_EQ(list("values")->count(), 1);
+        EXPECT_EQ(list("values")->item(0)->text(), "Sum Of Boys");
         pick(list("rows"), "grp");
         press("remove_rows");
         pick(list("columns"), "yr");
@@ -156,7 +168,7 @@ TEST_F(CrosstabControl, QtDialogMovesASourceColumnFromRowsToColumns) {
         sources->setCurrentItem(sources->findItems("code", Qt::MatchExactly).value(0));
         d->findChild<QComboBox*>("aggregate")->setCurrentIndex(1);
         d->findChild<QPushButton*>("add_values")->click();
-        EXPECT_EQ(values->item(0)->text(), "count(code)");
+        EXPECT_EQ(values->item(0)->text(), "Count Of Code");
         d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     EXPECT_EQ(dw.CrosstabDialog(), 1);
@@ -186,4 +198,53 @@ TEST_F(CrosstabControl, PrintedWithItsHeaderLinesTotalsAndSummary) {
     EXPECT_EQ(dw.page_count(), 1);
     QImage shot = dw.widget()->grab().toImage();
     EXPECT_FALSE(shot.isNull());
+}
+
+// A crosstab longer than the screen: scrolled to its end (by the scroll bar
+// or to the last row) its Grand Total line is in sight below the last row.
+TEST_F(CrosstabControl, ScrolledToItsEndALongCrosstabShowsItsGrandTotal) {
+    std::vector<std::string> sql = {
+        "CREATE TABLE src (yr TEXT, grp TEXT, boys INTEGER, code TEXT)"};
+    for (int g = 1; g <= 80; ++g)
+        sql.push_back("INSERT INTO src VALUES ('2001', 'G" + std::to_string(1000 + g) + "', " +
+                      std::to_string(g) + ", 's')");
+    Db big(sql);
+    rt::DataWindow long_dw;
+    long_dw.Resize(2000, 1000);
+    long_dw.widget()->show();
+    std::string err;
+    ASSERT_EQ(long_dw.Create(rt::report::write_definition(rt::report::crosstab_definition(
+                                 "SELECT yr, grp, boys, code FROM src",
+                                 {ColumnDef("yr", "char(4)"), ColumnDef("grp", "char(5)"),
+                                  ColumnDef("boys", "long"), ColumnDef("code", "char(4)")},
+                                 CrosstabDef{{"yr"}, {"grp"}, {"sum(boys for crosstab)"}, {}})),
+                             err),
+              1)
+        << err;
+    long_dw.SetTransObject(big.tr);
+    ASSERT_EQ(long_dw.Retrieve(), 80);
+    QApplication::processEvents();
+
+    QAbstractScrollArea* view = long_dw.view();
+    const auto& d = long_dw.report().definition();
+    const double uy = view->logicalDpiY() * rt::report::inches_per_unit_y(d.units);
+    auto px = [&](int units) { return static_cast<int>(std::lround(units * uy)); };
+    ASSERT_GT(px(d.summary.height), 0);
+    auto grand_total_in_sight = [&] {
+        const long below_top = long_dw.RowCount() - long_dw.top_row() + 1;
+        const int bottom = px(d.header.height) +
+                           static_cast<int>(below_top) * std::max(1, px(d.detail.height)) +
+                           px(d.summary.height);
+        return bottom <= view->viewport()->height() - px(d.footer.height);
+    };
+    EXPECT_FALSE(grand_total_in_sight());
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(grand_total_in_sight());
+    EXPECT_LE(long_dw.top_row(), 80);  // the last row stays in sight too
+
+    long_dw.ScrollToRow(1);
+    EXPECT_FALSE(grand_total_in_sight());
+    long_dw.ScrollToRow(long_dw.RowCount());  // as Last Page does
+    EXPECT_TRUE(grand_total_in_sight());
 }

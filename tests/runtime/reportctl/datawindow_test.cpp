@@ -9,8 +9,10 @@
 #include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPrinterInfo>
 #include <QScrollBar>
 #include <filesystem>
+#include <fstream>
 
 #include "runtime/report/layout.h"
 #include "runtime/report/registry.h"
@@ -21,6 +23,7 @@
 #include "runtime/ui/design.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/reportctl/script_print.h"
+#include "runtime/ui/window.h"
 #include "tests/runtime/reportctl/fixture.h"
 
 namespace {
@@ -390,6 +393,78 @@ TEST_F(DataWindowTest, SaveAsDialogWritesEveryFormat) {
 
     dialogs.answer_ask({0, {}, {}});
     EXPECT_EQ(dw->SaveAs(), 0);  // cancelled
+}
+
+// A typed file name that exists is replaced only when the user says so.
+TEST_F(DataWindowTest, SaveAsAsksBeforeReplacingAnExistingFile) {
+    Db db(people_sql(3));
+    auto dw = make(db);
+    const std::string path = temp_path("kept.csv");
+    { std::ofstream(path) << "older"; }
+    auto save = [&] {
+        dialogs.answer_ask({1, {{"filename", path}, {"format", "CSV"}, {"headings", "yes"}}, {}});
+        return dw->SaveAs();
+    };
+    dialogs.answer(2);  // No
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(read_file(path), "older");
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Save As");
+    EXPECT_EQ(dialogs.boxes()[0].text, path + " already exists.\nDo you want to replace it?");
+    dialogs.answer(1);  // Yes
+    EXPECT_EQ(save(), 1);
+    EXPECT_NE(read_file(path).find("Person3"), std::string::npos);
+    EXPECT_EQ(dialogs.boxes().size(), 2u);
+    std::filesystem::remove(path);
+}
+
+// With no printer on the system and none set up, Print writes a PDF in the
+// user's documents folder, says so in the window's status line, and asks
+// before it replaces the PDF of an earlier print.
+TEST_F(DataWindowTest, PrintWithoutAPrinterWritesAPdfAndSaysWhere) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed here";
+    const std::filesystem::path home = temp_path("home");
+    std::filesystem::create_directories(home);
+    const QByteArray old_home = qgetenv("HOME"), old_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+    Db db(people_sql(3));
+    rt::Window window;
+    auto* dw = window.add<rt::DataWindow>("dw_1");
+    std::string err;
+    ASSERT_EQ(
+        dw->Create(rt::report::SyntaxFromSQL(db.tr, "SELECT id, name FROM people", "", err), err),
+        1)
+        << err;
+    dw->SetTransObject(db.tr);
+    dw->Retrieve();
+    dw->Modify("DataWindow.Print.DocumentName='people'");
+    const std::string pdf = (home / "Documents" / "people.pdf").string();
+
+    EXPECT_EQ(dw->Print(), 1);
+    EXPECT_NE(pdf_text(pdf).find("Person3"), std::string::npos);
+    EXPECT_EQ(window.MicroHelp(), "Printed to " + pdf);
+    EXPECT_TRUE(dialogs.boxes().empty());
+
+    window.SetMicroHelp("Ready");
+    dialogs.answer(2);  // No: the earlier print stays
+    const auto written = std::filesystem::last_write_time(pdf);
+    EXPECT_EQ(dw->Print(), -1);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Print");
+    EXPECT_EQ(dialogs.boxes()[0].text, pdf + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(std::filesystem::last_write_time(pdf), written);
+    EXPECT_EQ(window.MicroHelp(), "Ready");
+    dialogs.answer(1);  // Yes
+    EXPECT_EQ(dw->Print(), 1);
+    EXPECT_EQ(window.MicroHelp(), "Printed to " + pdf);
+
+    qputenv("HOME", old_home);
+    if (old_config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", old_config);
+    std::filesystem::remove_all(home);
 }
 
 TEST_F(DataWindowTest, SaveAsToAnUnwritablePathSaysSoAndKeepsTheReport) {

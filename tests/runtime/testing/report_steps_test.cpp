@@ -23,7 +23,7 @@ class w_grid : public rt::Window {
         dw_1 = add<rt::DataWindow>("dw_1");
         dw_1->Resize(2000, 1000);
         on("open", [this] {
-            auto* tr = rt::globals().object<rt::db::Transaction>("tran_orcl");
+            auto* tr = rt::shared_transaction();
             std::string error;
             std::string syntax =
                 rt::report::SyntaxFromSQL(*tr, "SELECT code, name FROM t ORDER BY code", "", error);
@@ -128,7 +128,7 @@ class w_cross : public rt::Window {
         dw_1->Resize(2000, 1000);
         cb_pivot = add<rt::CommandButton>("cb_pivot");
         on("open", [this] {
-            auto* tr = rt::globals().object<rt::db::Transaction>("tran_orcl");
+            auto* tr = rt::shared_transaction();
             rt::report::Definition d = rt::report::crosstab_definition(
                 "SELECT yr, grp, boys FROM s",
                 {rt::report::ColumnDef("yr", "char(4)"), rt::report::ColumnDef("grp", "char(1)"),

@@ -23,6 +23,7 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
+#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/ui/qt_app.h"
 
@@ -72,6 +73,7 @@ class w_form : public rt::Window {
         cb_ask = add<rt::CommandButton>("cb_ask");
         cb_warn = add<rt::CommandButton>("cb_warn");
         on("open", [this] { PostEvent("ue_postopen"); });
+        declare_events({"ue_postopen"});
         on("ue_postopen", [this] {
             lb_1->AddItem("Girls");
             lb_1->AddItem("Boys");
@@ -181,6 +183,8 @@ class w_panel : public rt::Window {
         cb_exit->on("clicked", [this] { rt::Close(this); });
         cb_new = add<rt::CommandButton>("cb_new");
         cb_new->on("clicked", [] { rt::OpenNew("w_form"); });
+        // Opens on the list, away from the year box's check.
+        on("open", [this] { lb_1->SetFocus(); });
         expose("log", [this] { return rt::Value(log); });
     }
     rt::DropDownListBox* ddlb_yr;
@@ -196,6 +200,22 @@ class w_panel : public rt::Window {
 
 // A window to press keys in: a list, a drop-down list, edits, and a label
 // whose access key names a disabled edit.
+// A window of labels only: nothing in it takes the focus.
+class w_labels : public rt::Window {
+  public:
+    w_labels() { add<rt::StaticText>("st_1")->Text("Nothing to type in"); }
+};
+
+// A report control with a title bar.
+class w_report : public rt::Window {
+  public:
+    w_report() {
+        auto* dw = add<rt::DataWindow>("dw_1");
+        dw->TitleBar(true);
+        dw->Title("Pupils by year 1999");
+    }
+};
+
 class w_keys : public rt::Window {
   public:
     w_keys() {
@@ -255,6 +275,8 @@ class ScenarioRun : public ::testing::Test {
         rt::register_menu<m_form>("m_form");
         rt::register_window<w_panel>("w_panel");
         rt::register_window<w_keys>("w_keys");
+        rt::register_window<w_labels>("w_labels");
+        rt::register_window<w_report>("w_report");
     }
     std::string run(const std::string& text, rt::testing::ScenarioResult* result = nullptr) {
         std::ostringstream out;
@@ -618,12 +640,32 @@ TEST_F(ScenarioRun, KeysReachTheFocusedControlAsOnScreen) {
     }
 }
 
+// A report control's text is its title; a window opened by the runner has
+// the focus where the screen would put it.
+TEST_F(ScenarioRun, AReportControlsTextIsItsTitleAndOpenGivesTheFocus) {
+    rt::testing::ScenarioResult r;
+    std::string out =
+        run("open w_report\n"
+            "expect w_report.dw_1 text \"Pupils by year 1999\"\n"
+            "expect w_report.dw_1 text like \"Pupils*\"\n"
+            "expect w_report.dw_1 number \"1999\"\n"
+            "expect w_report.dw_1 text \"\"\n"  // 5: fails
+            "open w_keys\n"
+            "expect w_keys.lb_1 focused\n",
+            &r);
+    EXPECT_EQ(r.passed, 4) << out;
+    EXPECT_EQ(r.failed, 1) << out;
+    EXPECT_NE(out.find("FAIL 5: expected text \"\", found \"Pupils by year 1999\""),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(ScenarioRun, AKeyThatCannotBePressedFailsTheStep) {
     rt::testing::ScenarioResult r;
     std::string out =
-        run("open w_keys\n"
-            "key w_keys \"Down\"\n"  // 2: nothing has the focus
-            "focus w_keys.lb_1\n"
+        run("open w_labels\n"
+            "key w_labels \"Down\"\n"  // 2: nothing has the focus
+            "open w_keys\n"
             "key w_keys \"Sideways\"\n"   // 4
             "key w_keys \"Ctrl+Foo\"\n"   // 5
             "key w_keys \"Down Nope\"\n"  // 6: nothing of it is pressed
@@ -631,8 +673,9 @@ TEST_F(ScenarioRun, AKeyThatCannotBePressedFailsTheStep) {
             &r);
     EXPECT_EQ(r.failed, 4) << out;
     EXPECT_EQ(r.passed, 1) << out;
-    EXPECT_NE(out.find("FAIL 2: expected to key w_keys, found no control has the focus in w_keys"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("FAIL 2: expected to key w_labels, found no control has the focus in w_labels"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("FAIL 4: expected to key w_keys, found no key Sideways"), std::string::npos)
         << out;
@@ -743,6 +786,7 @@ class w_typos : public rt::Window {
   public:
     w_typos() {
         MenuName("m_nowhere");
+        declare_events({"ue_refresh"});
         on("ue_refresh", [] {});
         cb_go = add<rt::CommandButton>("cb_go");
         cb_go->on("clicked", [this] {

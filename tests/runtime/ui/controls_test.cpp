@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QListWidget>
@@ -258,6 +259,24 @@ TEST_F(ControlsTest, EditableDropDownTakesTextAPickOnlyOneDoesNot) {
     driver.focus("w_controls.sle_value");
     EXPECT_EQ(g_log, (std::vector<std::string>{"ddlb_edit selectionchanged 1", "ddlb_edit modified",
                                                "ddlb_edit losefocus", "sle_value getfocus"}));
+}
+
+// A script clearing a pick-only drop-down's text: the box shows nothing,
+// and picking the entry it showed before is a change again.
+TEST_F(ControlsTest, APickOnlyDropDownSetToNoTextShowsNothingSelected) {
+    for (const char* s : {"a", "b"}) w->ddlb_pick->AddItem(s);
+    ASSERT_TRUE(driver.pick("w_controls.ddlb_pick", "b"));
+    w->ddlb_pick->Text("");
+    EXPECT_EQ(w->ddlb_pick->Text(), "");
+    EXPECT_EQ(w->ddlb_pick->SelectedIndex(), 0);
+    EXPECT_EQ(static_cast<QComboBox*>(w->ddlb_pick->widget())->currentText(), "");
+    w->ddlb_pick->Text("zzz");  // no such entry: the box stays as it is
+    EXPECT_EQ(w->ddlb_pick->Text(), "");
+    g_log.clear();
+    ASSERT_TRUE(driver.pick("w_controls.ddlb_pick", "b"));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"ddlb_pick selectionchanged 2", "ddlb_pick modified"}));
+    EXPECT_EQ(w->ddlb_pick->Text(), "b");
 }
 
 TEST_F(ControlsTest, DisabledOrHiddenControlsIgnoreTheUserButNotTriggerEvent) {

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "runtime/base/error.h"
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
+#include "runtime/ui/controls.h"
 #include "runtime/ui/registry.h"
+#include "runtime/ui/window.h"
 #include "tests/runtime/ui/qt_app.h"
 
 namespace {
@@ -18,6 +22,7 @@ class w_events : public rt::Window {
   public:
     w_events() {
         cb_go = add<rt::CommandButton>("cb_go");
+        declare_events({"ue_first", "ue_second", "ue_third", "ue_now", "ue_fail"});
         on("open", [this] {
             g_log.push_back("open begins");
             PostEvent("ue_first");
@@ -73,6 +78,7 @@ TEST_F(EventsTest, UnknownEventAndHandlerResults) {
     rt::Object o("o");
     EXPECT_EQ(o.TriggerEvent("nothing").to_int(), -1);
     EXPECT_EQ(o.PostEvent("nothing"), -1);
+    o.declare_events({"ue_value", "ue_void"});
     o.on("ue_value", [](rt::Args& a) { return a.at(0).to_int() * 2; });
     o.on("ue_void", [] {});
     EXPECT_EQ(o.TriggerEvent("UE_VALUE", {21}).to_int(), 42);
@@ -80,10 +86,59 @@ TEST_F(EventsTest, UnknownEventAndHandlerResults) {
     EXPECT_TRUE(o.call_event("ue_void").is_null());
 }
 
+// A handler is registered only under an event its object can have: one the
+// runtime raises for that kind of object, or a user event the object
+// declared. Any other name would never run, so registering it throws and
+// names the event, as binding a wrong control does.
+TEST_F(EventsTest, UnknownEventNameIsRefusedWhereItIsRegistered) {
+    rt::Window w;
+    auto* cb = w.add<rt::CommandButton>("cb_ok");
+    auto* lb = w.add<rt::ListBox>("lb_1");
+    auto* sle = w.add<rt::SingleLineEdit>("sle_1");
+    struct Case {
+        rt::Object* object;
+        const char* event;
+        bool taken;
+    };
+    const Case cases[] = {
+        {cb, "clicked", true},       {cb, "CLICKED", true},
+        {cb, "getfocus", true},      {cb, "clikced", false},
+        {cb, "modified", false},     {lb, "selectionchanged", true},
+        {lb, "doubleclicked", true}, {lb, "clicked", false},
+        {sle, "modified", true},     {sle, "selectionchanged", false},
+        {&w, "open", true},          {&w, "closequery", true},
+        {&w, "ue_postopen", false},  {&w, "opne", false},
+        {&app, "systemerror", true}, {&app, "clicked", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object->name() + "." + c.event);
+        EXPECT_EQ(c.object->knows_event(c.event), c.taken);
+        if (c.taken) {
+            EXPECT_NO_THROW(c.object->on(c.event, [] {}));
+            continue;
+        }
+        try {
+            c.object->on(c.event, [] {});
+            ADD_FAILURE() << "taken";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.event), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(c.object->has_event(c.event));
+    }
+
+    // A declared user event is taken, in any letter case, by the object that
+    // declared it only.
+    w.declare_events({"ue_postopen"});
+    EXPECT_NO_THROW(w.on("UE_PostOpen", [] {}));
+    EXPECT_TRUE(w.has_event("ue_postopen"));
+    EXPECT_THROW(cb->on("ue_postopen", [] {}), std::logic_error);
+}
+
 TEST_F(EventsTest, PostedEventOfADestroyedObjectIsDropped) {
     int runs = 0;
     {
         rt::Object o("o");
+        o.declare_events({"ue_x"});
         o.on("ue_x", [&] { ++runs; });
         o.PostEvent("ue_x");
     }
@@ -114,6 +169,7 @@ TEST_F(EventsTest, ErrorInAGlobalFunctionOrStandardExceptionIsCaughtToo) {
     rt::register_function("f_throws",
                           [](rt::Args&) -> rt::Value { throw std::out_of_range("vector index"); });
     rt::Object o("o");
+    o.declare_events({"ue_call", "ue_missing"});
     o.on("ue_call", [] { rt::call_function("F_THROWS"); });
     o.TriggerEvent("ue_call");
     EXPECT_EQ(g_log, (std::vector<std::string>{"systemerror"}));

@@ -43,6 +43,7 @@ class w_gui : public rt::Window {
         lb_1->on("selectionchanged", [](rt::Args& a) { g_log.push_back("select " + a[0].text()); });
         sle_1->on("modified", [] { g_log.push_back("modified"); });
         cb_1->on("clicked", [] { g_log.push_back("clicked"); });
+        declare_events({"ue_later"});
         on("ue_later", [] { g_log.push_back("later"); });
         on("closequery", [] { g_log.push_back("closequery"); });
     }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QPointer>
 
 #include "runtime/base/error.h"
 #include "runtime/testing/driver.h"
@@ -12,6 +16,7 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/menu.h"
 #include "runtime/ui/registry.h"
+#include "tests/common/qt_menu.h"
 #include "tests/runtime/ui/qt_app.h"
 
 namespace {
@@ -54,7 +59,17 @@ class w_plain : public rt::Window {
 
 class m_tiny : public rt::Menu {
   public:
-    m_tiny() { add("m_file", "&File")->add("m_exit", "E&xit"); }
+    m_tiny() {
+        add("m_file", "&File")->add("m_exit", "E&xit");
+        add("m_quit", "&Quit")->ToolbarItemName("Exit!").ToolbarItemText("Quit");
+        for (const char* closing : {"m_exit", "m_quit"})
+            item(closing)->on("clicked", [this, closing] {
+                rt::Window* w = item(closing)->ParentWindow();
+                rt::Close(w);
+                // The script goes on after closing its own window.
+                g_log.push_back(std::string(closing) + " after close: " + w->class_name());
+            });
+    }
 };
 
 class w_with_menu : public rt::Window {
@@ -62,6 +77,7 @@ class w_with_menu : public rt::Window {
     w_with_menu() {
         MenuName("m_tiny");
         lb = add<rt::ListBox>("lb");
+        add<rt::CommandButton>("cb_close")->on("clicked", [this] { rt::Close(this); });
     }
     rt::ListBox* lb;
 };
@@ -128,10 +144,49 @@ TEST_F(WindowTest, ClosingDestroysControlsAndTheMenuInstance) {
     ASSERT_TRUE(w && w->menu());
     std::weak_ptr<rt::Object*> control = w->lb->life(), menu = w->menu()->life(),
                                item = w->menu()->item("m_exit")->life();
-    rt::Close(w);
+    driver.close("w_with_menu");
     EXPECT_TRUE(control.expired());
     EXPECT_TRUE(menu.expired());
     EXPECT_TRUE(item.expired());
+}
+
+// Closing a window from one of its own menus, its toolbar or its controls
+// frees it only once Qt has finished delivering the event: Qt's menu, menu
+// bar and button code go on using their widgets after the handler returned.
+TEST_F(WindowTest, AWindowClosedByItsOwnWidgetsOutlivesTheirQtEvent) {
+    struct Way {
+        const char* name;
+        bool (*act)(rt::Window&);
+    };
+    const Way ways[] = {
+        {"drop-down menu",
+         [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_exit"); }},
+        {"menu bar", [](rt::Window& w) { return telvane_test::choose_in_qt_menu(w, "m_quit"); }},
+        {"toolbar", [](rt::Window& w) { return telvane_test::click_qt_toolbar(w, "Quit"); }},
+        {"button",
+         [](rt::Window& w) {
+             auto* b = qobject_cast<QAbstractButton*>(w.control("cb_close")->widget());
+             if (b) b->click();
+             return b != nullptr;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        rt::Window* w = rt::OpenNew("w_with_menu");
+        ASSERT_NE(w, nullptr);
+        QPointer<QWidget> qt_window = w->widget();
+        std::weak_ptr<rt::Object*> life = w->life();
+        ASSERT_TRUE(way.act(*w));
+        EXPECT_FALSE(rt::IsValid(w));
+        EXPECT_FALSE(life.expired());
+        EXPECT_FALSE(qt_window.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(life.expired());
+        EXPECT_TRUE(qt_window.isNull());
+    }
+    EXPECT_EQ(g_log, (std::vector<std::string>{"m_exit after close: w_with_menu",
+                                               "m_quit after close: w_with_menu",
+                                               "m_quit after close: w_with_menu"}));
 }
 
 TEST_F(WindowTest, EachWindowGetsItsOwnMenuInstance) {
@@ -260,6 +315,139 @@ TEST_F(WindowTest, WithoutControlMenuTheUserCannotCloseTheWindow) {
     w->widget()->close();  // the window system's close request
     EXPECT_TRUE(rt::IsValid(w));
     EXPECT_EQ(rt::Close(w), 1);  // a script still can
+}
+
+// A dialog whose tab order differs from the order its controls were made
+// in (or, unnumbered, that leaves every control out of the tab order); the
+// open parameter "script" makes its open script choose the focus.
+template <bool numbered>
+class w_focus : public rt::Window {
+  public:
+    w_focus() {
+        st_1 = add<rt::StaticText>("st_1");
+        sle_off = add<rt::SingleLineEdit>("sle_off");
+        sle_off->Enabled(false);
+        cb_ok = add<rt::CommandButton>("cb_ok");
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        if (numbered) {
+            sle_off->TabOrder(5);
+            cb_ok->TabOrder(20);
+            sle_1->TabOrder(10);
+        }
+        for (rt::Control* c : std::initializer_list<rt::Control*>{cb_ok, sle_1})
+            c->on("getfocus", [c] { g_log.push_back("getfocus " + c->name()); });
+        on("open", [this] {
+            if (rt::message().StringParm == "script") cb_ok->SetFocus();
+        });
+    }
+    rt::StaticText* st_1;
+    rt::SingleLineEdit *sle_off, *sle_1;
+    rt::CommandButton* cb_ok;
+};
+
+TEST_F(WindowTest, AWindowOpensWithTheFocusItsScriptOrItsTabOrderGives) {
+    rt::register_window<w_focus<true>>("w_focus");
+    rt::register_window<w_focus<false>>("w_focus_unnumbered");
+    struct Case {
+        const char* cls;
+        const char* parm;
+        const char* focused;  // the control with the focus once open
+    } cases[] = {
+        {"w_focus", "", "sle_1"},             // first in tab order that can take it
+        {"w_focus", "script", "cb_ok"},       // the open script's choice stands
+        {"w_focus_unnumbered", "", "cb_ok"},  // first in the window's order that can take it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + c.parm);
+        g_log.clear();
+        rt::Window* w = driver.open(c.cls, c.parm);
+        ASSERT_NE(w, nullptr) << driver.last_error();
+        ASSERT_NE(w->focused_control(), nullptr);
+        EXPECT_EQ(w->focused_control()->name(), c.focused);
+        EXPECT_EQ(g_log, (std::vector<std::string>{std::string("getfocus ") + c.focused}));
+        // Qt hands its own focus to the same control when the window is active.
+        EXPECT_EQ(w->widget()->focusWidget(), w->focused_control()->widget());
+        driver.close(c.cls);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A drop-down laid inside a group box declared after it, as a window's
+// description may have them.
+class w_grouped : public rt::Window {
+  public:
+    w_grouped() {
+        ddlb_1 = add<rt::DropDownListBox>("ddlb_1");
+        ddlb_1->Move(100, 100);
+        ddlb_1->Resize(600, 100);
+        gb_1 = add<rt::GroupBox>("gb_1");
+        gb_1->Move(50, 20);
+        gb_1->Resize(800, 300);
+        gb_1->Text("Cross tabulate on...");
+    }
+    rt::DropDownListBox* ddlb_1;
+    rt::GroupBox* gb_1;
+};
+
+TEST_F(WindowTest, AGroupBoxLiesBehindTheControlsInsideItAndTakesNoClick) {
+    rt::register_window<w_grouped>("w_grouped");
+    auto* w = static_cast<w_grouped*>(driver.open("w_grouped"));
+    ASSERT_NE(w, nullptr);
+    w->widget()->show();
+    QWidget* list = w->ddlb_1->widget();
+    QWidget* area = list->parentWidget();
+    const QPoint centre = list->geometry().center();
+    QWidget* hit = area->childAt(centre);
+    EXPECT_TRUE(hit == list || list->isAncestorOf(hit));
+    // A click on the frame, away from the list, reaches no group box either.
+    QWidget* frame_hit = area->childAt(w->gb_1->widget()->geometry().topLeft() + QPoint(20, 40));
+    EXPECT_NE(frame_hit, w->gb_1->widget());
+}
+
+}  // namespace
+
+namespace {
+
+class w_notes : public rt::Window {
+  public:
+    w_notes() {
+        mle_1 = add<rt::MultiLineEdit>("mle_1");
+        mle_1->TabOrder(10);
+        sle_1 = add<rt::SingleLineEdit>("sle_1");
+        sle_1->TabOrder(20);
+    }
+    rt::MultiLineEdit* mle_1;
+    rt::SingleLineEdit* sle_1;
+};
+
+// In a multi-line edit Tab moves on along the tab order, as anywhere in a
+// dialog, and Ctrl+Tab types the tab: through the driver and through the
+// key events Qt delivers on screen.
+TEST_F(WindowTest, TabLeavesAMultiLineEditAndCtrlTabTypesATab) {
+    rt::register_window<w_notes>("w_notes");
+    auto* w = static_cast<w_notes*>(driver.open("w_notes"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(driver.key("w_notes", "Ctrl+Tab"));
+    EXPECT_EQ(w->mle_1->Text(), "\t");
+    EXPECT_TRUE(w->mle_1->focused());
+    ASSERT_TRUE(driver.key("w_notes", "Tab"));
+    EXPECT_TRUE(w->sle_1->focused());
+    EXPECT_EQ(w->mle_1->Text(), "\t");
+
+    w->mle_1->SetFocus();
+    auto press = [&](int key, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(QEvent::KeyPress, key, mods,
+                    key == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        QApplication::sendEvent(w->mle_1->widget(), &e);
+    };
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->mle_1->Text(), "\t\t");
+    press(Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_TRUE(w->sle_1->focused());
+    EXPECT_EQ(w->mle_1->Text(), "\t\t");
 }
 
 }  // namespace
