@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "custom/statements.h"
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -142,8 +143,7 @@ w_customqry::w_customqry() {
 void w_customqry::postopen() {
     rt::PointerScope busy;
     st_mess->Text("Retrieving custom queries");
-    rt::db::Cursor query_cur =
-        rt::tran_orcl().Declare("Select Distinct Qry_ID ,Qry_Desc From Kavo2k_CustomQry ");
+    rt::db::Cursor query_cur = rt::tran_orcl().Declare(kQueryListSql);
     query_cur.Open({});
     rt::Value number;
     std::string description;
@@ -162,10 +162,9 @@ void w_customqry::choose_query() {
     dw_result->Reset();
     // A lookup that finds no row leaves the parts as they were.
     rt::NString statement = tqry_statmnt, condition = tqry_cond, grouping = tqry_group;
-    rt::tran_orcl().SelectInto(
-        "Select Qry_Statmnt, Qry_Cond, Qry_Group From Kavo2k_CustomQry Where Qry_Id = ?",
-        {rt::Value(static_cast<int64_t>(entry_number(selected)))},
-        {&statement, &condition, &grouping});
+    rt::tran_orcl().SelectInto(kQueryPartsSql,
+                               {rt::Value(static_cast<int64_t>(entry_number(selected)))},
+                               {&statement, &condition, &grouping});
     tqry_statmnt = statement.value_or("");
     tqry_group = grouping.value_or("");
     tqry_cond = condition.value_or("");
@@ -225,8 +224,7 @@ void w_customqry::delete_query() {
         return;
     }
     rt::db::Transaction& tran = rt::tran_orcl();
-    tran.ExecuteImmediate("Delete From Kavo2k_CustomQry Where Qry_Id = ?",
-                          {rt::Value(static_cast<int64_t>(number))});
+    tran.ExecuteImmediate(kDeleteQuerySql, {rt::Value(static_cast<int64_t>(number))});
     if (tran.SQLCode != 0) {
         rt::MessageBox(kCaption, tran.SQLErrText);
         return;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "pivot/statements.h"
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -84,7 +85,7 @@ w_pivot::w_pivot() {
 
 void w_pivot::list_pivots() {
     rt::db::Transaction& tran = rt::tran_orcl();
-    rt::db::Cursor pivot_cur = tran.Declare("Select Pivot_Id ,Pivot_Desc From Kavo2k_Pivot ");
+    rt::db::Cursor pivot_cur = tran.Declare(kPivotListSql);
     rt::PointerScope busy;
     if (tran.SQLCode != 0) {
         rt::MessageBox("Error in declaring Pivot cursor", tran.SQLErrText);
@@ -121,8 +122,7 @@ void w_pivot::call_pivot() {
     dw_pivot->SetRedraw(false);
     rt::db::Transaction& tran = rt::tran_orcl();
     std::string ls_dw;
-    tran.SelectInto("Select Pivot_Dw From Kavo2k_Pivot Where Pivot_Id = ?",
-                    {rt::Value(static_cast<int64_t>(ipivot_no))}, {&ls_dw});
+    tran.SelectInto(kPivotDefinitionSql, {rt::Value(static_cast<int64_t>(ipivot_no))}, {&ls_dw});
     if (tran.SQLCode != 0) {
         dw_pivot->SetRedraw(true);
         busy.restore();

@@ -18,7 +18,7 @@ KeptQuery keep_query(rt::db::Transaction& tran, const QueryParts& parts) {
     KeptQuery kept;
     for (int attempt = 1;; ++attempt) {
         rt::Value last_qryid;
-        tran.SelectInto("Select Max ( Qry_Id ) From Kavo2k_CustomQry ", {}, {&last_qryid});
+        tran.SelectInto(kHighestNumberSql, {}, {&last_qryid});
         const bool read = tran.SQLCode == 0;
         long new_qryid = 5001;
         if (read && !last_qryid.is_null() && last_qryid.to_int() > 5000)
@@ -26,11 +26,9 @@ KeptQuery keep_query(rt::db::Transaction& tran, const QueryParts& parts) {
         const std::string qry_desc = "User definded Query " + std::to_string(new_qryid);
         kept.number = new_qryid;
 
-        tran.ExecuteImmediate(
-            "Insert Into Kavo2k_CustomQry ( QRY_ID ,QRY_DESC ,QRY_STATMNT ,QRY_COND ) VALUES ( ?, "
-            "?, ?, ? )",
-            {rt::Value(static_cast<int64_t>(new_qryid)), rt::Value(qry_desc),
-             rt::Value(parts.statement), rt::Value(parts.condition)});
+        tran.ExecuteImmediate(kInsertQuerySql,
+                              {rt::Value(static_cast<int64_t>(new_qryid)), rt::Value(qry_desc),
+                               rt::Value(parts.statement), rt::Value(parts.condition)});
         if (tran.SQLCode != 0) {
             // Without a highest number to go on, a clash would only repeat.
             if (tran.SQLDBCode == kKeyTaken && read && attempt < kAttempts) continue;

@@ -13,6 +13,13 @@ class Transaction;
 
 namespace telv_qry {
 
+// The highest stored number, and the INSERT of a kept query (number,
+// description, statement part, condition part).
+inline constexpr char kHighestNumberSql[] = "Select Max ( Qry_Id ) From Kavo2k_CustomQry ";
+inline constexpr char kInsertQuerySql[] =
+    "Insert Into Kavo2k_CustomQry ( QRY_ID ,QRY_DESC ,QRY_STATMNT ,QRY_COND ) VALUES ( ?, ?, ?, "
+    "? )";
+
 struct KeptQuery {
     bool stored = false;
     long number = 0;      // the number the query was stored (or tried) under

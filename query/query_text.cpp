@@ -61,6 +61,52 @@ std::string year_filter_fragment(const std::string& table, const std::string& ye
 
 namespace {
 
+bool holds_table(const std::vector<std::string>& tables, const std::string& table) {
+    const std::string name = rt::Trim(table);
+    for (const std::string& entry : tables)
+        if (rt::same_name(rt::Trim(entry), name)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string generated_select(const SelectParts& p) {
+    std::string text = "Select Distinct ";
+    for (size_t i = 0; i < p.fields.size(); ++i) {
+        text += p.fields[i];
+        if (i + 1 < p.fields.size()) text += ", ";
+    }
+
+    std::string from_str = " From ";
+    for (const std::string& name : p.tables) {
+        from_str += name + ", ";
+        // The cluster table is joined through the master's cluster code.
+        if (rt::same_name(rt::Trim(name), "KAVO2K_CLUSTER") &&
+            !holds_table(p.tables, "Kavo2k_Master"))
+            from_str += "Kavo2k_Master, ";
+    }
+    from_str += " Kavo2k_VMstrSch ";
+    text += from_str;
+
+    std::string where_str = " Where ";
+    for (const std::string& name : p.tables) where_str += join_fragment(name);
+    if (!p.conditions.empty()) {
+        for (const std::string& line : p.conditions) where_str += line;
+    } else {
+        where_str = rt::Left(where_str, rt::Len(where_str) - 4);  // the last join's "And "
+    }
+    if (p.year)
+        for (const std::string& name : p.tables)
+            if (!year_filter_excludes(name)) where_str += year_filter_fragment(name, p.year_value);
+
+    std::string sort_by_str;
+    if (!p.order_by.empty())
+        sort_by_str = " Order By " + p.order_by + (p.ascending ? " Asc " : " Desc ");
+    return text + where_str + " " + sort_by_str;
+}
+
+namespace {
+
 // The 1-based position of `word` in `text` outside single-quoted literals
 // ('Holy Order%' holds no clause word), 0 when there is none.
 long pos_outside_quotes(const std::string& text, const std::string& word) {

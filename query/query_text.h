@@ -4,12 +4,29 @@
 // functions, so the windows stay thin and the texts are easy to check.
 
 #include <string>
+#include <vector>
 
 namespace rt::db {
 class Transaction;
 }
 
 namespace telv_qry {
+
+// The statements of the builder that are not built from what the user
+// picks: the field labels, a label's description (bound trimmed), the
+// table and column of a condition's label (with its type, for the condition
+// line) and of a selected or sort label (bound right-trimmed), as sent.
+inline constexpr char kLabelsSql[] = "Select Distinct Pbc_Labl FROM Kavo2k_Query ";
+inline constexpr char kDescriptionSql[] =
+    "Select PBC_CMNT From KAVO2K_QUERY Where LTrim ( RTrim ( PBC_LABL ) ) = ?";
+inline constexpr char kConditionLineLookupSql[] =
+    "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
+    "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ";
+inline constexpr char kConditionTableLookupSql[] =
+    "select pbc_tnam ,pbc_cnam from kavo2k_query where Upper ( LTrim ( RTrim ( pbc_labl ) ) ) "
+    "=Upper ( LTrim ( RTrim ( ? ) ) ) ";
+inline constexpr char kFieldLookupSql[] =
+    "Select Pbc_TNam ,Pbc_CNam From Kavo2k_Query Where RTrim ( Pbc_Labl ) = ?";
 
 // A value put between single quotes stays one literal: quotes inside it are
 // doubled.
@@ -41,6 +58,21 @@ std::string join_fragment(const std::string& table);
 bool year_filter_excludes(const std::string& table);
 // " And <table>.Ac_Year = '<year>' ".
 std::string year_filter_fragment(const std::string& table, const std::string& year);
+
+// What the generated SELECT is made of, as the window holds it.
+struct SelectParts {
+    std::vector<std::string> fields{};      // "table.column" of each selected field
+    std::vector<std::string> tables{};      // the table list, items as held
+    std::vector<std::string> conditions{};  // the SQL lines of the conditions
+    bool year = false;                      // a condition is on the academic year
+    std::string year_value{};               // as typed in that condition
+    std::string order_by{};                 // "table.column" of the sort field, "" for none
+    bool ascending = true;
+};
+// "Select Distinct " and the fields, the FROM list with the school-master
+// view, the joins, the conditions (or, without any, the joins less their
+// last "And "), the year filter and the order, as the query builder sends it.
+std::string generated_select(const SelectParts& p);
 
 // A query split at its first "Where" (statement part before it, condition
 // part from it) with the condition ending before the first "Order"; words

@@ -260,7 +260,7 @@ void w_genral_qry_in::load_labels() {
     st_mess->Text("Working...");
     rt::PointerScope busy;
     rt::db::Transaction& tran = rt::tran_orcl();
-    rt::db::Cursor query = tran.Declare("Select Distinct Pbc_Labl FROM Kavo2k_Query ");
+    rt::db::Cursor query = tran.Declare(kLabelsSql);
     if (tran.SQLCode != 0) {
         rt::MessageBox("Error in declaring Query cursor", tran.SQLErrText);
         return;
@@ -285,9 +285,7 @@ void w_genral_qry_in::load_labels() {
 void w_genral_qry_in::show_description() {
     const std::string label = rt::Trim(lb_1->SelectedItem());
     std::string comment;
-    rt::tran_orcl().SelectInto(
-        "Select PBC_CMNT From KAVO2K_QUERY Where LTrim ( RTrim ( PBC_LABL ) ) = ?", {label},
-        {&comment});
+    rt::tran_orcl().SelectInto(kDescriptionSql, {label}, {&comment});
     mle_desc->Text(comment);
 }
 
@@ -356,20 +354,14 @@ void w_genral_qry_in::field_of(const std::string& label, std::string& table, std
         column = rt::RightTrim(rt::Left(trimmed, 4));
         return;
     }
-    rt::tran_orcl().SelectInto(
-        "select pbc_tnam ,pbc_cnam ,pbc_type from kavo2k_query where Upper ( LTrim ( RTrim "
-        "( pbc_labl ) ) ) =Upper ( LTrim ( RTrim ( ? ) ) ) ",
-        {label}, {&table, &column, &type});
+    rt::tran_orcl().SelectInto(kConditionLineLookupSql, {label}, {&table, &column, &type});
 }
 
 void w_genral_qry_in::table_step() {
     const std::string label = ddlb_field->Text();
     if (rt::Left(label, 2) == "Dv") return;
     std::string table, column;
-    rt::tran_orcl().SelectInto(
-        "select pbc_tnam ,pbc_cnam from kavo2k_query where Upper ( LTrim ( RTrim ( pbc_labl ) ) ) "
-        "=Upper ( LTrim ( RTrim ( ? ) ) ) ",
-        {label}, {&table, &column});
+    rt::tran_orcl().SelectInto(kConditionTableLookupSql, {label}, {&table, &column});
     if (!lists_table(lb_filename, table)) lb_filename->AddItem(table);
     if (rt::same_name(column, "AC_YEAR")) {
         yr_flag = 1;
@@ -460,63 +452,35 @@ void w_genral_qry_in::generate() {
         return;
     }
     st_mess->Text("Generating Report");
-    std::string text = "Select Distinct ";
-    rt::globals().set("gdwselstatmt", text);
+    rt::globals().set("gdwselstatmt", std::string("Select Distinct "));
 
     rt::db::Transaction& tran = rt::tran_orcl();
     // The lookups share these: a label the dictionary does not resolve keeps
     // the previous lookup's table and column.
     std::string fname, fldname;
     auto look_up = [&](const std::string& label) {
-        tran.SelectInto("Select Pbc_TNam ,Pbc_CNam From Kavo2k_Query Where RTrim ( Pbc_Labl ) = ?",
-                        {label}, {&fname, &fldname});
+        tran.SelectInto(kFieldLookupSql, {label}, {&fname, &fldname});
     };
 
+    SelectParts parts;
     const int n = lb_2->TotalItems();
     for (int i = 1; i <= n; ++i) {
         look_up(rt::Trim(lb_2->Text(i)));
-        text += fname + "." + fldname;
-        if (i < n) text += ", ";
+        parts.fields.push_back(fname + "." + fldname);
         if (!lists_table(lb_filename, fname)) lb_filename->AddItem(fname);
     }
-
-    const int tot_files = lb_filename->TotalItems();
-    std::string from_str = " From ";
-    for (int i = 1; i <= tot_files; ++i) {
-        const std::string name = lb_filename->Text(i);
-        from_str += name + ", ";
-        // The cluster table is joined through the master's cluster code.
-        if (rt::same_name(rt::Trim(name), "KAVO2K_CLUSTER") &&
-            !lists_table(lb_filename, "Kavo2k_Master"))
-            from_str += "Kavo2k_Master, ";
-    }
-    from_str += " Kavo2k_VMstrSch ";
-    text += from_str;
-
-    std::string where_str = " Where ";
-    for (int i = 1; i <= tot_files; ++i) where_str += join_fragment(lb_filename->Text(i));
-
-    const int totcond = lb_cond->TotalItems();
-    if (totcond > 0) {
-        for (int i = 1; i <= totcond; ++i) where_str += lb_3->Text(i);
-    } else {
-        where_str = rt::Left(where_str, rt::Len(where_str) - 4);  // the last join's "And "
-    }
-
-    if (yr_flag == 1)
-        for (int i = 1; i <= tot_files; ++i) {
-            const std::string name = lb_filename->Text(i);
-            if (!year_filter_excludes(name)) where_str += year_filter_fragment(name, yr_value);
-        }
-
-    std::string sort_by_str;
+    parts.tables = lb_filename->items();
+    // The display list counts the conditions; the SQL list holds their lines.
+    for (int i = 1; i <= lb_cond->TotalItems(); ++i) parts.conditions.push_back(lb_3->Text(i));
+    parts.year = yr_flag == 1;
+    parts.year_value = yr_value;
     const std::string sort_label = rt::Trim(ddlb_srtby->Text());
     if (!sort_label.empty()) {
         look_up(sort_label);
-        sort_by_str =
-            " Order By " + fname + "." + fldname + (rb_srtasc->Checked() ? " Asc " : " Desc ");
+        parts.order_by = fname + "." + fldname;
+        parts.ascending = rb_srtasc->Checked();
     }
-    text += where_str + " " + sort_by_str;
+    const std::string text = generated_select(parts);
     rt::globals().set("gdwselstatmt", text);
 
     // An open result window is reached rather than opened again; it then

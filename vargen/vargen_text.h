@@ -33,6 +33,21 @@ const Level* level_of_letter(const std::string& parm);
 // The level of an `ilevel`, null for 0 or an unknown value.
 const Level* level_of(int ilevel);
 
+// The statements of the window that are not built from what the user picks:
+// the field list, the field picker's lookup by label (bound trimmed, in upper
+// case), the description of a variable, the save of one description (bound
+// as typed), and the columns of a picked table (bound as its table key).
+inline constexpr char kFieldLabelsSql[] =
+    "Select Distinct Pbc_Labl From Kavo2k_Query Where Pbc_Type ='N' ";
+inline constexpr char kFieldLookupSql[] =
+    "Select Pbc_CNam, Pbc_TNam From Kavo2k_Query Where Upper( Trim( Pbc_Labl ) ) = ?";
+inline constexpr char kDescriptionSql[] =
+    "Select VarDesc From Kavo2k_TmpVar Where Upper( Trim( VarNam ) ) = ?";
+inline constexpr char kSaveDescriptionSql[] =
+    "Update Kavo2k_TmpVar Set VarDesc = ? Where Upper( Trim( VarNam ) ) = Upper( Trim( ? ) )";
+inline constexpr char kTableColumnsSql[] =
+    "Select Column_Name From All_Tab_Columns Where Table_Name = ?";
+
 // "Select * From " and the level table.
 std::string result_statement(const Level& level);
 

@@ -203,8 +203,7 @@ void w_vargen::post_open() {
     rt::PointerScope busy;
     st_mess->Text("Retrieving Fields Descriptions...");
     rt::db::Transaction& tran = rt::tran_orcl();
-    rt::db::Cursor query_cur =
-        tran.Declare("Select Distinct Pbc_Labl From Kavo2k_Query Where Pbc_Type ='N' ");
+    rt::db::Cursor query_cur = tran.Declare(kFieldLabelsSql);
     query_cur.Open();
     std::string label;
     while (query_cur.Fetch({&label}) == 0) lb_1->AddItem(label);
@@ -248,9 +247,7 @@ void w_vargen::select_field() {
     std::string column, table;
     // A label of several rows is refused by the single-row select and then
     // carries no names, as a label of none.
-    rt::tran_orcl().SelectInto(
-        "Select Pbc_CNam, Pbc_TNam From Kavo2k_Query Where Upper( Trim( Pbc_Labl ) ) = ?",
-        {rt::Value(label)}, {&column, &table});
+    rt::tran_orcl().SelectInto(kFieldLookupSql, {rt::Value(label)}, {&column, &table});
     insert(mle_1, field_term(ilevel, table, column));
     record(lb_filename, table);
     record(lb_2, table + "." + column);
@@ -270,9 +267,8 @@ void w_vargen::fill_names() {
 
 void w_vargen::show_description() {
     std::string desc;
-    if (rt::tran_orcl().SelectInto(
-            "Select VarDesc From Kavo2k_TmpVar Where Upper( Trim( VarNam ) ) = ?",
-            {rt::Value(rt::Upper(rt::Trim(ddlb_1->Text())))}, {&desc}) == 0)
+    if (rt::tran_orcl().SelectInto(kDescriptionSql,
+                                   {rt::Value(rt::Upper(rt::Trim(ddlb_1->Text())))}, {&desc}) == 0)
         sle_desc->Text(desc);
 }
 
@@ -341,9 +337,8 @@ void w_vargen::save() {
             tran.Rollback();
         }
     }
-    tran.ExecuteImmediate(
-        "Update Kavo2k_TmpVar Set VarDesc = ? Where Upper( Trim( VarNam ) ) = Upper( Trim( ? ) )",
-        {rt::Value(sle_desc->Text()), rt::Value(ddlb_1->Text())});
+    tran.ExecuteImmediate(kSaveDescriptionSql,
+                          {rt::Value(sle_desc->Text()), rt::Value(ddlb_1->Text())});
     const std::string name = rt::Trim(ddlb_1->Text());
     if (tran.SQLCode != 0) {
         failed.push_back("The description of " + name + " was not saved: " + tran.SQLErrText);
@@ -371,8 +366,7 @@ TableColumns w_vargen::picked_columns() {
     rt::db::Transaction& tran = rt::tran_orcl();
     for (const std::string& table : lb_filename->items()) {
         std::set<std::string>& names = columns[table_key(table)];
-        rt::db::Cursor cur =
-            tran.Declare("Select Column_Name From All_Tab_Columns Where Table_Name = ?");
+        rt::db::Cursor cur = tran.Declare(kTableColumnsSql);
         cur.Open({rt::Value(table_key(table))});
         std::string column;
         while (cur.Fetch({&column}) == 0) names.insert(rt::Upper(column));

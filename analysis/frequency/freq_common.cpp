@@ -3,6 +3,7 @@
 #include <cctype>
 #include <set>
 
+#include "analysis/frequency/statements.h"
 #include "analysis/shared.h"
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
@@ -32,7 +33,7 @@ bool is_temporary_name(const std::string& name) {
 }
 
 void drop_temporary(const std::string& table) {
-    if (is_temporary_name(table)) rt::tran_orcl().ExecuteImmediate("Drop Table " + table);
+    if (is_temporary_name(table)) rt::tran_orcl().ExecuteImmediate(drop_sql(table));
 }
 
 }  // namespace
@@ -64,9 +65,7 @@ void fill_from(rt::db::Cursor& c, long opened, rt::ListControl* list) {
 }  // namespace
 
 void load_labels(const std::string& table, rt::ListControl* list) {
-    rt::db::Cursor c = rt::tran_orcl().Declare(
-        "SELECT PBC_LABL FROM QRYCOL WHERE ( PBC_TNAM =LTRIM ( RTRIM ( ? ) ) ) AND ( PBC_TYPE "
-        "='N' ) ");
+    rt::db::Cursor c = rt::tran_orcl().Declare(kLabelsSql);
     fill_from(c, c.Open({table}), list);
 }
 
@@ -74,19 +73,19 @@ void load_years(const std::string& table, rt::ListControl* list) {
     const std::string name = rt::Trim(table);
     if (!is_identifier(name)) return;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(rt::tran_orcl(), " SELECT DISTINCT AC_YEAR FROM " + name);
+    sqlsa.Prepare(rt::tran_orcl(), years_sql(name));
     rt::db::DynamicCursor yr_cur(sqlsa);
     fill_from(yr_cur, yr_cur.Open(), list);
 }
 
 void load_registered(rt::ListControl* list) {
-    rt::db::Cursor t_add = rt::tran_orcl().Declare("SELECT DISTINCT tab_name FROM tbl ");
+    rt::db::Cursor t_add = rt::tran_orcl().Declare(kRegisteredSql);
     fill_from(t_add, t_add.Open(), list);
 }
 
 std::string lookup_column(const std::string& label) {
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(rt::tran_orcl(), " SELECT PBC_CNAM FROM QRYCOL WHERE PBC_LABL = ?");
+    sqlsa.Prepare(rt::tran_orcl(), kColumnOfLabelSql);
     rt::db::DynamicCursor n_cur(sqlsa);
     n_cur.Open({label});
     std::string column;
@@ -162,8 +161,7 @@ namespace {
 // `taken`; empty when there is none.
 std::string free_temporary_name(const std::set<std::string>& taken) {
     std::vector<std::string> names;
-    rt::db::Cursor t_nam =
-        rt::tran_orcl().Declare("SELECT DISTINCT TABLE_NAME FROM ALL_TAB_COLUMNS ");
+    rt::db::Cursor t_nam = rt::tran_orcl().Declare(kCatalogueTablesSql);
     t_nam.Open();
     std::string name;
     while (t_nam.Fetch({&name}) == 0) names.push_back(name);
@@ -201,7 +199,7 @@ TemporaryTable create_temporary_table(const std::string& columns) {
     std::set<std::string> taken;
     TemporaryTable t;
     while (!(t.name = free_temporary_name(taken)).empty()) {
-        tran.ExecuteImmediate("Create table " + t.name + columns);
+        tran.ExecuteImmediate(create_temporary_sql(t.name, columns));
         t.created = tran.SQLCode == 0;
         if (t.created || !name_taken_meanwhile(tran)) break;
         taken.insert(t.name);
@@ -217,8 +215,7 @@ std::string ask_table_name() {
 
 bool register_table(const std::string& name) {
     rt::db::Transaction& tran = rt::tran_orcl();
-    tran.ExecuteImmediate("INSERT INTO TBL ( tab_name, cre_date ) VALUES ( ?, SYSDATE )",
-                          {" " + name});
+    tran.ExecuteImmediate(kRegisterSql, {" " + name});
     return tran.SQLCode == 0;
 }
 
@@ -229,7 +226,7 @@ std::string keep_or_drop_saved(const std::string& table, std::string failure) {
         failure = tran.SQLErrText;
     }
     tran.Rollback();
-    tran.ExecuteImmediate("Drop Table " + table);
+    tran.ExecuteImmediate(drop_sql(table));
     return failure;
 }
 
@@ -272,7 +269,7 @@ bool finish_result_table(bool saved, const std::string& table, const std::string
         if (saved)
             keep_or_drop_saved(table, why);
         else
-            rt::tran_orcl().ExecuteImmediate("Drop Table " + table);
+            rt::tran_orcl().ExecuteImmediate(drop_sql(table));
         alert("The ranges could not be counted: " + why);
         return false;
     }
@@ -324,7 +321,7 @@ void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& hea
     rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax = rt::report::SyntaxFromSQL(
-        tran, " SELECT Range , Frequency  FROM " + d.table,
+        tran, one_way_show_sql(d.table),
         " style(type = tabular) column(border = 5) text(border = 6) ", error);
     if (!error.empty()) {
         rt::MessageBox("SQL Error...", error);
@@ -344,7 +341,7 @@ void show_one_way(rt::DataWindow& dw, const Described& d, const std::string& hea
 void show_two_way(rt::DataWindow& dw, const Described& d) {
     rt::db::Transaction& tran = rt::tran_orcl();
     dw.DataObject("dw_fre_calc");
-    dw.SetSQLSelect(" SELECT " + d.first + " , " + d.second + " , FRE  FROM " + d.table);
+    dw.SetSQLSelect(two_way_show_sql(d.first, d.second, d.table));
     dw.Modify("fld_name_t.Text='" + d.second + "'");
     dw.Modify("qd_t.Text='" + d.first + "'");
     dw.SetTransObject(tran);

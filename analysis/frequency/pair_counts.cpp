@@ -29,15 +29,13 @@ std::string range_index(const std::string& column, const std::vector<CountRange>
     return sql + " END";
 }
 
-// Each row is given the index of its range of either column, and the rows
-// are counted by the pair of indexes: one scan, whatever the number of
-// pairs. Right only where each row lies in one range of a column at most.
-std::string count_by_index(rt::db::Transaction& tran, const std::string& table,
-                           const std::string& first, const std::string& second,
-                           const std::vector<CountRange>& r1, const std::vector<CountRange>& r2,
-                           const std::optional<std::string>& year, std::vector<long long>& counts) {
+}  // namespace
+
+std::string index_count_sql(const std::string& table, const std::string& first,
+                            const std::string& second, const std::vector<CountRange>& r1,
+                            const std::vector<CountRange>& r2,
+                            const std::optional<std::string>& year, rt::db::Binds& binds) {
     // The binds follow the markers: the first column's CASE is built first.
-    rt::db::Binds binds;
     const std::string index1 = range_index(first, r1, binds);
     const std::string index2 = range_index(second, r2, binds);
     std::string sql =
@@ -46,7 +44,41 @@ std::string count_by_index(rt::db::Transaction& tran, const std::string& table,
         sql += " WHERE AC_YEAR = ?";
         binds.push_back(rt::Value(*year));
     }
-    sql += " ) Q GROUP BY R1, R2";
+    return sql + " ) Q GROUP BY R1, R2";
+}
+
+std::string pair_count_sql(const std::string& table, const std::string& first,
+                           const std::string& second, const std::vector<CountRange>& r1,
+                           const std::vector<CountRange>& r2,
+                           const std::optional<std::string>& year, size_t from, size_t to,
+                           rt::db::Binds& binds) {
+    std::string sql = " SELECT ";
+    for (size_t p = from; p < to; ++p) {
+        const CountRange& a = r1[p / r2.size()];
+        const CountRange& c = r2[p % r2.size()];
+        sql += std::string(p > from ? ", " : "") + "COUNT(CASE WHEN " + first + " >= ? AND " +
+               first + " <= ? AND " + second + " >= ? AND " + second + " <= ? THEN 1 END)";
+        for (double v : {a.low, a.high, c.low, c.high}) binds.emplace_back(v);
+    }
+    sql += " FROM " + table;
+    if (year) {
+        sql += " WHERE AC_YEAR = ?";
+        binds.push_back(rt::Value(*year));
+    }
+    return sql;
+}
+
+namespace {
+
+// Each row is given the index of its range of either column, and the rows
+// are counted by the pair of indexes: one scan, whatever the number of
+// pairs. Right only where each row lies in one range of a column at most.
+std::string count_by_index(rt::db::Transaction& tran, const std::string& table,
+                           const std::string& first, const std::string& second,
+                           const std::vector<CountRange>& r1, const std::vector<CountRange>& r2,
+                           const std::optional<std::string>& year, std::vector<long long>& counts) {
+    rt::db::Binds binds;
+    const std::string sql = index_count_sql(table, first, second, r1, r2, year, binds);
     tran.retrieve(sql, binds, [&](const rt::db::RowReader& row) {
         if (row.type(0) == rt::db::CellType::Null || row.type(1) == rt::db::CellType::Null)
             return true;
@@ -72,19 +104,7 @@ std::string count_each_pair(rt::db::Transaction& tran, const std::string& table,
     for (size_t from = 0; from < pairs; from += kPerPass) {
         const size_t to = std::min(pairs, from + kPerPass);
         rt::db::Binds binds;
-        std::string sql = " SELECT ";
-        for (size_t p = from; p < to; ++p) {
-            const CountRange& a = r1[p / r2.size()];
-            const CountRange& c = r2[p % r2.size()];
-            sql += std::string(p > from ? ", " : "") + "COUNT(CASE WHEN " + first + " >= ? AND " +
-                   first + " <= ? AND " + second + " >= ? AND " + second + " <= ? THEN 1 END)";
-            for (double v : {a.low, a.high, c.low, c.high}) binds.emplace_back(v);
-        }
-        sql += " FROM " + table;
-        if (year) {
-            sql += " WHERE AC_YEAR = ?";
-            binds.push_back(rt::Value(*year));
-        }
+        const std::string sql = pair_count_sql(table, first, second, r1, r2, year, from, to, binds);
         size_t got = 0;
         tran.retrieve(sql, binds, [&](const rt::db::RowReader& row) {
             for (int c = 0; c < row.column_count() && from + got < to; ++c, ++got)

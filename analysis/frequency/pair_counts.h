@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/frequency/freq_common.h"
+#include "runtime/db/transaction.h"
 
 namespace telva_win {
 
@@ -21,5 +22,20 @@ std::optional<std::vector<long long>> count_pairs(
     const std::string& second, const std::vector<CountRange>& first_ranges,
     const std::vector<CountRange>& second_ranges, const std::optional<std::string>& year,
     std::string& why);
+
+// The two statements the counts are read with, their values appended to
+// `binds` in the order of the markers. Where no value can lie in two ranges
+// of a column, one: each row given the index of its range of either column,
+// the rows counted by the pair of indexes. Otherwise one count per pair, for
+// the pairs [from, to) in the order of the result.
+std::string index_count_sql(const std::string& table, const std::string& first,
+                            const std::string& second, const std::vector<CountRange>& first_ranges,
+                            const std::vector<CountRange>& second_ranges,
+                            const std::optional<std::string>& year, rt::db::Binds& binds);
+std::string pair_count_sql(const std::string& table, const std::string& first,
+                           const std::string& second, const std::vector<CountRange>& first_ranges,
+                           const std::vector<CountRange>& second_ranges,
+                           const std::optional<std::string>& year, size_t from, size_t to,
+                           rt::db::Binds& binds);
 
 }  // namespace telva_win

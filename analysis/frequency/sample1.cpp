@@ -1,6 +1,7 @@
 #include "analysis/frequency/sample1.h"
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/statements.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/ui/design.h"
@@ -68,8 +69,8 @@ void sample1::drop() {
         return;
     }
     rt::db::Transaction& tran = rt::tran_orcl();
-    tran.ExecuteImmediate("Drop Table " + name);
-    tran.ExecuteImmediate("DELETE FROM TBL WHERE LTRIM(RTRIM(TAB_NAME)) = ?", {name});
+    tran.ExecuteImmediate(drop_sql(name));
+    tran.ExecuteImmediate(kUnregisterSql, {name});
     tran.Commit();
     lb_1->DeleteItem(index);
 }

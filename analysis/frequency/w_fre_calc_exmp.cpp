@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/statements.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -163,12 +164,8 @@ void w_fre_calc_exmp::compute() {
     rt::db::Transaction& tran = rt::tran_orcl();
     const bool saved = resp == 1;
     const std::string asked = saved ? ask_table_name() : std::string();
-    const std::string table = make_result_table(
-        saved, asked,
-        "Create table " + asked + " (Range VARCHAR2(15) NOT NULL ," + column +
-            " VARCHAR2(30) NOT NULL, Frequency number(10) ) ",
-        " (Range VARCHAR(15) NOT NULL ," + column + " VARCHAR(30) NOT NULL, Frequency integer )  ",
-        alert);
+    const std::string table = make_result_table(saved, asked, one_way_saved_sql(asked, column),
+                                                one_way_temporary_columns(column), alert);
     if (table.empty()) return;
 
     // The ranges are counted in one pass over the table, a hundred at a time:
@@ -179,19 +176,13 @@ void w_fre_calc_exmp::compute() {
     constexpr size_t kPerPass = 100;
     for (size_t first = 0; first < ranges.size(); first += kPerPass) {
         const size_t last = std::min(ranges.size(), first + kPerPass);
-        std::string count_sql = " SELECT ";
+        const std::string count_sql = one_way_count_sql(column, analysed, last - first, by_year);
         rt::db::Binds binds;
         for (size_t r = first; r < last; ++r) {
-            count_sql += std::string(r > first ? ", " : "") + "count(CASE WHEN ( " + column +
-                         " >= ?) AND  (" + column + "<= ?) THEN 1 END)";
             binds.emplace_back(ranges[r].low);
             binds.emplace_back(ranges[r].high);
         }
-        count_sql += " FROM " + analysed;
-        if (by_year) {
-            count_sql += " WHERE ( AC_YEAR = ? )";
-            binds.emplace_back(year);
-        }
+        if (by_year) binds.emplace_back(year);
         std::vector<long long> counts;
         tran.retrieve(count_sql, binds, [&](const rt::db::RowReader& row) {
             for (int c = 0; c < row.column_count(); ++c) counts.push_back(row.integer(c));
@@ -201,7 +192,7 @@ void w_fre_calc_exmp::compute() {
         if (tran.SQLCode == 0 && counts.size() != last - first) why = "no count was returned";
         for (size_t r = first; why.empty() && r < last; ++r) {
             tran.ExecuteImmediate(
-                "INSERT INTO " + table + " ( Range, " + column + ", Frequency ) VALUES ( ?, ?, ? )",
+                one_way_insert_sql(table, column),
                 {ranges[r].text, column, rt::Value(static_cast<int64_t>(counts[r - first]))});
             if (tran.SQLCode != 0)
                 why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;

@@ -2,6 +2,7 @@
 
 #include "analysis/frequency/freq_common.h"
 #include "analysis/frequency/pair_counts.h"
+#include "analysis/frequency/statements.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -220,10 +221,9 @@ void w_fre_calc_w_range_exmp::compute() {
     const bool saved = resp == 1;
     const std::string asked = saved ? ask_table_name() : std::string();
     rt::PointerScope busy;
-    const std::string create = " ( " + first + " VARCHAR2(15) NOT NULL , " + second +
-                               " VARCHAR2(15) NOT NULL, fre NUMBER(10) ) ";
     const std::string table =
-        make_result_table(saved, asked, "Create Table " + asked + create, create, alert);
+        make_result_table(saved, asked, two_way_saved_sql(asked, first, second),
+                          two_way_columns(first, second), alert);
     if (table.empty()) return;
 
     // Every pair is counted in one pass over the table, then stored in the
@@ -235,9 +235,8 @@ void w_fre_calc_w_range_exmp::compute() {
     for (size_t p = 0; counts && p < counts->size(); ++p) {
         const CountRange& a = r1[p / r2.size()];
         const CountRange& c = r2[p % r2.size()];
-        tran.ExecuteImmediate(
-            "INSERT INTO " + table + " ( " + first + "," + second + ",fre ) VALUES ( ?, ?, ? )",
-            {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
+        tran.ExecuteImmediate(two_way_insert_sql(table, first, second),
+                              {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
         if (tran.SQLCode != 0) {
             why =
                 "the ranges " + a.text + " and " + c.text + " were not stored: " + tran.SQLErrText;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/statements.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -120,14 +121,9 @@ void w_fre_calc_wo_range::count() {
     }
     std::string select;
     if (cbx_1->Checked())
-        select = " SELECT ac_year, " + column + ", count(*) Total_Schools" + " FROM " + m_tbl_nam +
-                 " group by ac_year, " + column;
-    else {
-        const std::string code = rt::Upper(m_tbl_nam) == "B_DPOPUL" ? "BLKCD" : "schcode";
-        select = " SELECT substr(" + code + ",1,4) District_Code,ac_year ," + column +
-                 ", count(*) Total_Schools" + " FROM " + m_tbl_nam + " group by substr(" + code +
-                 ",1,4),ac_year," + column;
-    }
+        select = counts_by_year_sql(m_tbl_nam, column);
+    else
+        select = counts_by_district_sql(m_tbl_nam, column);
     rt::db::Transaction& tran = rt::tran_orcl();
     std::string error;
     const std::string syntax =

@@ -1,6 +1,7 @@
 #include "analysis/frequency/w_sample.h"
 
 #include "analysis/frequency/freq_common.h"
+#include "analysis/frequency/statements.h"
 #include "analysis/frequency/system_names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -70,7 +71,7 @@ void w_sample::ok() {
     }
     rt::PointerScope busy;
     rt::db::StagingArea sqlsa;
-    sqlsa.Prepare(rt::tran_orcl(), "SELECT count(*) FROM ALL_TAB_COLUMNS WHERE table_name = ?");
+    sqlsa.Prepare(rt::tran_orcl(), kNameTakenSql);
     rt::db::DynamicCursor t_chk(sqlsa);
     t_chk.Open({name});
     int16_t count = 0;

@@ -1,5 +1,6 @@
 #include "analysis/measures/common.h"
 
+#include "analysis/measures/statements.h"
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -30,7 +31,7 @@ namespace telvane::measures {
 bool show_whole_table(rt::DataWindow& dw, const std::string& table) {
     std::string errors;
     const std::string syntax = rt::report::SyntaxFromSQL(
-        rt::tran_orcl(), "SELECT * FROM " + rt::Trim(table), "style(type=tabular) ", errors);
+        rt::tran_orcl(), whole_table_sql(rt::Trim(table)), "style(type=tabular) ", errors);
     if (!errors.empty()) {
         rt::MessageBox("Caution...", "SyntaxFromSQL caused these errors: " + errors);
         return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "analysis/measures/statements.h"
 #include "runtime/base/error.h"
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
@@ -191,15 +192,11 @@ double mean_deviation(rt::db::Transaction& tran, const std::string& clmn) {
         const std::string where = with_year ? " WHERE AC_YEAR = ?" : "";
         rt::db::Binds year;
         if (with_year) year.push_back(rt::Value(a_yr));
-        fetch_one(
-            tran,
-            "SELECT AVG(NVL(" + c_nam + ",0)) , COUNT(NVL(" + c_nam + ",0)) FROM " + t_nam + where,
-            year, {&avrg, &tot});
+        fetch_one(tran, mean_sql(c_nam, t_nam, where), year, {&avrg, &tot});
         if (tot != 0) {
             rt::db::Binds binds{rt::Value(avrg)};
             if (with_year) binds.push_back(rt::Value(a_yr));
-            fetch_one(tran, "SELECT SUM(ABS(NVL(" + c_nam + ",0) - ?)) FROM " + t_nam + where,
-                      binds, {&r_sum});
+            fetch_one(tran, mean_deviation_sql(c_nam, t_nam, where), binds, {&r_sum});
         }
     }
     if (tot == 0) {
@@ -233,8 +230,7 @@ double correlation(rt::db::Transaction& tran, const std::string& val) {
     if (with_year) year.push_back(rt::Value(a_yr));
 
     rt::Value mean1, mean2;
-    fetch_one(tran, "SELECT AVG(" + x + "), AVG(" + y + ") FROM " + t_nam + where, year,
-              {&mean1, &mean2});
+    fetch_one(tran, correlation_means_sql(x, y, t_nam, where), year, {&mean1, &mean2});
     if (mean1.is_null() || mean2.is_null()) return 0;
     const double avrg1 = mean1.to_double(), avrg2 = mean2.to_double();
 
@@ -242,10 +238,7 @@ double correlation(rt::db::Transaction& tran, const std::string& val) {
     rt::db::Binds binds{rt::Value(avrg1), rt::Value(avrg2), rt::Value(avrg1), rt::Value(avrg2)};
     if (with_year) binds.push_back(rt::Value(a_yr));
     double r_sum1 = 0, r_sum2 = 0;
-    fetch_one(tran,
-              "SELECT SUM((" + x + " - ?) * (" + y + " - ?)), SQRT(SUM(POWER(" + x +
-                  " - ?, 2)) * SUM(POWER(" + y + " - ?, 2))) FROM " + t_nam + where,
-              binds, {&r_sum1, &r_sum2});
+    fetch_one(tran, correlation_sums_sql(x, y, t_nam, where), binds, {&r_sum1, &r_sum2});
     if (r_sum2 == 0) return 0;
     return rt::Round(r_sum1 / r_sum2, 2);
 }

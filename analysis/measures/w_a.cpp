@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/statements.h"
 #include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
@@ -84,13 +85,13 @@ w_a::w_a() {
 void w_a::postopen() {
     rt::db::Transaction& tran = rt::tran_orcl();
     long count = 0;
-    tran.SelectInto("Select Count ( *) From Tbl ", {}, {&count});
+    tran.SelectInto(kRegisterCountSql, {}, {&count});
     if (count < 1) {
         rt::MessageBox("Telvane",
                        "Appropriate data/tables not available for calculating Chi Square.");
         return;
     }
-    add_fetched(*ddlb_1, "SELECT DISTINCT TAB_NAME FROM TBL ", nullptr);
+    add_fetched(*ddlb_1, kRegisteredNamesSql, nullptr);
 }
 
 void w_a::choose_table() {
@@ -101,10 +102,7 @@ void w_a::choose_table() {
     m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     if (m_tbl_nam.empty()) m_tbl_nam = rt::Trim(ddlb_1->Text());
     lb_1->Reset();
-    add_fetched(*lb_1,
-                "SELECT DISTINCT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE ( TABLE_NAME =LTRIM ( "
-                "RTRIM ( ? ) ) ) ",
-                &m_tbl_nam);
+    add_fetched(*lb_1, kColumnsSql, &m_tbl_nam);
     ddlb_1->Enabled(false);
     rt::MessageBox("Alert...", "Please select the column .");
     rt::MessageBox("Alert...", "For selection double click .");
@@ -137,9 +135,7 @@ void w_a::record_pick() {
             std::optional<rt::db::StagingArea> own;
             auto* sqlsa = rt::globals().object<rt::db::StagingArea>("sqlsa");
             if (!sqlsa) sqlsa = &own.emplace();
-            sqlsa->Prepare(rt::tran_orcl(),
-                           "SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE (TABLE_NAME = ?) AND "
-                           "(COLUMN_NAME =?)");
+            sqlsa->Prepare(rt::tran_orcl(), kColumnTypeSql);
             rt::db::DynamicCursor cur(*sqlsa);
             cur.Open({rt::Value(t), rt::Value(c)});
             std::string type;
@@ -158,8 +154,7 @@ void w_a::record_pick() {
         return;
     }
     dw_1->DataObject("dw_fre_calc");
-    dw_1->SetSQLSelect(" SELECT " + sql_ele[0] + "," + sql_ele[1] + "," + sql_ele[2] + " FROM " +
-                       t);
+    dw_1->SetSQLSelect(crosstab_sql(sql_ele[0], sql_ele[1], sql_ele[2], t));
     dw_1->Modify("fld_name_t.Text='" + sql_ele[1] + "'");
     dw_1->Modify("fld_name_t.Width=250");
     dw_1->Modify("qd_t.Text='" + sql_ele[0] + "'");

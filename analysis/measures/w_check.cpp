@@ -2,6 +2,7 @@
 
 #include "analysis/measures/common.h"
 #include "analysis/measures/layout.h"
+#include "analysis/measures/statements.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
@@ -101,8 +102,7 @@ void w_check::prepare() {
     rt::PointerScope busy;
     rt::db::Transaction& tran = rt::tran_orcl();
     const std::string first = rt::Trim(col_name[0]), second = rt::Trim(col_name[1]);
-    tran.ExecuteImmediate("Create table " + k + " (" + col_name[0] + " VARCHAR2(30) NOT NULL ," +
-                          col_name[1] + " VARCHAR2(30) NOT NULL, Value NUMBER(10) )  ");
+    tran.ExecuteImmediate(prepare_create_sql(k, col_name[0], col_name[1]));
     if (tran.SQLCode != 0) {
         // Nothing to register or fill (the same column picked twice, say).
         busy.restore();
@@ -117,8 +117,7 @@ void w_check::prepare() {
         if (failure.empty() && tran.SQLCode < 0) failure = tran.SQLErrText;
         return !failure.empty();
     };
-    tran.ExecuteImmediate(" INSERT INTO tbl( tab_name, cre_date)  VALUES ( ?,   sysdate )  ",
-                          {rt::Value(" " + k)});
+    tran.ExecuteImmediate(kRegisterSql, {rt::Value(" " + k)});
     failed();
 
     std::optional<rt::db::StagingArea> own;
@@ -126,7 +125,7 @@ void w_check::prepare() {
     if (!sqlsa) sqlsa = &own.emplace();
     long tot_row_2 = 0, tot_row_1 = 0;
     if (failure.empty()) {
-        sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + second + ") FROM " + m_tbl_nam);
+        sqlsa->Prepare(tran, distinct_count_sql(second, m_tbl_nam, false));
         rt::db::DynamicCursor c_cnt1(*sqlsa);
         c_cnt1.Open();
         c_cnt1.Fetch({&tot_row_2});
@@ -134,7 +133,7 @@ void w_check::prepare() {
         c_cnt1.Close();
     }
     if (failure.empty()) {
-        sqlsa->Prepare(tran, "SELECT COUNT(DISTINCT " + first + " ) FROM " + m_tbl_nam);
+        sqlsa->Prepare(tran, distinct_count_sql(first, m_tbl_nam, true));
         rt::db::DynamicCursor c_cnt(*sqlsa);
         c_cnt.Open();
         c_cnt.Fetch({&tot_row_1});
@@ -145,16 +144,12 @@ void w_check::prepare() {
         // Pairs with a null cannot go into the NOT NULL columns: leave them
         // out here, so they do not count toward the bound of the distinct
         // values.
-        sqlsa->Prepare(tran, "SELECT " + first + "," + second + ", count(*)  FROM " + m_tbl_nam +
-                                 " WHERE " + first + " IS NOT NULL AND " + second +
-                                 " IS NOT NULL  GROUP BY " + first + "," + second + " ORDER BY " +
-                                 first + " ASC ");
+        sqlsa->Prepare(tran, prepare_groups_sql(first, second, m_tbl_nam));
         rt::db::DynamicCursor t_cnt(*sqlsa);
         t_cnt.Open();
         failed();
         // The values are bound: a quote in the data must not end the text.
-        const std::string insert = "INSERT INTO " + k + "(" + col_name[0] + "," + col_name[1] +
-                                   " ,Value) VALUES (?, ?, ?) ";
+        const std::string insert = prepare_insert_sql(k, col_name[0], col_name[1]);
         const long long bound = static_cast<long long>(tot_row_1) * tot_row_2;
         for (long long i_row = 1; failure.empty() && i_row <= bound; ++i_row) {
             std::string f_col, s_col;
@@ -172,7 +167,7 @@ void w_check::prepare() {
     busy.restore();
     if (!failure.empty()) {
         tran.Rollback();
-        tran.ExecuteImmediate("Drop Table " + k);
+        tran.ExecuteImmediate(drop_sql(k));
         rt::MessageBox("Caution...", "Table could not be created: " + failure);
         return;
     }

@@ -1,6 +1,7 @@
 #include "analysis/measures/w_corel_coeff_exmp.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/statements.h"
 #include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
@@ -85,12 +86,9 @@ void w_corel_coeff_exmp::choose_table() {
     ddlb_yr->Reset();
     rt::PointerScope busy;
     m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
-    add_fetched(*lb_clm,
-                "SELECT Distinct COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE ( TABLE_NAME =LTRIM ( "
-                "RTRIM ( ? ) ) ) AND ( DATA_TYPE ='NUMBER' ) ",
-                &m_tbl_nam);
+    add_fetched(*lb_clm, kNumberColumnsSql, &m_tbl_nam);
     lb_clm->Enabled(true);
-    add_fetched(*ddlb_yr, "SELECT DISTINCT AC_YEAR FROM " + rt::Trim(m_tbl_nam), nullptr);
+    add_fetched(*ddlb_yr, years_sql(rt::Trim(m_tbl_nam)), nullptr);
     cbx_1->Enabled(true);
     cb_ok->Enabled(false);
     clmn = 0;

@@ -1,6 +1,7 @@
 #include "analysis/measures/w_dev_mean_val_exmp.h"
 
 #include "analysis/measures/common.h"
+#include "analysis/measures/statements.h"
 #include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
@@ -63,11 +64,8 @@ void w_dev_mean_val_exmp::choose_table() {
     }
     rt::PointerScope busy;
     m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
-    add_fetched(*lb_clmn,
-                "SELECT Distinct COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE ( TABLE_NAME =LTRIM ( "
-                "RTRIM ( ? ) ) ) AND ( DATA_TYPE ='NUMBER' ) ",
-                &m_tbl_nam);
-    add_fetched(*ddlb_yr, "SELECT DISTINCT AC_YEAR FROM " + rt::Trim(m_tbl_nam), nullptr);
+    add_fetched(*lb_clmn, kNumberColumnsSql, &m_tbl_nam);
+    add_fetched(*ddlb_yr, years_sql(rt::Trim(m_tbl_nam)), nullptr);
     cbx_1->Enabled(true);
     lb_clmn->Enabled(true);
     cb_ok->Enabled(false);

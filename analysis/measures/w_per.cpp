@@ -4,6 +4,7 @@
 
 #include "analysis/measures/common.h"
 #include "analysis/measures/layout.h"
+#include "analysis/measures/statements.h"
 #include "analysis/measures/statistics.h"
 #include "analysis/shared.h"
 #include "runtime/base/text.h"
@@ -85,13 +86,13 @@ w_per::w_per() {
 
 void w_per::postopen() {
     long tot_tbl = 0;
-    rt::tran_orcl().SelectInto("Select Count ( *) From Tbl ", {}, {&tot_tbl});
+    rt::tran_orcl().SelectInto(kRegisterCountSql, {}, {&tot_tbl});
     if (tot_tbl < 1) {
         rt::MessageBox("Telvane",
                        "Appropriate data/tables not available for calculating Percentile.");
         return;
     }
-    add_fetched(*ddlb_tbl, "SELECT TAB_NAME FROM TBL ", nullptr);
+    add_fetched(*ddlb_tbl, kRegisteredListSql, nullptr);
     ddlb_1->AddItem("1st");
     ddlb_1->AddItem("2nd");
     ddlb_1->AddItem("3rd");
