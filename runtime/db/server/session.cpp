@@ -8,7 +8,7 @@
 #include "runtime/base/text.h"
 #include "runtime/db/detail/sql_status.h"
 #include "runtime/db/dialect.h"
-#include "runtime/db/server.h"
+#include "runtime/db/server/driver.h"
 
 #ifdef TELVANE_HAVE_LIBPQ
 #include "runtime/db/server/errors.h"
@@ -36,56 +36,10 @@ bool is_server_text(std::string_view text) {
 bool available() {
     return false;
 }
-class Rows {};
-void RowsDeleter::operator()(Rows* rows) const {
-    delete rows;
-}
-struct Session::Impl {};
-Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Session::~Session() = default;
-std::unique_ptr<Session> Session::open(const std::string&, const std::string&, const std::string&,
-                                       int, std::string& error) {
+std::unique_ptr<detail::Driver> open(const std::string&, const std::string&, const std::string&,
+                                     int, std::string& error) {
     error = "This build of Telvane has no database-server driver (libpq was missing).";
     return nullptr;
-}
-long Session::execute(Transaction&, std::string_view, const Binds&) {
-    return -1;
-}
-long Session::select_into(Transaction&, std::string_view, const Binds&,
-                          std::initializer_list<Target>) {
-    return -1;
-}
-RowsPtr Session::open_cursor(Transaction&, std::string_view, const Binds&) {
-    return nullptr;
-}
-long Session::fetch(Transaction&, Rows&, std::initializer_list<Target>) {
-    return -1;
-}
-long Session::prepare(Transaction&, std::string_view) {
-    return -1;
-}
-bool Session::describe(Transaction&, std::string_view, std::vector<ColumnInfo>&, std::string&) {
-    return false;
-}
-long Session::retrieve(Transaction&, std::string_view, const Binds&,
-                       const std::function<bool(const RowReader&)>&, std::vector<ColumnInfo>*) {
-    return -1;
-}
-long Session::commit(Transaction&) {
-    return -1;
-}
-long Session::script(Transaction&, std::string_view) {
-    return -1;
-}
-long Session::rollback(Transaction&) {
-    return -1;
-}
-long Session::copy_in(Transaction&, const std::string&, std::string_view, long& line) {
-    line = 0;
-    return -1;
-}
-long Session::disconnect(Transaction&) {
-    return -1;
 }
 CellType cell_type(const void*, int, int) {
     return CellType::Null;
@@ -107,16 +61,20 @@ bool available() {
     return true;
 }
 
+namespace {
+
+struct Impl;
+
 // An open query read in batches from a cursor on the server, so that memory
 // holds one batch however many rows the query has.
-class Rows {
+class Rows final : public detail::DriverCursor {
   public:
-    Session::Impl* owner = nullptr;  // null once the session is gone
-    std::string name;                // the server's cursor
-    bool hold = false;               // declared WITH HOLD, outside any transaction
-    bool on_server = false;          // the server still holds the cursor
-    bool done = false;               // the server has handed over its last row
-    bool described = false;          // columns, info and kinds known, from the first batch
+    Impl* owner = nullptr;   // null once the session is gone
+    std::string name;        // the server's cursor
+    bool hold = false;       // declared WITH HOLD, outside any transaction
+    bool on_server = false;  // the server still holds the cursor
+    bool done = false;       // the server has handed over its last row
+    bool described = false;  // columns, info and kinds known, from the first batch
     int columns = 0;
     int batch = 0;  // rows per FETCH
     std::vector<ColumnInfo> info;
@@ -128,12 +86,9 @@ class Rows {
     // A failure met reading ahead, reported after the rows before it.
     std::string error;
     long error_code = -1;
-    ~Rows();
+    ~Rows() override;
+    long fetch(Transaction& t, std::initializer_list<Target> targets) override;
 };
-
-void RowsDeleter::operator()(Rows* rows) const {
-    delete rows;
-}
 
 // Cells a cursor asks the server for at a time: a few thousand rows of a
 // narrow query, fewer of a wide one.
@@ -159,7 +114,8 @@ bool calls_set_config(const std::string& sql) {
     return false;
 }
 
-struct Session::Impl {
+// The session: one connection, its cursors and the batch on its way.
+struct Impl {
     // libpq keeps the login's password for the connection's life: no core
     // file may carry it meanwhile. Made before the password reaches libpq.
     rt::NoCoreDumps no_core_dumps;
@@ -346,8 +302,9 @@ struct Session::Impl {
     // with AutoCommit it is declared WITH HOLD instead, so that the
     // statements after it still commit as they run (the server then reads
     // the whole result at once, into its own storage).
-    RowsPtr declare(Transaction& t, std::string_view text, const Binds& binds, Statement& s) {
-        RowsPtr rows(new Rows);
+    std::unique_ptr<Rows> declare(Transaction& t, std::string_view text, const Binds& binds,
+                                  Statement& s) {
+        auto rows = std::make_unique<Rows>();
         rows->name = "telvane_cursor_" + std::to_string(++cursor_serial);
         bool was_pending = pending();
         rows->hold = t.AutoCommit && !was_pending;
@@ -623,12 +580,270 @@ Rows::~Rows() {
     if (owner) owner->release(*this);
 }
 
-Session::Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Session::~Session() = default;
+long Rows::fetch(Transaction& t, std::initializer_list<Target> targets) {
+    if (!owner) return set_fail(t, "ORA-01001: invalid cursor");
+    owner->describe_rows(*this);
+    if (described && long(targets.size()) > columns)
+        return set_fail(t, "ORA-01007: variable not in select list");
+    if (owner->advance(t, *this) <= 0) return t.SQLCode;
+    std::string err;
+    // A row that fails to convert is passed, as the engine's cursor passes it.
+    if (!deliver(results.front().get(), next++, targets, kinds.data(), err))
+        return set_fail(t, err);
+    return set_ok(t, 1);
+}
 
-std::unique_ptr<Session> Session::open(const std::string& server, const std::string& user,
-                                       const std::string& password, int lock_timeout_ms,
-                                       std::string& error) {
+// The driver over the session: each call translated and run under the
+// session's rules.
+class ServerDriver final : public detail::Driver {
+  public:
+    explicit ServerDriver(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+    long execute(Transaction& t, std::string_view sql, const Binds& binds) override;
+    long select_into(Transaction& t, std::string_view sql, const Binds& binds,
+                     std::initializer_list<Target> targets) override;
+    std::unique_ptr<detail::DriverCursor> open_cursor(Transaction& t, std::string_view sql,
+                                                      const Binds& binds) override;
+    long prepare(Transaction& t, std::string_view sql) override;
+    bool describe(Transaction& t, std::string_view sql, std::vector<ColumnInfo>& columns,
+                  std::string& error) override;
+    long retrieve(Transaction& t, std::string_view sql, const Binds& binds,
+                  const std::function<bool(const RowReader&)>& on_row,
+                  std::vector<ColumnInfo>* columns) override;
+    long script(Transaction& t, std::string_view text) override;
+    std::unique_ptr<detail::BulkBatch> bulk(const std::string& table,
+                                            const std::vector<std::string>& columns) override;
+    long commit(Transaction& t) override;
+    long rollback(Transaction& t) override;
+    long disconnect(Transaction& t) override;
+
+    // COPY ... FROM STDIN of `data` (rows in the text format, see copy_row)
+    // as one statement under Oracle's rules. On a failure `line` is the row
+    // of `data` that failed (from 1), 0 when the server names none.
+    long copy_in(Transaction& t, const std::string& sql, std::string_view data, long& line);
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// A batch of a load on the server: its rows in COPY's text format, sent as
+// one COPY.
+class ServerBatch final : public detail::BulkBatch {
+  public:
+    ServerBatch(ServerDriver& driver, const std::string& table,
+                const std::vector<std::string>& columns)
+        : driver_(driver) {
+        std::string list;
+        for (size_t i = 0; i < columns.size(); ++i) list += (i ? ", " : "") + columns[i];
+        copy_sql_ = "COPY " + table + " (" + list + ") FROM STDIN";
+    }
+    bool add(Binds&& row, std::string& error) override {
+        const size_t before = data_.size();
+        if (!copy_row(data_, row, error)) {
+            data_.resize(before);
+            return false;
+        }
+        ++held_;
+        return true;
+    }
+    long held() const override { return held_; }
+    size_t bytes() const override { return data_.size(); }
+    long write(Transaction& t, long& row) override {
+        const long n = held_;
+        const long rc = driver_.copy_in(t, copy_sql_, data_, row);
+        data_.clear();
+        held_ = 0;
+        return rc == 0 ? set_ok(t, n) : rc;
+    }
+
+  private:
+    ServerDriver& driver_;
+    std::string copy_sql_;
+    std::string data_;
+    long held_ = 0;
+};
+
+long ServerDriver::execute(Transaction& t, std::string_view sql, const Binds& binds) {
+    Statement s = translate(sql);
+    if (s.error.empty() &&
+        (s.kind == dialect::StatementKind::Commit || s.kind == dialect::StatementKind::Rollback)) {
+        // ROLLBACK TO SAVEPOINT is a statement of its own.
+        std::string w = rt::Upper(rt::Trim(sql));
+        if (w.find(" TO ") == std::string::npos)
+            return s.kind == dialect::StatementKind::Commit ? commit(t) : rollback(t);
+    }
+    Result r = impl_->run(t, sql, binds, s);
+    if (!r) return t.SQLCode;
+    long rows = 0;
+    if (s.kind == dialect::StatementKind::Dml) rows = std::atol(PQcmdTuples(r.get()));
+    return set_ok(t, rows);
+}
+
+long ServerDriver::select_into(Transaction& t, std::string_view sql, const Binds& binds,
+                               std::initializer_list<Target> targets) {
+    // A query, or a write that returns its rows; anything else (a SET, a
+    // LOCK) would run and change the session with no row to give.
+    Statement s = translate(sql);
+    if (s.error.empty() && s.kind != dialect::StatementKind::Query &&
+        s.kind != dialect::StatementKind::Dml)
+        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
+    Result r = impl_->run(t, sql, binds, s);
+    if (!r) return t.SQLCode;
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || long(targets.size()) > PQnfields(r.get()))
+        return set_fail(t, "ORA-01007: variable not in select list");
+    int n = PQntuples(r.get());
+    if (n == 0) return set_no_row(t);
+    if (n > 1)
+        return set_fail(t, "ORA-01422: exact fetch returns more than requested number of rows");
+    std::string err;
+    if (!deliver(r.get(), 0, targets, nullptr, err)) return set_fail(t, err);
+    return set_ok(t, 1);
+}
+
+std::unique_ptr<detail::DriverCursor> ServerDriver::open_cursor(Transaction& t,
+                                                                std::string_view sql,
+                                                                const Binds& binds) {
+    // A cursor reads: a statement that writes and returns rows is refused
+    // before it runs.
+    Statement s = translate(sql);
+    if (s.error.empty() && s.kind != dialect::StatementKind::Query) {
+        set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
+        return nullptr;
+    }
+    std::unique_ptr<Rows> rows = impl_->declare(t, sql, binds, s);
+    if (rows) set_ok(t);
+    return rows;
+}
+
+long ServerDriver::prepare(Transaction& t, std::string_view sql) {
+    Statement s = translate(sql);
+    if (!s.error.empty()) return set_fail(t, s.error);
+    // Compiling on the server checks names and syntax without running.
+    Result r = impl_->guarded(t, dialect::StatementKind::Query, [&] {
+        return PQprepare(impl_->conn, "", s.sql.c_str(), 0, nullptr);
+    });
+    return r ? set_ok(t) : t.SQLCode;
+}
+
+bool ServerDriver::describe(Transaction& t, std::string_view sql, std::vector<ColumnInfo>& columns,
+                            std::string& error) {
+    columns.clear();
+    Statement s = translate(sql);
+    if (!s.error.empty() || s.kind != dialect::StatementKind::Query) {
+        set_fail(t, s.error.empty() ? "ORA-00900: invalid SQL statement: not a SELECT" : s.error);
+        error = t.SQLErrText;
+        return false;
+    }
+    Result r = impl_->guarded(t, dialect::StatementKind::Query, [&] {
+        PGresult* p = PQprepare(impl_->conn, "", s.sql.c_str(), 0, nullptr);
+        if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) return p;
+        PQclear(p);
+        return PQdescribePrepared(impl_->conn, "");
+    });
+    if (!r) {
+        error = t.SQLErrText;
+        return false;
+    }
+    if (PQnfields(r.get()) == 0) {
+        set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
+        error = t.SQLErrText;
+        return false;
+    }
+    for (int i = 0; i < PQnfields(r.get()); ++i) columns.push_back(column_info(r.get(), i));
+    set_ok(t);
+    error.clear();
+    return true;
+}
+
+long ServerDriver::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
+                            const std::function<bool(const RowReader&)>& on_row,
+                            std::vector<ColumnInfo>* columns) {
+    Statement s = translate(sql);
+    if (s.error.empty() && s.kind != dialect::StatementKind::Query)
+        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
+    std::unique_ptr<Rows> rows = impl_->declare(t, sql, binds, s);
+    if (!rows) return t.SQLCode;
+    impl_->describe_rows(*rows);
+    if (columns) *columns = rows->info;
+    long count = 0;
+    int got;
+    while ((got = impl_->advance(t, *rows)) > 0) {
+        ++count;
+        if (!on_row(detail::RowAccess::of_result(rows->results.front().get(), rows->next++,
+                                                 rows->columns)))
+            break;
+    }
+    return got < 0 ? -1 : set_ok(t, count);
+}
+
+long ServerDriver::script(Transaction& t, std::string_view text) {
+    if (impl_->pending() && !impl_->end_transaction(t, "COMMIT")) return -1;
+    // The simple protocol runs several statements in one text, as one
+    // transaction; the script's own texts are trusted, never a user's.
+    Result r = impl_->exec(std::string(text).c_str());
+    ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        return set_fail_result(t, r.get(), impl_->conn);
+    return set_ok(t);
+}
+
+long ServerDriver::copy_in(Transaction& t, const std::string& sql, std::string_view data,
+                           long& line) {
+    line = 0;
+    PGconn* conn = impl_->conn;
+    Result r = impl_->guarded(t, dialect::StatementKind::Dml, [&]() -> PGresult* {
+        PGresult* start = PQexec(conn, sql.c_str());
+        if (!start || PQresultStatus(start) != PGRES_COPY_IN) return start;
+        PQclear(start);
+        constexpr size_t kChunk = size_t(1) << 20;
+        bool sent = true;
+        for (size_t at = 0; sent && at < data.size(); at += kChunk)
+            sent =
+                PQputCopyData(conn, data.data() + at, int(std::min(kChunk, data.size() - at))) == 1;
+        // A send that broke off ends the COPY with an error, so nothing of it stays.
+        PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
+        PGresult* end = PQgetResult(conn);
+        while (PGresult* more = PQgetResult(conn)) PQclear(more);
+        if (end && PQresultStatus(end) != PGRES_COMMAND_OK) {
+            // "COPY name, line N[, column c]: ..."
+            const char* context = PQresultErrorField(end, PG_DIAG_CONTEXT);
+            const char* at = context ? std::strstr(context, ", line ") : nullptr;
+            if (at) line = std::atol(at + 7);
+        }
+        return end;
+    });
+    if (!r) return t.SQLCode;
+    return set_ok(t, std::atol(PQcmdTuples(r.get())));
+}
+
+// A transaction that only cursors read in stays open for them.
+long ServerDriver::commit(Transaction& t) {
+    if (!impl_->pending() || impl_->reader_only) return set_ok(t);
+    return impl_->end_transaction(t, "COMMIT") ? set_ok(t) : -1;
+}
+
+long ServerDriver::rollback(Transaction& t) {
+    if (!impl_->pending() || impl_->reader_only) return set_ok(t);
+    return impl_->end_transaction(t, "ROLLBACK") ? set_ok(t) : -1;
+}
+
+long ServerDriver::disconnect(Transaction& t) {
+    long rc = commit(t);
+    PQfinish(impl_->conn);
+    impl_->conn = nullptr;
+    return rc == 0 ? set_ok(t) : rc;
+}
+
+std::unique_ptr<detail::BulkBatch> ServerDriver::bulk(const std::string& table,
+                                                      const std::vector<std::string>& columns) {
+    return std::make_unique<ServerBatch>(*this, table, columns);
+}
+
+}  // namespace
+
+std::unique_ptr<detail::Driver> open(const std::string& server, const std::string& user,
+                                     const std::string& password, int lock_timeout_ms,
+                                     std::string& error) {
     // The password comes from the start window only: a server text carrying
     // one would put it where texts are shown and kept.
     char* perr = nullptr;
@@ -687,186 +902,7 @@ std::unique_ptr<Session> Session::open(const std::string& server, const std::str
                 rt::Trim(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(impl->conn));
         return nullptr;
     }
-    return std::unique_ptr<Session>(new Session(std::move(impl)));
-}
-
-long Session::execute(Transaction& t, std::string_view sql, const Binds& binds) {
-    Statement s = translate(sql);
-    if (s.error.empty() &&
-        (s.kind == dialect::StatementKind::Commit || s.kind == dialect::StatementKind::Rollback)) {
-        // ROLLBACK TO SAVEPOINT is a statement of its own.
-        std::string w = rt::Upper(rt::Trim(sql));
-        if (w.find(" TO ") == std::string::npos)
-            return s.kind == dialect::StatementKind::Commit ? commit(t) : rollback(t);
-    }
-    Result r = impl_->run(t, sql, binds, s);
-    if (!r) return t.SQLCode;
-    long rows = 0;
-    if (s.kind == dialect::StatementKind::Dml) rows = std::atol(PQcmdTuples(r.get()));
-    return set_ok(t, rows);
-}
-
-long Session::select_into(Transaction& t, std::string_view sql, const Binds& binds,
-                          std::initializer_list<Target> targets) {
-    // A query, or a write that returns its rows; anything else (a SET, a
-    // LOCK) would run and change the session with no row to give.
-    Statement s = translate(sql);
-    if (s.error.empty() && s.kind != dialect::StatementKind::Query &&
-        s.kind != dialect::StatementKind::Dml)
-        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
-    Result r = impl_->run(t, sql, binds, s);
-    if (!r) return t.SQLCode;
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || long(targets.size()) > PQnfields(r.get()))
-        return set_fail(t, "ORA-01007: variable not in select list");
-    int n = PQntuples(r.get());
-    if (n == 0) return set_no_row(t);
-    if (n > 1)
-        return set_fail(t, "ORA-01422: exact fetch returns more than requested number of rows");
-    std::string err;
-    if (!deliver(r.get(), 0, targets, nullptr, err)) return set_fail(t, err);
-    return set_ok(t, 1);
-}
-
-RowsPtr Session::open_cursor(Transaction& t, std::string_view sql, const Binds& binds) {
-    // A cursor reads: a statement that writes and returns rows is refused
-    // before it runs.
-    Statement s = translate(sql);
-    if (s.error.empty() && s.kind != dialect::StatementKind::Query) {
-        set_fail(t, "ORA-00900: invalid SQL statement: a cursor needs a SELECT");
-        return nullptr;
-    }
-    RowsPtr rows = impl_->declare(t, sql, binds, s);
-    if (rows) set_ok(t);
-    return rows;
-}
-
-long Session::fetch(Transaction& t, Rows& rows, std::initializer_list<Target> targets) {
-    if (!rows.owner) return set_fail(t, "ORA-01001: invalid cursor");
-    impl_->describe_rows(rows);
-    if (rows.described && long(targets.size()) > rows.columns)
-        return set_fail(t, "ORA-01007: variable not in select list");
-    if (impl_->advance(t, rows) <= 0) return t.SQLCode;
-    std::string err;
-    // A row that fails to convert is passed, as the engine's cursor passes it.
-    if (!deliver(rows.results.front().get(), rows.next++, targets, rows.kinds.data(), err))
-        return set_fail(t, err);
-    return set_ok(t, 1);
-}
-
-long Session::prepare(Transaction& t, std::string_view sql) {
-    Statement s = translate(sql);
-    if (!s.error.empty()) return set_fail(t, s.error);
-    // Compiling on the server checks names and syntax without running.
-    Result r = impl_->guarded(t, dialect::StatementKind::Query, [&] {
-        return PQprepare(impl_->conn, "", s.sql.c_str(), 0, nullptr);
-    });
-    return r ? set_ok(t) : t.SQLCode;
-}
-
-bool Session::describe(Transaction& t, std::string_view sql, std::vector<ColumnInfo>& columns,
-                       std::string& error) {
-    columns.clear();
-    Statement s = translate(sql);
-    if (!s.error.empty() || s.kind != dialect::StatementKind::Query) {
-        set_fail(t, s.error.empty() ? "ORA-00900: invalid SQL statement: not a SELECT" : s.error);
-        error = t.SQLErrText;
-        return false;
-    }
-    Result r = impl_->guarded(t, dialect::StatementKind::Query, [&] {
-        PGresult* p = PQprepare(impl_->conn, "", s.sql.c_str(), 0, nullptr);
-        if (!p || PQresultStatus(p) != PGRES_COMMAND_OK) return p;
-        PQclear(p);
-        return PQdescribePrepared(impl_->conn, "");
-    });
-    if (!r) {
-        error = t.SQLErrText;
-        return false;
-    }
-    if (PQnfields(r.get()) == 0) {
-        set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
-        error = t.SQLErrText;
-        return false;
-    }
-    for (int i = 0; i < PQnfields(r.get()); ++i) columns.push_back(column_info(r.get(), i));
-    set_ok(t);
-    error.clear();
-    return true;
-}
-
-long Session::retrieve(Transaction& t, std::string_view sql, const Binds& binds,
-                       const std::function<bool(const RowReader&)>& on_row,
-                       std::vector<ColumnInfo>* columns) {
-    Statement s = translate(sql);
-    if (s.error.empty() && s.kind != dialect::StatementKind::Query)
-        return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
-    RowsPtr rows = impl_->declare(t, sql, binds, s);
-    if (!rows) return t.SQLCode;
-    impl_->describe_rows(*rows);
-    if (columns) *columns = rows->info;
-    long count = 0;
-    int got;
-    while ((got = impl_->advance(t, *rows)) > 0) {
-        ++count;
-        if (!on_row(RowReader(rows->results.front().get(), rows->next++, rows->columns))) break;
-    }
-    return got < 0 ? -1 : set_ok(t, count);
-}
-
-long Session::script(Transaction& t, std::string_view text) {
-    if (impl_->pending() && !impl_->end_transaction(t, "COMMIT")) return -1;
-    // The simple protocol runs several statements in one text, as one
-    // transaction; the script's own texts are trusted, never a user's.
-    Result r = impl_->exec(std::string(text).c_str());
-    ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
-        return set_fail_result(t, r.get(), impl_->conn);
-    return set_ok(t);
-}
-
-long Session::copy_in(Transaction& t, const std::string& sql, std::string_view data, long& line) {
-    line = 0;
-    PGconn* conn = impl_->conn;
-    Result r = impl_->guarded(t, dialect::StatementKind::Dml, [&]() -> PGresult* {
-        PGresult* start = PQexec(conn, sql.c_str());
-        if (!start || PQresultStatus(start) != PGRES_COPY_IN) return start;
-        PQclear(start);
-        constexpr size_t kChunk = size_t(1) << 20;
-        bool sent = true;
-        for (size_t at = 0; sent && at < data.size(); at += kChunk)
-            sent =
-                PQputCopyData(conn, data.data() + at, int(std::min(kChunk, data.size() - at))) == 1;
-        // A send that broke off ends the COPY with an error, so nothing of it stays.
-        PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
-        PGresult* end = PQgetResult(conn);
-        while (PGresult* more = PQgetResult(conn)) PQclear(more);
-        if (end && PQresultStatus(end) != PGRES_COMMAND_OK) {
-            // "COPY name, line N[, column c]: ..."
-            const char* context = PQresultErrorField(end, PG_DIAG_CONTEXT);
-            const char* at = context ? std::strstr(context, ", line ") : nullptr;
-            if (at) line = std::atol(at + 7);
-        }
-        return end;
-    });
-    if (!r) return t.SQLCode;
-    return set_ok(t, std::atol(PQcmdTuples(r.get())));
-}
-
-// A transaction that only cursors read in stays open for them.
-long Session::commit(Transaction& t) {
-    if (!impl_->pending() || impl_->reader_only) return set_ok(t);
-    return impl_->end_transaction(t, "COMMIT") ? set_ok(t) : -1;
-}
-
-long Session::rollback(Transaction& t) {
-    if (!impl_->pending() || impl_->reader_only) return set_ok(t);
-    return impl_->end_transaction(t, "ROLLBACK") ? set_ok(t) : -1;
-}
-
-long Session::disconnect(Transaction& t) {
-    long rc = commit(t);
-    PQfinish(impl_->conn);
-    impl_->conn = nullptr;
-    return rc == 0 ? set_ok(t) : rc;
+    return std::make_unique<ServerDriver>(std::move(impl));
 }
 
 #endif

@@ -1,4 +1,4 @@
-#include "runtime/db/server.h"
+#include "runtime/db/server/driver.h"
 
 #ifdef TELVANE_HAVE_LIBPQ
 #include "runtime/db/server/values.h"

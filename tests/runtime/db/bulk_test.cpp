@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/db/server.h"
+#include "runtime/db/server/driver.h"
 #include "tests/runtime/db/server_fixture.h"
 
 namespace rt::db::testing {
