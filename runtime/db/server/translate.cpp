@@ -245,85 +245,149 @@ void name_from_subqueries(std::vector<dialect::Token>& t) {
     }
 }
 
+// The tokens of one statement, with the neighbours a token's translation
+// looks at.
+struct Tokens {
+    std::vector<dialect::Token> toks;
+
+    const dialect::Token* sig_at(size_t i, int step) const {
+        for (long k = long(i) + step; k >= 0 && k < long(toks.size()); k += step)
+            if (toks[size_t(k)].kind != dialect::TokenKind::Space) return &toks[size_t(k)];
+        return nullptr;
+    }
+    const dialect::Token* next_sig(size_t i) const { return sig_at(i, 1); }
+    const dialect::Token* prev_sig(size_t i) const { return sig_at(i, -1); }
+    size_t index(const dialect::Token* k) const { return size_t(k - toks.data()); }
+};
+
+bool is_op(const dialect::Token* k, std::initializer_list<const char*> ops) {
+    if (!k || k->kind != dialect::TokenKind::Operator) return false;
+    for (const char* o : ops)
+        if (k->text == o) return true;
+    return false;
+}
+
+// A text literal beside a number converts to a number, as in Oracle:
+// in arithmetic ('2.5' * 2) and compared with a number literal ('5' = 5);
+// two text literals compare blank-padded ('a ' = 'a').
+std::string text_literal(const Tokens& t, size_t i) {
+    const auto comparison = {"=", "<>", "!=", "<", ">", "<=", ">="};
+    const std::string& text = t.toks[i].text;
+    const dialect::Token* before = t.prev_sig(i);
+    const dialect::Token* after = t.next_sig(i);
+    if (is_op(before, {"+", "-", "*", "/"}) || is_op(after, {"+", "-", "*", "/"}))
+        return "to_number(" + text + ")";
+    // The operand on the other side of a comparison.
+    auto other = [&](int step) -> const dialect::Token* {
+        const dialect::Token* op = t.sig_at(i, step);
+        const dialect::Token* o = t.sig_at(op ? t.index(op) : i, step);
+        if (o && step > 0 && is_op(o, {"-", "+"})) o = t.sig_at(t.index(o), step);
+        return o;
+    };
+    // A literal joined by || is part of a text expression, not an operand
+    // of its own.
+    auto joined = [&](const dialect::Token* k, int step) {
+        return k && is_op(t.sig_at(t.index(k), step), {"||"});
+    };
+    const dialect::Token* left = is_op(before, comparison) ? other(-1) : nullptr;
+    const dialect::Token* right = is_op(after, comparison) ? other(1) : nullptr;
+    if (joined(left, -1)) left = nullptr;
+    if (joined(right, 1)) right = nullptr;
+    const bool alone = !is_op(before, {"||"}) && !is_op(after, {"||"});
+    for (const dialect::Token* o : {left, right}) {
+        if (o && o->kind == dialect::TokenKind::Number) return "to_number(" + text + ")";
+        if (alone && o && o->kind == dialect::TokenKind::String && o->text != "''")
+            return "CAST(" + text + " AS pg_catalog.bpchar)";
+    }
+    return text;
+}
+
+// Text columns compare and sort byte by byte, as Oracle's binary order and
+// the file have it, whatever collation the database was created with: a
+// column's own collation outranks the database's default.
+constexpr const char* kBinary = " COLLATE \"C\"";
+
+// A word of DDL: Oracle's column types as the server's. `collate_after_size`
+// is set when the collation must follow the type's (n).
+void ddl_word(const dialect::Token& k, const dialect::Token* prev, const dialect::Token* next,
+              std::string& out, bool& collate_after_size) {
+    std::string w = rt::Upper(k.text);
+    const bool text_type =
+        w == "VARCHAR2" || w == "NVARCHAR2" || w == "VARCHAR" || w == "CHAR" || w == "NCHAR";
+    const bool after_number = prev && prev->kind == dialect::TokenKind::Number;
+    // A column's type, not CAST(x AS type) (no collation inside a cast).
+    if (text_type && !after_number && !(prev && is_word(*prev, "AS"))) {
+        out += (w == "VARCHAR2" || w == "NVARCHAR2") ? std::string("VARCHAR") : k.text;
+        if (next && next->text == "(")
+            collate_after_size = true;
+        else
+            out += kBinary;
+    } else if (w == "VARCHAR2" || w == "NVARCHAR2")
+        out += "VARCHAR";
+    else if (w == "NUMBER")
+        out += "NUMERIC";
+    else if (w == "DATE")
+        out += "TIMESTAMP(0)";
+    else if (w == "LONG" && !(next && next->kind == dialect::TokenKind::Word))
+        out += "pg_catalog.text";
+    else if ((w == "BYTE" || w == "CHAR") && after_number)
+        ;  // VARCHAR2(15 BYTE): the server counts characters
+    else
+        out += k.text;
+}
+
+// One significant token in the server's words, appended to `s`.
+void translate_token(const Tokens& t, size_t i, Statement& s, bool& collate_after_size) {
+    const dialect::Token& k = t.toks[i];
+    const dialect::Token* prev = t.prev_sig(i);
+    const dialect::Token* next = t.next_sig(i);
+    bool qualified = prev && prev->text == ".";
+    bool call = next && next->text == "(";
+    if (k.kind == dialect::TokenKind::String && k.text == "''") {
+        s.sql += "NULL";
+    } else if (k.kind == dialect::TokenKind::String) {
+        s.sql += text_literal(t, i);
+    } else if (k.kind == dialect::TokenKind::Quoted &&
+               std::none_of(k.text.begin(), k.text.end(),
+                            [](unsigned char c) { return std::islower(c); })) {
+        // Oracle keeps unquoted names in upper case, the server in lower
+        // case: "NAME" is the unquoted NAME on both.
+        s.sql += rt::Lower(k.text);
+    } else if (k.kind == dialect::TokenKind::Bind) {
+        s.sql += "$" + std::to_string(++s.markers);
+    } else if (k.kind == dialect::TokenKind::Word && !qualified &&
+               rt::same_name(k.text, "SYSDATE") && !call) {
+        s.sql += "LOCALTIMESTAMP(0)";
+    } else if (k.kind == dialect::TokenKind::Word && rt::same_name(k.text, "MINUS")) {
+        s.sql += "EXCEPT";
+    } else if (k.kind == dialect::TokenKind::Operator && k.text == "/") {
+        s.sql += "* 1.0 /";  // exact division, also of whole numbers
+    } else if (call && !qualified &&
+               (is_word(k, "GREATEST") || is_word(k, "LEAST") || is_word(k, "TRIM"))) {
+        // The server's own are syntax that a function cannot replace.
+        s.sql += "ora_" + rt::Lower(k.text);
+    } else if (s.kind == dialect::StatementKind::Ddl && k.kind == dialect::TokenKind::Word &&
+               !qualified) {
+        ddl_word(k, prev, next, s.sql, collate_after_size);
+    } else {
+        s.sql += k.text;
+    }
+}
+
 }  // namespace
 
 Statement translate(std::string_view text) {
     Statement s;
     s.kind = dialect::rewrite(text).kind;
-    std::vector<dialect::Token> toks = dialect::tokenize(text);
-    type_greatest(toks);
-    expand_decode(toks);
-    unqualify_set_targets(toks);
-    name_from_subqueries(toks);
+    Tokens t{dialect::tokenize(text)};
+    type_greatest(t.toks);
+    expand_decode(t.toks);
+    unqualify_set_targets(t.toks);
+    name_from_subqueries(t.toks);
     bool ended = false;
-    auto next_sig = [&](size_t i) -> const dialect::Token* {
-        for (size_t k = i + 1; k < toks.size(); ++k)
-            if (toks[k].kind != dialect::TokenKind::Space) return &toks[k];
-        return nullptr;
-    };
-    auto prev_sig = [&](size_t i) -> const dialect::Token* {
-        for (size_t k = i; k-- > 0;)
-            if (toks[k].kind != dialect::TokenKind::Space) return &toks[k];
-        return nullptr;
-    };
-    auto sig_at = [&](size_t i, int step) -> const dialect::Token* {
-        for (long k = long(i) + step; k >= 0 && k < long(toks.size()); k += step)
-            if (toks[size_t(k)].kind != dialect::TokenKind::Space) return &toks[size_t(k)];
-        return nullptr;
-    };
-    auto is_op = [](const dialect::Token* k, std::initializer_list<const char*> ops) {
-        if (!k || k->kind != dialect::TokenKind::Operator) return false;
-        for (const char* o : ops)
-            if (k->text == o) return true;
-        return false;
-    };
-    // A text literal beside a number converts to a number, as in Oracle:
-    // in arithmetic ('2.5' * 2) and compared with a number literal ('5' = 5);
-    // two text literals compare blank-padded ('a ' = 'a').
-    auto text_literal = [&](size_t i) -> std::string {
-        const auto comparison = {"=", "<>", "!=", "<", ">", "<=", ">="};
-        const dialect::Token* before = prev_sig(i);
-        const dialect::Token* after = next_sig(i);
-        if (is_op(before, {"+", "-", "*", "/"}) || is_op(after, {"+", "-", "*", "/"}))
-            return "to_number(" + toks[i].text + ")";
-        // The operand on the other side of a comparison.
-        auto other = [&](int step) -> const dialect::Token* {
-            size_t at = i;
-            for (long k = long(i) + step; k >= 0 && k < long(toks.size()); k += step)
-                if (toks[size_t(k)].kind != dialect::TokenKind::Space) {
-                    at = size_t(k);
-                    break;
-                }
-            const dialect::Token* o = sig_at(at, step);
-            if (o && step > 0 && is_op(o, {"-", "+"})) o = sig_at(size_t(o - toks.data()), step);
-            return o;
-        };
-        // A literal joined by || is part of a text expression, not an operand
-        // of its own.
-        auto joined = [&](const dialect::Token* k, int step) {
-            return k && is_op(sig_at(size_t(k - toks.data()), step), {"||"});
-        };
-        const dialect::Token* left = is_op(before, comparison) ? other(-1) : nullptr;
-        const dialect::Token* right = is_op(after, comparison) ? other(1) : nullptr;
-        if (joined(left, -1)) left = nullptr;
-        if (joined(right, 1)) right = nullptr;
-        const bool alone = !is_op(before, {"||"}) && !is_op(after, {"||"});
-        for (const dialect::Token* o : {left, right}) {
-            if (o && o->kind == dialect::TokenKind::Number)
-                return "to_number(" + toks[i].text + ")";
-            if (alone && o && o->kind == dialect::TokenKind::String && o->text != "''")
-                return "CAST(" + toks[i].text + " AS pg_catalog.bpchar)";
-        }
-        return toks[i].text;
-    };
-    bool ddl = s.kind == dialect::StatementKind::Ddl;
-    // Text columns compare and sort byte by byte, as Oracle's binary order and
-    // the file have it, whatever collation the database was created with: a
-    // column's own collation outranks the database's default.
-    constexpr const char* kBinary = " COLLATE \"C\"";
     bool collate_after_size = false;  // inside the (n) of a text column's type
-    for (size_t i = 0; i < toks.size(); ++i) {
-        const dialect::Token& k = toks[i];
+    for (size_t i = 0; i < t.toks.size(); ++i) {
+        const dialect::Token& k = t.toks[i];
         if (k.kind == dialect::TokenKind::Space) {
             s.sql += k.text;
             continue;
@@ -345,61 +409,7 @@ Statement translate(std::string_view text) {
             ended = true;
             continue;
         }
-        const dialect::Token* prev = prev_sig(i);
-        const dialect::Token* next = next_sig(i);
-        bool qualified = prev && prev->text == ".";
-        bool call = next && next->text == "(";
-        if (k.kind == dialect::TokenKind::String && k.text == "''") {
-            s.sql += "NULL";
-        } else if (k.kind == dialect::TokenKind::String) {
-            s.sql += text_literal(i);
-        } else if (k.kind == dialect::TokenKind::Quoted &&
-                   std::none_of(k.text.begin(), k.text.end(),
-                                [](unsigned char c) { return std::islower(c); })) {
-            // Oracle keeps unquoted names in upper case, the server in lower
-            // case: "NAME" is the unquoted NAME on both.
-            s.sql += rt::Lower(k.text);
-        } else if (k.kind == dialect::TokenKind::Bind) {
-            s.sql += "$" + std::to_string(++s.markers);
-        } else if (k.kind == dialect::TokenKind::Word && !qualified &&
-                   rt::same_name(k.text, "SYSDATE") && !call) {
-            s.sql += "LOCALTIMESTAMP(0)";
-        } else if (k.kind == dialect::TokenKind::Word && rt::same_name(k.text, "MINUS")) {
-            s.sql += "EXCEPT";
-        } else if (k.kind == dialect::TokenKind::Operator && k.text == "/") {
-            s.sql += "* 1.0 /";  // exact division, also of whole numbers
-        } else if (call && !qualified &&
-                   (is_word(k, "GREATEST") || is_word(k, "LEAST") || is_word(k, "TRIM"))) {
-            // The server's own are syntax that a function cannot replace.
-            s.sql += "ora_" + rt::Lower(k.text);
-        } else if (ddl && k.kind == dialect::TokenKind::Word && !qualified) {
-            std::string w = rt::Upper(k.text);
-            const bool text_type = w == "VARCHAR2" || w == "NVARCHAR2" || w == "VARCHAR" ||
-                                   w == "CHAR" || w == "NCHAR";
-            const bool after_number = prev && prev->kind == dialect::TokenKind::Number;
-            // A column's type, not CAST(x AS type) (no collation inside a cast).
-            if (text_type && !after_number && !(prev && is_word(*prev, "AS"))) {
-                s.sql += (w == "VARCHAR2" || w == "NVARCHAR2") ? std::string("VARCHAR") : k.text;
-                if (next && next->text == "(")
-                    collate_after_size = true;
-                else
-                    s.sql += kBinary;
-            } else if (w == "VARCHAR2" || w == "NVARCHAR2")
-                s.sql += "VARCHAR";
-            else if (w == "NUMBER")
-                s.sql += "NUMERIC";
-            else if (w == "DATE")
-                s.sql += "TIMESTAMP(0)";
-            else if (w == "LONG" && !(next && next->kind == dialect::TokenKind::Word))
-                s.sql += "pg_catalog.text";
-            else if ((w == "BYTE" || w == "CHAR") && prev &&
-                     prev->kind == dialect::TokenKind::Number)
-                ;  // VARCHAR2(15 BYTE): the server counts characters
-            else
-                s.sql += k.text;
-        } else {
-            s.sql += k.text;
-        }
+        translate_token(t, i, s, collate_after_size);
     }
     return s;
 }
