@@ -1,6 +1,6 @@
 #pragma once
 // The embedded file's driver (SQLite underneath, statements rewritten by
-// dialect.cpp and helped by the functions of functions.cpp). Internal to the
+// dialect.cpp, helped by the Oracle functions of functions.cpp). Internal to the
 // db tier: open.cpp connects, session.cpp runs the statements.
 
 #include <sqlite3.h>
