@@ -7,7 +7,6 @@
 #include "runtime/db/transaction.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 
 #include "runtime/base/names.h"
@@ -24,9 +23,6 @@ namespace rt::db {
 struct Connection {
     std::unique_ptr<detail::Driver> driver;
     std::vector<CursorState*> cursors;
-    // Tells this connection from any before or after it, for a load whose
-    // batch belongs to one connection.
-    long serial = 0;
 };
 
 // A cursor's statement. Owned by the Cursor through a pointer, so that the
@@ -56,8 +52,6 @@ const char* kNotConnected = "Not connected to the database.";
 using detail::set_fail;
 using detail::set_no_row;
 using detail::set_ok;
-
-std::atomic<long> connection_serial{0};
 
 }  // namespace
 
@@ -130,7 +124,6 @@ long Transaction::Connect() {
     }
     conn_ = std::make_unique<Connection>();
     conn_->driver = std::move(driver);
-    conn_->serial = ++connection_serial;
     return set_ok(*this);
 }
 
@@ -299,10 +292,8 @@ struct BulkInsert::Impl {
     std::vector<std::string> columns;
     std::string refused;  // why the names cannot be loaded
     long taken = 0, written = 0;
-    // The rows not yet written, in the form of the driver of connection
-    // `serial`.
+    // The rows not yet written, in the form of their driver.
     std::unique_ptr<detail::BulkBatch> batch;
-    long serial = 0;
 
     // `text` (the database's) for the row `row` of this load, 0: none.
     long fail(long row, const std::string& text) {
@@ -312,14 +303,17 @@ struct BulkInsert::Impl {
         return set_fail(tran, table + (row > 0 ? " row " + std::to_string(row) : "") + ": " + text,
                         code);
     }
-    // The batch of the connection now open; rows held for one that ended
-    // went with it.
-    detail::BulkBatch& current(Connection& conn) {
-        if (!batch || serial != conn.serial) {
-            batch = conn.driver->bulk(table, columns);
-            serial = conn.serial;
+    // The batch for the connection's driver; null after setting the failure
+    // when rows are held in another driver's form (the transaction connected
+    // to another kind of database meanwhile).
+    detail::BulkBatch* current(Connection& conn) {
+        if (batch && batch->made_for(*conn.driver)) return batch.get();
+        if (batch && batch->held() > 0) {
+            set_fail(tran, table + ": the rows held were taken for another kind of database");
+            return nullptr;
         }
-        return *batch;
+        batch = conn.driver->bulk(table, columns);
+        return batch.get();
     }
 };
 
@@ -353,12 +347,13 @@ long BulkInsert::add(Binds&& row) {
         return set_fail(t, m.table + " row " + std::to_string(number) + ": " +
                                std::to_string(row.size()) + " values for " +
                                std::to_string(m.columns.size()) + " columns");
-    detail::BulkBatch& batch = m.current(*t.conn_);
+    detail::BulkBatch* batch = m.current(*t.conn_);
+    if (!batch) return -1;
     std::string err;
-    if (!batch.add(std::move(row), err))
+    if (!batch->add(std::move(row), err))
         return set_fail(t, m.table + " row " + std::to_string(number) + ": " + err);
     ++m.taken;
-    if (batch.held() >= kBatchRows || batch.bytes() >= kBatchBytes) return finish();
+    if (batch->held() >= kBatchRows || batch->bytes() >= kBatchBytes) return finish();
     return set_ok(t);
 }
 
@@ -367,13 +362,15 @@ long BulkInsert::finish() {
     Transaction& t = m.tran;
     if (!t.IsConnected()) return set_fail(t, kNotConnected);
     if (!m.refused.empty()) return set_fail(t, m.table + ": " + m.refused);
-    detail::BulkBatch& batch = m.current(*t.conn_);
-    const long count = batch.held();
+    detail::BulkBatch* batch = m.current(*t.conn_);
+    if (!batch) return -1;
+    const long count = batch->held();
     if (count == 0) return set_ok(t);
     const long first = m.written + 1;
     m.written += count;
     long row = 0;
-    if (batch.write(t, row) != 0) return m.fail(row > 0 ? first + row - 1 : 0, t.SQLErrText);
+    if (batch->write(t, *t.conn_->driver, row) != 0)
+        return m.fail(row > 0 ? first + row - 1 : 0, t.SQLErrText);
     return t.SQLCode;
 }
 

@@ -29,6 +29,8 @@ class DriverCursor {
 };
 
 // One batch of a bulk load, held in the driver's own form until written.
+class Driver;
+
 class BulkBatch {
   public:
     virtual ~BulkBatch() = default;
@@ -38,9 +40,14 @@ class BulkBatch {
     // Rows held, and the bytes they take where the driver counts them.
     virtual long held() const = 0;
     virtual size_t bytes() const = 0;
-    // Writes the rows held as one statement and empties the batch. On a
-    // failure `row` is the row of the batch to blame (from 1), 0 for none.
-    virtual long write(Transaction& t, long& row) = 0;
+    // Whether `driver` writes batches of this kind. The batch outlives a
+    // connection (a load may span a Disconnect and Connect), so the driver
+    // is the one connected when it is written.
+    virtual bool made_for(const Driver& driver) const = 0;
+    // Writes the rows held as one statement on `driver` (made_for it) and
+    // empties the batch. On a failure `row` is the row of the batch to
+    // blame (from 1), 0 for none.
+    virtual long write(Transaction& t, Driver& driver, long& row) = 0;
 };
 
 // How a driver makes the RowReader its retrieve hands over.

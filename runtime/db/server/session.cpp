@@ -630,9 +630,7 @@ class ServerDriver final : public detail::Driver {
 // one COPY.
 class ServerBatch final : public detail::BulkBatch {
   public:
-    ServerBatch(ServerDriver& driver, const std::string& table,
-                const std::vector<std::string>& columns)
-        : driver_(driver) {
+    ServerBatch(const std::string& table, const std::vector<std::string>& columns) {
         std::string list;
         for (size_t i = 0; i < columns.size(); ++i) list += (i ? ", " : "") + columns[i];
         copy_sql_ = "COPY " + table + " (" + list + ") FROM STDIN";
@@ -648,16 +646,18 @@ class ServerBatch final : public detail::BulkBatch {
     }
     long held() const override { return held_; }
     size_t bytes() const override { return data_.size(); }
-    long write(Transaction& t, long& row) override {
+    bool made_for(const detail::Driver& driver) const override {
+        return dynamic_cast<const ServerDriver*>(&driver) != nullptr;
+    }
+    long write(Transaction& t, detail::Driver& driver, long& row) override {
         const long n = held_;
-        const long rc = driver_.copy_in(t, copy_sql_, data_, row);
+        const long rc = static_cast<ServerDriver&>(driver).copy_in(t, copy_sql_, data_, row);
         data_.clear();
         held_ = 0;
         return rc == 0 ? set_ok(t, n) : rc;
     }
 
   private:
-    ServerDriver& driver_;
     std::string copy_sql_;
     std::string data_;
     long held_ = 0;
@@ -836,7 +836,7 @@ long ServerDriver::disconnect(Transaction& t) {
 
 std::unique_ptr<detail::BulkBatch> ServerDriver::bulk(const std::string& table,
                                                       const std::vector<std::string>& columns) {
-    return std::make_unique<ServerBatch>(*this, table, columns);
+    return std::make_unique<ServerBatch>(table, columns);
 }
 
 }  // namespace

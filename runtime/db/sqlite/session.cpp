@@ -531,9 +531,8 @@ namespace {
 // written by compiled INSERTs of several rows each.
 class SqliteBatch final : public detail::BulkBatch {
   public:
-    SqliteBatch(SqliteDriver& driver, const std::string& table,
-                const std::vector<std::string>& columns)
-        : driver_(driver), width_(columns.size()) {
+    SqliteBatch(const std::string& table, const std::vector<std::string>& columns)
+        : width_(columns.size()) {
         std::string list, markers;
         for (size_t i = 0; i < columns.size(); ++i) {
             list += (i ? ", " : "") + columns[i];
@@ -550,7 +549,10 @@ class SqliteBatch final : public detail::BulkBatch {
     }
     long held() const override { return width_ ? long(values_.size() / width_) : 0; }
     size_t bytes() const override { return 0; }
-    long write(Transaction& t, long& row) override;
+    bool made_for(const detail::Driver& driver) const override {
+        return dynamic_cast<const SqliteDriver*>(&driver) != nullptr;
+    }
+    long write(Transaction& t, detail::Driver& driver, long& row) override;
 
   private:
     // INSERT of `n` rows.
@@ -565,7 +567,7 @@ class SqliteBatch final : public detail::BulkBatch {
     long blame_row(Transaction& t, const rt::Value* chunk, long n);
     bool end(Transaction& t, bool began);
 
-    SqliteDriver& driver_;
+    SqliteDriver* driver_ = nullptr;  // the connection of the write under way
     size_t width_;
     std::string head_, tuple_;
     Binds values_;
@@ -574,7 +576,7 @@ class SqliteBatch final : public detail::BulkBatch {
 // Like one statement: a batch that fails undoes itself; the first write of
 // a transaction opens it and takes the write lock.
 bool SqliteBatch::begin(Transaction& t, bool& began) {
-    sqlite3* db = driver_.db;
+    sqlite3* db = driver_->db;
     began = sqlite3_get_autocommit(db);
     if (sqlite3_exec(db, began ? "BEGIN IMMEDIATE" : "SAVEPOINT telvane_bulk", nullptr, nullptr,
                      nullptr) == SQLITE_OK)
@@ -584,7 +586,7 @@ bool SqliteBatch::begin(Transaction& t, bool& began) {
 }
 
 void SqliteBatch::undo(Transaction& t, bool began) {
-    sqlite3* db = driver_.db;
+    sqlite3* db = driver_->db;
     if (began) {
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     } else if (!sqlite3_get_autocommit(db)) {
@@ -600,14 +602,14 @@ void SqliteBatch::undo(Transaction& t, bool began) {
 // is set on `t`.
 long SqliteBatch::blame_row(Transaction& t, const rt::Value* chunk, long n) {
     dialect::Rewritten rw;
-    sqlite3_stmt* one = compile(t, &driver_, insert_sql(1), Binds(chunk, chunk + width_), rw);
+    sqlite3_stmt* one = compile(t, driver_, insert_sql(1), Binds(chunk, chunk + width_), rw);
     long at = 0;
     for (long i = 0; one && i < n; ++i) {
         if (i) sqlite3_reset(one);
         if ((i == 0 || bind_values(t, one, chunk + size_t(i) * width_, width_)) &&
             sqlite3_step(one) == SQLITE_DONE)
             continue;
-        set_fail_db(t, driver_.db);
+        set_fail_db(t, driver_->db);
         at = i;
         break;
     }
@@ -629,7 +631,7 @@ long SqliteBatch::insert_all(Transaction& t, long count, long& row) {
         if (n != st_rows) {
             sqlite3_finalize(st);
             dialect::Rewritten rw;
-            st = compile(t, &driver_, insert_sql(n), Binds(chunk, chunk + size_t(n) * width_), rw);
+            st = compile(t, driver_, insert_sql(n), Binds(chunk, chunk + size_t(n) * width_), rw);
             st_rows = st ? n : 0;
             if (!st) return -1;  // no such table or column: no row is to blame
             bound = true;
@@ -638,7 +640,7 @@ long SqliteBatch::insert_all(Transaction& t, long count, long& row) {
             bound = bind_values(t, st, chunk, size_t(n) * width_);
         }
         if (bound && sqlite3_step(st) == SQLITE_DONE) continue;
-        if (bound) set_fail_db(t, driver_.db);
+        if (bound) set_fail_db(t, driver_->db);
         sqlite3_finalize(st);
         row = at + 1 + (n > 1 ? blame_row(t, chunk, n) : 0);
         return -1;
@@ -648,9 +650,9 @@ long SqliteBatch::insert_all(Transaction& t, long count, long& row) {
 }
 
 bool SqliteBatch::end(Transaction& t, bool began) {
-    sqlite3* db = driver_.db;
+    sqlite3* db = driver_->db;
     const char* end = began ? (t.AutoCommit ? "COMMIT" : nullptr) : "RELEASE telvane_bulk";
-    if (began && t.AutoCommit && !file_still_there(t, &driver_, kNotWritten)) {
+    if (began && t.AutoCommit && !file_still_there(t, driver_, kNotWritten)) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
@@ -662,8 +664,9 @@ bool SqliteBatch::end(Transaction& t, bool began) {
     return true;
 }
 
-long SqliteBatch::write(Transaction& t, long& row) {
+long SqliteBatch::write(Transaction& t, detail::Driver& driver, long& row) {
     row = 0;
+    driver_ = static_cast<SqliteDriver*>(&driver);
     // Emptied when the batch ends, keeping its memory for the next one.
     struct Empty {
         Binds& values;
@@ -684,7 +687,7 @@ long SqliteBatch::write(Transaction& t, long& row) {
 
 std::unique_ptr<detail::BulkBatch> SqliteDriver::bulk(const std::string& table,
                                                       const std::vector<std::string>& columns) {
-    return std::make_unique<SqliteBatch>(*this, table, columns);
+    return std::make_unique<SqliteBatch>(table, columns);
 }
 
 }  // namespace rt::db::sqlite
