@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "runtime/db/detail/sql_status.h"
 
 namespace rt::db::server {
 
@@ -39,10 +38,5 @@ struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-using detail::kStacked;
-using detail::set_fail;
-using detail::set_no_row;
-using detail::set_ok;
 
 }  // namespace rt::db::server

@@ -19,6 +19,10 @@
 
 namespace rt::db::server {
 
+using detail::set_fail;
+using detail::set_no_row;
+using detail::set_ok;
+
 bool is_server_text(std::string_view text) {
     std::string t = rt::Trim(text);
     if (rt::starts_with_name(t, "postgresql://") || rt::starts_with_name(t, "postgres://"))

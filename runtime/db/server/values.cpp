@@ -16,6 +16,7 @@
 
 namespace rt::db::server {
 
+
 bool copy_row(std::string& out, const Binds& row, std::string& error) {
     for (size_t i = 0; i < row.size(); ++i) {
         if (i) out += '\t';
