@@ -28,9 +28,9 @@ class DriverCursor {
     virtual long fetch(Transaction& t, std::initializer_list<Target> targets) = 0;
 };
 
-// One batch of a bulk load, held in the driver's own form until written.
 class Driver;
 
+// One batch of a bulk load, held in the driver's own form until written.
 class BulkBatch {
   public:
     virtual ~BulkBatch() = default;
