@@ -3,7 +3,8 @@
 // platform's transaction object's properties and statuses; embedded SQL
 // (execute immediate, single-row select, declared cursors) and dynamic SQL
 // (the staging area and dynamic cursors) run through it. Statements are
-// written in Oracle's dialect and rewritten for the SQLite engine underneath.
+// written in Oracle's dialect and run by the connection's driver: the SQLite
+// engine of a database file, or a PostgreSQL server.
 //
 // Status after every call: SQLCode 0 success, 100 no (more) rows, -1 failure;
 // SQLErrText the error text of a failure (empty otherwise); SQLDBCode the
@@ -31,8 +32,8 @@ class StagingArea;
 class BulkInsert;
 struct CursorState;
 struct Connection;
-namespace server {
-class Session;
+namespace detail {
+struct RowAccess;
 }
 
 // Where one fetched column goes. A null fetched into a plain target gives 0
@@ -79,8 +80,7 @@ class RowReader {
     void read(Cell* out) const;
 
   private:
-    friend class Transaction;
-    friend class server::Session;
+    friend struct detail::RowAccess;
     explicit RowReader(sqlite3_stmt* stmt, int columns) : stmt_(stmt), columns_(columns) {}
     // A row of a server's result.
     RowReader(const void* result, int row, int columns)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/db/server.h"
+#include "runtime/db/server/driver.h"
 #include "tests/runtime/db/server_fixture.h"
 
 namespace rt::db::testing {
@@ -126,6 +126,23 @@ TEST_P(BulkLoad, RowsStayPendingUntilCommit) {
     ASSERT_EQ(tran.Commit(), 0);
     ASSERT_EQ(other.SelectInto("SELECT COUNT(*) FROM BULK_T", {}, {&count}), 0);
     EXPECT_EQ(count, 10);
+}
+
+// The rows a load holds belong to no connection: connected again to the
+// same database, the load writes them there.
+TEST_P(BulkLoad, RowsHeldOverAReconnectAreWrittenOnTheNewConnection) {
+    make_table();
+    exec("COMMIT");
+    BulkInsert load(tran, "BULK_T", {"ID"});
+    for (long i = 1; i <= 3; ++i) ASSERT_EQ(load.add({i}), 0) << tran.SQLErrText;
+    ASSERT_EQ(tran.Disconnect(), 0) << tran.SQLErrText;
+    EXPECT_EQ(load.finish(), -1);  // not connected
+    ASSERT_EQ(tran.Connect(), 0) << tran.SQLErrText;
+    ASSERT_EQ(load.add({4}), 0) << tran.SQLErrText;
+    ASSERT_EQ(load.finish(), 0) << tran.SQLErrText;
+    EXPECT_EQ(tran.SQLNRows, 4);
+    ASSERT_EQ(tran.Commit(), 0) << tran.SQLErrText;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BULK_T"), "4");
 }
 
 TEST_P(BulkLoad, WrongRowsAndNamesAreRefusedBeforeAnythingIsWritten) {
