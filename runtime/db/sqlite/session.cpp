@@ -31,6 +31,22 @@ void release(SqliteDriver* conn, sqlite3_stmt* st) {
     sqlite3_finalize(st);
 }
 
+// The first step of a query. When another user changed the schema since
+// this connection read it, the engine prepares the statement again by
+// itself, but beside users that keep making and dropping tables it can run
+// out of its few tries and report "database schema has changed" for a
+// query that is sound; nothing has been read yet, so trying on is safe.
+// Bounded: about half a second at most.
+int first_step(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    for (int attempt = 0; (rc & 0xff) == SQLITE_SCHEMA && attempt < 100; ++attempt) {
+        sqlite3_reset(st);
+        sqlite3_sleep(5);
+        rc = sqlite3_step(st);
+    }
+    return rc;
+}
+
 // One statement per call, as Oracle takes them: what follows the first
 // statement may be blanks, comments and a closing ";" only.
 bool nothing_after(const char* tail) {
@@ -335,7 +351,7 @@ long SqliteDriver::select_into(Transaction& t, std::string_view sql, const Binds
         return -1;
     }
     long result;
-    int rc = sqlite3_step(st);
+    int rc = first_step(st);
     if (rc == SQLITE_DONE)
         result = set_no_row(t);
     else if (rc != SQLITE_ROW)
@@ -374,7 +390,7 @@ bool SqliteDriver::describe(Transaction& t, std::string_view sql, std::vector<Co
         if (!sqlite3_column_decltype(st, i)) need_row = true;
     bool have_row = false;
     if (need_row) {
-        int rc = sqlite3_step(st);
+        int rc = first_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             set_fail_db(t, db);
             sqlite3_finalize(st);
@@ -402,7 +418,7 @@ long SqliteDriver::retrieve(Transaction& t, std::string_view sql, const Binds& b
         sqlite3_finalize(st);
         return set_fail(t, "ORA-00900: invalid SQL statement: not a SELECT");
     }
-    int rc = sqlite3_step(st);
+    int rc = first_step(st);
     if (columns) {
         columns->clear();
         for (int i = 0; i < n; ++i) columns->push_back(column_info(st, i, rc == SQLITE_ROW));
@@ -483,7 +499,8 @@ class SqliteCursor final : public detail::DriverCursor {
         if (done_) return set_no_row(t);
         if (long(targets.size()) > sqlite3_column_count(stmt_))
             return set_fail(t, "ORA-01007: variable not in select list");
-        int rc = sqlite3_step(stmt_);
+        int rc = started_ ? sqlite3_step(stmt_) : first_step(stmt_);
+        started_ = true;
         if (rc == SQLITE_DONE) {
             // Stepping again would start the query over, so remember the end.
             done_ = true;
@@ -501,6 +518,7 @@ class SqliteCursor final : public detail::DriverCursor {
   private:
     sqlite3_stmt* stmt_;
     bool done_ = false;           // stepped past the last row
+    bool started_ = false;        // stepped at least once
     std::vector<char> is_date_;   // per column: declared DATE
     std::vector<Staged> staged_;  // the row being fetched, converted
 };
