@@ -1,7 +1,7 @@
-namespace telvane::analysis {
+namespace telva_win {
 void register_frequency_reports();
 void register_measures();
-}  // namespace telvane::analysis
+}  // namespace telva_win
 namespace telva_win {
 void register_frequency_windows();
 }
@@ -10,7 +10,7 @@ void register_frequency_windows();
 // the library, and it makes the library's windows, functions and report
 // definitions known to the runtime by name.
 extern "C" void telvane_init_telva_win() {
-    telvane::analysis::register_frequency_reports();
+    telva_win::register_frequency_reports();
     telva_win::register_frequency_windows();
-    telvane::analysis::register_measures();
+    telva_win::register_measures();
 }

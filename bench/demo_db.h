@@ -36,10 +36,10 @@ inline std::string demo_database(long schools, bool rebuild, const char* program
     fs::remove(path);
     const std::string part = path + ".part";
     fs::remove(part);
-    telvane::data::DemoOptions opt;
+    telvane_data::DemoOptions opt;
     opt.schools = static_cast<int>(schools);
     std::string err;
-    must(telvane::data::make_demo_database(part, opt, &err), err, program);
+    must(telvane_data::make_demo_database(part, opt, &err), err, program);
     fs::rename(part, path);
     std::printf("  built in %.1f s\n", seconds_since(t0));
     return path;

@@ -130,7 +130,7 @@ void run(const std::string& path, long rows) {
 
     // 1. Mean deviation.
     const auto [md_s, md_peer] = bench::best_in_turns(
-        kRounds, [&] { ours.md = telvane::measures::mean_deviation(tr, "X BIG"); },
+        kRounds, [&] { ours.md = telva_win::mean_deviation(tr, "X BIG"); },
         [&] {
             double mean = 0, count = 0, sum = 0;
             {
@@ -148,7 +148,7 @@ void run(const std::string& path, long rows) {
 
     // 2. Correlation.
     const auto [r_s, r_peer] = bench::best_in_turns(
-        kRounds, [&] { ours.r = telvane::measures::correlation(tr, "X Y  BIG"); },
+        kRounds, [&] { ours.r = telva_win::correlation(tr, "X Y  BIG"); },
         [&] {
             double mx = 0, my = 0;
             {
@@ -175,7 +175,7 @@ void run(const std::string& path, long rows) {
                 return c.Fetch({&b, &a, &n}) == 0;
             });
             c.Close();
-            ours.chi = telvane::measures::chi_square(lines);
+            ours.chi = telva_win::chi_square(lines);
         },
         [&] {
             PeerStatement st(peer, kGroup, kProgram);
@@ -186,7 +186,7 @@ void run(const std::string& path, long rows) {
                 n = sqlite3_column_double(st.get(), 2);
                 return true;
             });
-            theirs.chi = telvane::measures::chi_square(lines);
+            theirs.chi = telva_win::chi_square(lines);
         });
 
     // 4. Percentile of the classes of X by hundreds.
@@ -200,7 +200,7 @@ void run(const std::string& path, long rows) {
             long n = 0;
             while (c.Fetch({&label, &n}) == 0) lines.push_back(label + " " + std::to_string(n));
             c.Close();
-            ours.pct = telvane::measures::percentile(lines, 50);
+            ours.pct = telva_win::percentile(lines, 50);
         },
         [&] {
             std::vector<std::string> lines;
@@ -210,7 +210,7 @@ void run(const std::string& path, long rows) {
                 text_column(st.get(), 0, label);
                 lines.push_back(label + " " + std::to_string(sqlite3_column_int64(st.get(), 1)));
             }
-            theirs.pct = telvane::measures::percentile(lines, 50);
+            theirs.pct = telva_win::percentile(lines, 50);
         });
 
     must(ours.md == theirs.md && ours.r == theirs.r && ours.chi == theirs.chi &&

@@ -107,10 +107,10 @@ void prepare_server(const std::string& server, long schools, bool rebuild) {
     must(tr.Connect() == 0, "connect to the server: " + tr.SQLErrText);
     std::string err;
     if (count_of(tr, "KAVO2K_SCHOOL") < 0) {
-        must(tr.run_server_script(telvane::data::embedded::server_sql) == 0,
+        must(tr.run_server_script(telvane_data::embedded::server_sql) == 0,
              "the dialect script: " + tr.SQLErrText);
-        must(telvane::data::create_schema(tr, &err), "schema: " + err);
-        must(telvane::data::seed_system_rows(tr, &err), "system rows: " + err);
+        must(telvane_data::create_schema(tr, &err), "schema: " + err);
+        must(telvane_data::seed_system_rows(tr, &err), "system rows: " + err);
     }
     if (rebuild || count_of(tr, "KAVO2K_SCHOOL") != schools ||
         count_of(tr, "KAVO2K_MASTER") != schools) {
@@ -195,8 +195,8 @@ void build_file(const std::string& path, const std::string& server) {
         srv.DBParm = "Connectstring='DSN=" + server + "'";
         must(file.Connect() == 0, "connect: " + file.SQLErrText);
         must(srv.Connect() == 0, "connect to the server: " + srv.SQLErrText);
-        must(telvane::data::create_schema(file, &err), err);
-        must(telvane::data::seed_system_rows(file, &err), err);
+        must(telvane_data::create_schema(file, &err), err);
+        must(telvane_data::seed_system_rows(file, &err), err);
         copy_table(srv, file, "KAVO2K_SCHOOL");
         copy_table(srv, file, "KAVO2K_MASTER");
         must(file.Commit() == 0, "commit: " + file.SQLErrText);
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
         argc, argv, 2, "usage: pg_result_window SERVER-TEXT [--rebuild] [rows...]");
 
     QApplication app(argc, argv);
-    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    const auto loaded = telvane_host::load_system_libraries(telvane_host::executable_folder());
     for (const std::string& e : loaded.errors) must(false, "cannot load " + e);
     rt::testing::Driver driver;  // message boxes recorded, never shown
 
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
             for (int round = 0; round <= kRounds; ++round) {
                 for (int side = 0; side < 2; ++side) {
                     std::string err;
-                    must(telvane::host::connect_database(side ? server : path, "", "", err),
+                    must(telvane_host::connect_database(side ? server : path, "", "", err),
                          "connect: " + err);
                     Times& t = side ? srv : file;
                     const double e = engine_path(select, rows);

@@ -107,9 +107,9 @@ void fill(const std::string& server, long schools) {
     must(tr.Connect() == 0, "connect to the server: " + tr.SQLErrText);
     std::string err;
     if (count_of(tr, "KAVO2K_MASTER") < 0) {
-        must(tr.run_server_script(telvane::data::embedded::server_sql) == 0,
+        must(tr.run_server_script(telvane_data::embedded::server_sql) == 0,
              "the dialect script: " + tr.SQLErrText);
-        must(telvane::data::create_schema(tr, &err), "schema: " + err);
+        must(telvane_data::create_schema(tr, &err), "schema: " + err);
     }
     const std::string n = std::to_string(schools);
     must(tr.run_server_script(

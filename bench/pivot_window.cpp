@@ -149,7 +149,7 @@ long status_kb(const char* key) {
 // crosstab dialog. Printed as two numbers.
 int memory_child(rt::testing::Driver& driver, const std::string& path) {
     std::string err;
-    must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
+    must(telvane_host::connect_database(path, "", "", err), "connect: " + err);
     const std::string item = item_text();
     rt::AskAnswer cancel;
     cancel.result = 0;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
                : bench::size_args(argc, argv, 1, "usage: pivot_window [--rebuild] [rows...]");
 
     QApplication app(argc, argv);
-    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    const auto loaded = telvane_host::load_system_libraries(telvane_host::executable_folder());
     for (const std::string& e : loaded.errors) must(false, "cannot load " + e);
     rt::testing::Driver driver;  // message boxes and dialogs answered, never shown
     if (memory) return memory_child(driver, argv[2]);
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
             pclose(p);
         }
         std::string err;
-        must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
+        must(telvane_host::connect_database(path, "", "", err), "connect: " + err);
         rt::Value n;
         tran().SelectInto(
             "SELECT COUNT(*) FROM kavo2k_master m, kavo2kv_enrolage d WHERE d.schcode = "

@@ -178,8 +178,8 @@ void build_database(const std::string& path, long schools) {
         rt::db::Transaction tr;
         tr.DBParm = "Connectstring='DSN=" + part + "'";
         must(tr.Connect() == 0, "connect: " + tr.SQLErrText);
-        must(telvane::data::create_schema(tr, &err), err);
-        must(telvane::data::seed_system_rows(tr, &err), err);
+        must(telvane_data::create_schema(tr, &err), err);
+        must(telvane_data::seed_system_rows(tr, &err), err);
 
         const Shape shape = make_shape(schools);
         Batch school(tr, "KAVO2K_SCHOOL", 7), master(tr, "KAVO2K_MASTER", kMasterWidth);
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
         bench::size_args(argc, argv, 1, "usage: query_result_window [--rebuild] [rows...]");
 
     QApplication app(argc, argv);
-    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    const auto loaded = telvane_host::load_system_libraries(telvane_host::executable_folder());
     for (const std::string& e : loaded.errors) fail("cannot load " + e);
     rt::testing::Driver driver;  // message boxes recorded, never shown
 
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
             std::printf("  built in %.1f s\n", seconds_since(t0));
         }
         std::string err;
-        must(telvane::host::connect_database(path, "", "", err), "connect: " + err);
+        must(telvane_host::connect_database(path, "", "", err), "connect: " + err);
         sqlite3* peer = bench::open_layer_peer(path, "query_result_window");
 
         for (const char* query : {"plain", "builder"}) {

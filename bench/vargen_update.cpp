@@ -106,7 +106,7 @@ Pair measure(const std::string& path, const std::string& sql, int rounds) {
 // The index names of data/'s index script, and its statements.
 std::vector<std::string> index_statements() {
     std::vector<std::string> out;
-    std::string script = telvane::data::embedded::indexes_sql;
+    std::string script = telvane_data::embedded::indexes_sql;
     std::regex stmt(R"(CREATE\s+(UNIQUE\s+)?INDEX\s+\w+\s+ON[^;]*)", std::regex::icase);
     for (std::sregex_iterator it(script.begin(), script.end(), stmt), end; it != end; ++it)
         out.push_back(it->str());

@@ -6,7 +6,7 @@
 #include "runtime/report/crosstab.h"
 #include "runtime/report/registry.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 
 namespace {
 
@@ -49,4 +49,4 @@ void register_crosstab_reports() {
                                     rt::report::write_definition(cross_enrolment()));
 }
 
-}  // namespace telvane::custom
+}  // namespace telv_cst

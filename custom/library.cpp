@@ -5,14 +5,14 @@
 #include "custom/w_customquery.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 void register_crosstab_reports();
 void register_list_reports();
-}  // namespace telvane::custom
+}  // namespace telv_cst
 
 extern "C" void telvane_init_telv_cst() {
-    telvane::custom::register_crosstab_reports();
-    telvane::custom::register_list_reports();
-    rt::register_window<telvane::custom::w_customquery>("w_customquery");
-    rt::register_window<telvane::custom::w_customqry>("w_customqry");
+    telv_cst::register_crosstab_reports();
+    telv_cst::register_list_reports();
+    rt::register_window<telv_cst::w_customquery>("w_customquery");
+    rt::register_window<telv_cst::w_customqry>("w_customqry");
 }

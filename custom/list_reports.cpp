@@ -9,7 +9,7 @@
 #include "runtime/report/definition.h"
 #include "runtime/report/registry.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 
 namespace {
 
@@ -115,4 +115,4 @@ void register_list_reports() {
     rt::report::register_definition("dw_supreports", rt::report::write_definition(supreports()));
 }
 
-}  // namespace telvane::custom
+}  // namespace telv_cst

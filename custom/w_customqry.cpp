@@ -13,7 +13,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 
 namespace {
 
@@ -237,4 +237,4 @@ void w_customqry::delete_query() {
     TriggerEvent("open");
 }
 
-}  // namespace telvane::custom
+}  // namespace telv_cst

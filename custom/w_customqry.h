@@ -9,7 +9,7 @@
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 
 class w_customqry : public rt::Window {
   public:
@@ -36,4 +36,4 @@ class w_customqry : public rt::Window {
     std::string tqry_statmnt, tqry_cond, tqry_group;
 };
 
-}  // namespace telvane::custom
+}  // namespace telv_cst

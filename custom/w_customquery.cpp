@@ -11,7 +11,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 
 namespace {
 
@@ -340,4 +340,4 @@ void w_customquery::execute_pivot() {
     rt::OpenNew("w_genral_qry_out", "3" + rt::globals().text("gdwselstatmt"));
 }
 
-}  // namespace telvane::custom
+}  // namespace telv_cst

@@ -12,7 +12,7 @@
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::custom {
+namespace telv_cst {
 
 class w_customquery : public rt::Window {
   public:
@@ -53,4 +53,4 @@ class w_customquery : public rt::Window {
     long row_notices_ = 0;  // row-focus notifications seen, to tell whether one came
 };
 
-}  // namespace telvane::custom
+}  // namespace telv_cst

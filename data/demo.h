@@ -17,7 +17,7 @@ namespace rt::db {
 class Transaction;
 }
 
-namespace telvane::data {
+namespace telvane_data {
 
 // The academic years the demo data covers, oldest first ("1996-97" ...).
 const std::vector<std::string>& academic_years();
@@ -59,4 +59,4 @@ bool generate_demo(rt::db::Transaction& tran, const DemoOptions& options, std::s
 // the server's dialect script first, then the same rows for the same seed.
 bool make_demo_database(const std::string& path, const DemoOptions& options, std::string* error);
 
-}  // namespace telvane::data
+}  // namespace telvane_data

@@ -1,9 +1,9 @@
 # Turns text files into one C++ source with a string constant per file, so the
 # library carries its SQL and dictionary without reading files at run time.
 #   cmake -DOUTPUT=out.cpp -DINPUTS="a.sql;b.tsv" -P embed.cmake
-# A file a/b/schema.sql becomes telvane::data::embedded::schema_sql.
+# A file a/b/schema.sql becomes telvane_data::embedded::schema_sql.
 set(code "// Generated from the files under data/sql; do not edit.\n")
-string(APPEND code "#include \"data/embedded.h\"\n\nnamespace telvane::data::embedded {\n")
+string(APPEND code "#include \"data/embedded.h\"\n\nnamespace telvane_data::embedded {\n")
 foreach(input IN LISTS INPUTS)
   get_filename_component(name "${input}" NAME)
   string(MAKE_C_IDENTIFIER "${name}" ident)
@@ -22,7 +22,7 @@ foreach(input IN LISTS INPUTS)
   endif()
   string(APPEND code ";\n")
 endforeach()
-string(APPEND code "}  // namespace telvane::data::embedded\n")
+string(APPEND code "}  // namespace telvane_data::embedded\n")
 file(WRITE "${OUTPUT}.tmp" "${code}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

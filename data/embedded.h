@@ -1,7 +1,7 @@
 #pragma once
 // The files under data/sql, carried inside the library (see embed.cmake).
 
-namespace telvane::data::embedded {
+namespace telvane_data::embedded {
 
 extern const char* const schema_sql;
 extern const char* const indexes_sql;
@@ -10,4 +10,4 @@ extern const char* const dictionary_tsv;
 extern const char* const qrycol_tsv;
 extern const char* const server_sql;
 
-}  // namespace telvane::data::embedded
+}  // namespace telvane_data::embedded

@@ -30,7 +30,7 @@
 #include "data/embedded.h"
 #include "runtime/db/transaction.h"
 
-namespace telvane::data {
+namespace telvane_data {
 
 namespace {
 
@@ -995,4 +995,4 @@ bool make_demo_database(const std::string& path, const DemoOptions& options, std
     return ok;
 }
 
-}  // namespace telvane::data
+}  // namespace telvane_data

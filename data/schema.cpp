@@ -8,7 +8,7 @@
 #include "data/embedded.h"
 #include "runtime/db/transaction.h"
 
-namespace telvane::data {
+namespace telvane_data {
 
 namespace {
 
@@ -133,4 +133,4 @@ bool seed_system_rows(rt::db::Transaction& tran, std::string* error) {
     return true;
 }
 
-}  // namespace telvane::data
+}  // namespace telvane_data

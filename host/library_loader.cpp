@@ -6,7 +6,7 @@
 #include <QLibrary>
 #include <set>
 
-namespace telvane::host {
+namespace telvane_host {
 
 const std::vector<std::string>& system_library_names() {
     static const std::vector<std::string> names{"telvane",  "telv_qry", "telv_cst",
@@ -52,4 +52,4 @@ std::string executable_folder() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath().toStdString();
 }
 
-}  // namespace telvane::host
+}  // namespace telvane_host

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace telvane::host {
+namespace telvane_host {
 
 // The libraries in load order; telvane first, as the others use its globals
 // and functions by name.
@@ -26,4 +26,4 @@ LoadResult load_system_libraries(const std::string& folder);
 // The folder of the running executable (where the build puts the libraries).
 std::string executable_folder();
 
-}  // namespace telvane::host
+}  // namespace telvane_host

@@ -16,21 +16,21 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (const std::string& a : args)
         if (a == "--help" || a == "-h") {
-            std::cout << telvane::host::usage_text();
+            std::cout << telvane_host::usage_text();
             return 0;
         }
     std::string error;
-    if (!telvane::host::parse_options(args, telvane::host::options(), error)) {
-        std::cerr << "telvane: " << error << "\n" << telvane::host::usage_text();
+    if (!telvane_host::parse_options(args, telvane_host::options(), error)) {
+        std::cerr << "telvane: " << error << "\n" << telvane_host::usage_text();
         return 2;
     }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("telvane");
 
-    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    const auto loaded = telvane_host::load_system_libraries(telvane_host::executable_folder());
     for (const std::string& e : loaded.errors) std::cerr << "telvane: cannot load " << e << "\n";
-    telvane::host::register_host_windows();
+    telvane_host::register_host_windows();
 
     auto app = rt::create_application("vorn2000_telvane");
     if (!app) {

@@ -61,26 +61,26 @@ int main(int argc, char** argv) {
         server_state = args[2];
         args.erase(args.begin() + 1, args.begin() + 3);
     }
-    const auto loaded = telvane::host::load_system_libraries(telvane::host::executable_folder());
+    const auto loaded = telvane_host::load_system_libraries(telvane_host::executable_folder());
     for (const std::string& e : loaded.errors)
         std::cerr << "telvane-scenario: cannot load " << e << "\n";
-    telvane::host::install_scenario_hooks();
+    telvane_host::install_scenario_hooks();
     if (!server_state.empty()) {
         std::string reason;
-        switch (telvane::host::use_test_server(server_state, reason)) {
-            case telvane::host::ServerUse::Ready:
+        switch (telvane_host::use_test_server(server_state, reason)) {
+            case telvane_host::ServerUse::Ready:
                 break;
-            case telvane::host::ServerUse::Skip:
+            case telvane_host::ServerUse::Skip:
                 std::cout << "skipped: " << reason << "\n";
                 return 77;
-            case telvane::host::ServerUse::Failed:
+            case telvane_host::ServerUse::Failed:
                 std::cout << "FAIL 0: " << reason << "\n";
                 folder.set_passed(false);
                 return 1;
         }
     }
     const int rc = rt::testing::run_scenarios(int(args.size()), args.data(), folder.path());
-    telvane::host::drop_test_server_databases();
+    telvane_host::drop_test_server_databases();
     folder.set_passed(rc == 0);
     return rc;
 }

@@ -25,7 +25,7 @@
 #include "data/embedded.h"
 #endif
 
-namespace telvane::host {
+namespace telvane_host {
 
 namespace {
 
@@ -104,7 +104,7 @@ void install_scenario_hooks() {
 #ifdef TELVANE_HAVE_DEMO_DATA
     hooks.demo_db_maker = [](const std::string& path) {
         std::string error;
-        return telvane::data::make_demo_database(path, telvane::data::DemoOptions{}, &error);
+        return telvane_data::make_demo_database(path, telvane_data::DemoOptions{}, &error);
     };
 #endif
     hooks.file_reset = [] {
@@ -150,9 +150,9 @@ bool fill_database(const std::string& db, bool demo, std::string& error) {
         std::optional<std::string> saved;
         if (const char* p = std::getenv("PGPASSWORD")) saved = p;
         setenv("PGPASSWORD", server.password.c_str(), 1);
-        telvane::data::DemoOptions options;
+        telvane_data::DemoOptions options;
         options.user = server.user;
-        bool ok = telvane::data::make_demo_database(server_text_for(db), options, &error);
+        bool ok = telvane_data::make_demo_database(server_text_for(db), options, &error);
         if (saved)
             setenv("PGPASSWORD", saved->c_str(), 1);
         else
@@ -163,7 +163,7 @@ bool fill_database(const std::string& db, bool demo, std::string& error) {
     t.DBParm = "Connectstring='DSN=" + server_text_for(db) + "'";
     t.LogID = server.user;
     t.LogPass = server.password;
-    if (t.Connect() != 0 || t.run_server_script(telvane::data::embedded::server_sql) != 0) {
+    if (t.Connect() != 0 || t.run_server_script(telvane_data::embedded::server_sql) != 0) {
         error = t.SQLErrText;
         return false;
     }
@@ -266,4 +266,4 @@ void drop_test_server_databases() {
     s.admin.reset();
 }
 
-}  // namespace telvane::host
+}  // namespace telvane_host

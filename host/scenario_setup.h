@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace telvane::host {
+namespace telvane_host {
 
 // Registers the host windows and sets the runner's hooks.
 void install_scenario_hooks();
@@ -19,4 +19,4 @@ ServerUse use_test_server(const std::string& state_dir, std::string& reason);
 // Drops the databases this run made on the test server.
 void drop_test_server_databases();
 
-}  // namespace telvane::host
+}  // namespace telvane_host

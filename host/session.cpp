@@ -10,7 +10,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::host {
+namespace telvane_host {
 
 std::string usage_text() {
     std::string names;
@@ -157,4 +157,4 @@ const std::vector<Launchable>& launchable_windows() {
     return list;
 }
 
-}  // namespace telvane::host
+}  // namespace telvane_host

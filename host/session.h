@@ -10,7 +10,7 @@ namespace rt {
 class Window;
 }
 
-namespace telvane::host {
+namespace telvane_host {
 
 struct Options {
     std::string db_path;    // --db PATH: connect without the start window
@@ -57,4 +57,4 @@ bool launch(const Launchable& w);
 // w_system_error, w_message and the parameter dialog w_launch_parm.
 void register_host_windows();
 
-}  // namespace telvane::host
+}  // namespace telvane_host

@@ -15,7 +15,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::host {
+namespace telvane_host {
 
 namespace {
 
@@ -372,4 +372,4 @@ void register_host_windows() {
     rt::register_window<w_message>("w_message");
 }
 
-}  // namespace telvane::host
+}  // namespace telvane_host

@@ -4,7 +4,7 @@
 #include "runtime/report/crosstab.h"
 #include "runtime/report/registry.h"
 
-namespace telvane::analysis {
+namespace telva_win {
 
 namespace {
 
@@ -36,4 +36,4 @@ void register_frequency_reports() {
     rt::report::register_definition("dw_fre_calc", rt::report::write_definition(fre_calc()));
 }
 
-}  // namespace telvane::analysis
+}  // namespace telva_win

@@ -8,7 +8,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 void add_fetched(rt::ListControl& list, const std::string& sql, const std::string* bound) {
     rt::db::Cursor cur = rt::tran_orcl().Declare(sql);
@@ -20,13 +20,13 @@ void add_fetched(rt::ListControl& list, const std::string& sql, const std::strin
     cur.Close();
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win
 
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/reportctl/datawindow.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 bool show_whole_table(rt::DataWindow& dw, const std::string& table) {
     std::string errors;
@@ -46,4 +46,4 @@ bool show_whole_table(rt::DataWindow& dw, const std::string& table) {
     return true;
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -10,7 +10,7 @@ namespace rt {
 class ListControl;
 }  // namespace rt
 
-namespace telvane::measures {
+namespace telva_win {
 
 // The year prompt of the measures windows under their caption: the text is
 // tested as it is, and a list without years lets the focus go.
@@ -26,17 +26,17 @@ constexpr telva_win::YearPrompt year_prompt(const char* caption) {
 // rows and at a failed fetch alike.
 void add_fetched(rt::ListControl& list, const std::string& sql, const std::string* bound);
 
-}  // namespace telvane::measures
+}  // namespace telva_win
 
 namespace rt {
 class DataWindow;
 }  // namespace rt
 
-namespace telvane::measures {
+namespace telva_win {
 
 // Shows the whole table in tabular style in the report control: generates
 // the definition, creates the report, binds and retrieves. False after the
 // "Caution..." box of a failed generation or creation.
 bool show_whole_table(rt::DataWindow& dw, const std::string& table);
 
-}  // namespace telvane::measures
+}  // namespace telva_win

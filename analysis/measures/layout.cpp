@@ -9,7 +9,7 @@
 #include "runtime/ui/registry.h"
 #include "runtime/ui/reportctl/datawindow.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -63,4 +63,4 @@ void register_layout() {
     });
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -7,11 +7,11 @@ namespace rt {
 class DataWindow;
 }
 
-namespace telvane::measures {
+namespace telva_win {
 
 void uf_dw_modify_per(rt::DataWindow& u_dw);
 
 // uf_dw_modify_per by name.
 void register_layout();
 
-}  // namespace telvane::measures
+}  // namespace telva_win

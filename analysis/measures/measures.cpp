@@ -3,7 +3,7 @@
 #include "analysis/measures/layout.h"
 #include "analysis/measures/statistics.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 void register_w_check();
 void register_w_a();
@@ -11,12 +11,12 @@ void register_w_per();
 void register_w_dev_mean_val_exmp();
 void register_w_corel_coeff_exmp();
 
-}  // namespace telvane::measures
+}  // namespace telva_win
 
-namespace telvane::analysis {
+namespace telva_win {
 
 void register_measures() {
-    namespace m = telvane::measures;
+    namespace m = telva_win;
     m::register_statistics();
     m::register_layout();
     m::register_w_check();
@@ -26,4 +26,4 @@ void register_measures() {
     m::register_w_corel_coeff_exmp();
 }
 
-}  // namespace telvane::analysis
+}  // namespace telva_win

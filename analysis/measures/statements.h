@@ -5,7 +5,9 @@
 
 #include <string>
 
-namespace telvane::measures {
+#include "analysis/frequency/statements.h"  // drop_sql, shared with the frequency windows
+
+namespace telva_win {
 
 // The register of result tables: its size and its names (with and without
 // DISTINCT, as each window reads it).
@@ -13,7 +15,7 @@ inline constexpr char kRegisterCountSql[] = "Select Count ( *) From Tbl ";
 inline constexpr char kRegisteredNamesSql[] = "SELECT DISTINCT TAB_NAME FROM TBL ";
 inline constexpr char kRegisteredListSql[] = "SELECT TAB_NAME FROM TBL ";
 // The register row of a prepared table (bound with a blank before its name).
-inline constexpr char kRegisterSql[] =
+inline constexpr char kPreparedRegisterSql[] =
     " INSERT INTO tbl( tab_name, cre_date)  VALUES ( ?,   sysdate )  ";
 // The columns of a table (bound by name), all of them or the numbers only,
 // and the type of one column (bound by table and column).
@@ -25,14 +27,11 @@ inline constexpr char kNumberColumnsSql[] =
 inline constexpr char kColumnTypeSql[] =
     "SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE (TABLE_NAME = ?) AND (COLUMN_NAME =?)";
 
-inline std::string years_sql(const std::string& table) {
+inline std::string measure_years_sql(const std::string& table) {
     return "SELECT DISTINCT AC_YEAR FROM " + table;
 }
 inline std::string whole_table_sql(const std::string& table) {
     return "SELECT * FROM " + table;
-}
-inline std::string drop_sql(const std::string& table) {
-    return "Drop Table " + table;
 }
 
 // The chi-square crosstab: two grouping columns and the value column.
@@ -85,4 +84,4 @@ inline std::string correlation_sums_sql(const std::string& x, const std::string&
            " - ?, 2)) * SUM(POWER(" + y + " - ?, 2))) FROM " + table + where;
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -13,7 +13,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -284,4 +284,4 @@ void register_statistics() {
     });
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -12,7 +12,7 @@ namespace rt::db {
 class Transaction;
 }
 
-namespace telvane::measures {
+namespace telva_win {
 
 // Chi-square of a contingency table given as lines of cells separated by two
 // blanks: one line per row category (its counts, then its row total), and a
@@ -57,4 +57,4 @@ std::string mean_text(const std::vector<int16_t>& arr);
 // The global functions of the measures, by name.
 void register_statistics();
 
-}  // namespace telvane::measures
+}  // namespace telva_win

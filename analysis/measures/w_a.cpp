@@ -13,7 +13,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -227,4 +227,4 @@ void register_w_a() {
     rt::register_window<w_a>("w_a");
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -10,7 +10,7 @@
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 class w_a : public rt::Window {
   public:
@@ -38,4 +38,4 @@ class w_a : public rt::Window {
     int recorded_ = 0;  // picks kept so far, for the next double-click
 };
 
-}  // namespace telvane::measures
+}  // namespace telva_win

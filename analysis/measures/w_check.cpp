@@ -11,7 +11,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -117,7 +117,7 @@ void w_check::prepare() {
         if (failure.empty() && tran.SQLCode < 0) failure = tran.SQLErrText;
         return !failure.empty();
     };
-    tran.ExecuteImmediate(kRegisterSql, {rt::Value(" " + k)});
+    tran.ExecuteImmediate(kPreparedRegisterSql, {rt::Value(" " + k)});
     failed();
 
     std::optional<rt::db::StagingArea> own;
@@ -178,4 +178,4 @@ void register_w_check() {
     rt::register_window<w_check>("w_check");
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

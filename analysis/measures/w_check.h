@@ -10,7 +10,7 @@
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 class w_check : public rt::Window {
   public:
@@ -31,4 +31,4 @@ class w_check : public rt::Window {
     void prepare();
 };
 
-}  // namespace telvane::measures
+}  // namespace telva_win

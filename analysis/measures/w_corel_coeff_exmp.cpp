@@ -9,7 +9,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -88,7 +88,7 @@ void w_corel_coeff_exmp::choose_table() {
     m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     add_fetched(*lb_clm, kNumberColumnsSql, &m_tbl_nam);
     lb_clm->Enabled(true);
-    add_fetched(*ddlb_yr, years_sql(rt::Trim(m_tbl_nam)), nullptr);
+    add_fetched(*ddlb_yr, measure_years_sql(rt::Trim(m_tbl_nam)), nullptr);
     cbx_1->Enabled(true);
     cb_ok->Enabled(false);
     clmn = 0;
@@ -127,4 +127,4 @@ void register_w_corel_coeff_exmp() {
     rt::register_window<w_corel_coeff_exmp>("w_corel_coeff_exmp");
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -8,7 +8,7 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 class w_corel_coeff_exmp : public rt::Window {
   public:
@@ -35,4 +35,4 @@ class w_corel_coeff_exmp : public rt::Window {
     void press_ok();
 };
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -9,7 +9,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -65,7 +65,7 @@ void w_dev_mean_val_exmp::choose_table() {
     rt::PointerScope busy;
     m_tbl_nam = telva_win::analysis_table(ddlb_1->Text()).value_or("");
     add_fetched(*lb_clmn, kNumberColumnsSql, &m_tbl_nam);
-    add_fetched(*ddlb_yr, years_sql(rt::Trim(m_tbl_nam)), nullptr);
+    add_fetched(*ddlb_yr, measure_years_sql(rt::Trim(m_tbl_nam)), nullptr);
     cbx_1->Enabled(true);
     lb_clmn->Enabled(true);
     cb_ok->Enabled(false);
@@ -86,4 +86,4 @@ void register_w_dev_mean_val_exmp() {
     rt::register_window<w_dev_mean_val_exmp>("w_dev_mean_val_exmp");
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -5,7 +5,7 @@
 #include "runtime/ui/controls.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 class w_dev_mean_val_exmp : public rt::Window {
   public:
@@ -25,4 +25,4 @@ class w_dev_mean_val_exmp : public rt::Window {
     void compute();
 };
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -13,7 +13,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 namespace {
 
@@ -224,4 +224,4 @@ void register_w_per() {
     rt::register_window<w_per>("w_per");
 }
 
-}  // namespace telvane::measures
+}  // namespace telva_win

@@ -9,7 +9,7 @@
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
-namespace telvane::measures {
+namespace telva_win {
 
 class w_per : public rt::Window {
   public:
@@ -37,4 +37,4 @@ class w_per : public rt::Window {
     void reset();
 };
 
-}  // namespace telvane::measures
+}  // namespace telva_win

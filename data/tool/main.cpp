@@ -47,7 +47,7 @@ bool parse_number(const char* text, unsigned long long lo, unsigned long long hi
 
 int main(int argc, char** argv) {
     std::string path;
-    telvane::data::DemoOptions options;
+    telvane_data::DemoOptions options;
     bool force = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     if (replace) std::filesystem::remove(target, ec);  // left by an earlier failed run
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    if (!telvane::data::make_demo_database(target, options, &error)) {
+    if (!telvane_data::make_demo_database(target, options, &error)) {
         std::fprintf(stderr, "telvane-demo-db: %s\n", error.c_str());
         return 1;
     }

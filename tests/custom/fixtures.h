@@ -108,7 +108,7 @@ class CustomFixture : public telvane_test::WindowTest {
     virtual bool use_demo() const { return false; }
     void make_demo(const std::string& path) {
         std::string error;
-        ASSERT_TRUE(telvane::data::make_demo_database(path, {}, &error)) << error;
+        ASSERT_TRUE(telvane_data::make_demo_database(path, {}, &error)) << error;
     }
 
     // A stored query; an empty part is stored as null.

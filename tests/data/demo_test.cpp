@@ -22,7 +22,7 @@
 namespace telvane_data_test {
 namespace {
 
-using telvane::data::DemoOptions;
+using telvane_data::DemoOptions;
 
 const char* const kTables[] = {"KAVO2K_QUERY",
                                "MARL_QUERY",
@@ -166,7 +166,7 @@ TEST(DemoDatabase, CodesJoinAsTheSystemsStatementsJoinThem) {
     };
     for (const char* sql : violations) EXPECT_EQ(scalar(tran, sql), 0) << sql;
 
-    const long years = static_cast<long>(telvane::data::academic_years().size());
+    const long years = static_cast<long>(telvane_data::academic_years().size());
     EXPECT_EQ(scalar(tran, "SELECT COUNT(DISTINCT AC_YEAR) FROM KAVO2K_MASTER"), years);
     EXPECT_EQ(scalar(tran, "SELECT COUNT(*) FROM KAVO2K_DISTVAR"), years);
     EXPECT_EQ(scalar(tran, "SELECT COUNT(*) FROM MARLS_DISTRICT WHERE DISTCD = '0001'"), 1);
@@ -309,7 +309,7 @@ TEST(DemoDatabase, SameSeedSameRowsOtherSeedOtherRows) {
         opt.schools = 25;
         opt.seed = seed;
         std::string error;
-        EXPECT_TRUE(telvane::data::make_demo_database(p, opt, &error)) << error;
+        EXPECT_TRUE(telvane_data::make_demo_database(p, opt, &error)) << error;
         return digest(p);
     };
     const std::string a = make("seed9a.db", 9), b = make("seed9b.db", 9), c = make("seed10.db", 10);
@@ -326,7 +326,7 @@ TEST(DemoDatabase, RefusesAnExistingFileAndBadSizes) {
         std::fclose(f);
     }
     std::string error;
-    EXPECT_FALSE(telvane::data::make_demo_database(p, DemoOptions{}, &error));
+    EXPECT_FALSE(telvane_data::make_demo_database(p, DemoOptions{}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(std::filesystem::file_size(p), 4u);  // left as it was
 
@@ -335,7 +335,7 @@ TEST(DemoDatabase, RefusesAnExistingFileAndBadSizes) {
     const std::string q = (temp_dir() / "none.db").string();
     std::filesystem::remove(q);
     error.clear();
-    EXPECT_FALSE(telvane::data::make_demo_database(q, none, &error));
+    EXPECT_FALSE(telvane_data::make_demo_database(q, none, &error));
     EXPECT_NE(error.find("schools"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(q));  // no half-made file stays behind
 }
@@ -375,7 +375,7 @@ TEST(DemoDatabase, AnInterruptedGenerationLeavesNoFileAtItsPath) {
     DemoOptions opt;
     opt.schools = 3;
     std::string error;
-    ASSERT_TRUE(telvane::data::make_demo_database((small / "demo.db").string(), opt, &error))
+    ASSERT_TRUE(telvane_data::make_demo_database((small / "demo.db").string(), opt, &error))
         << error;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(small)) names.push_back(e.path().filename());
@@ -410,7 +410,7 @@ TEST(DemoDatabase, OneSchoolIsEnough) {
     DemoOptions one;
     one.schools = 1;
     std::string error;
-    ASSERT_TRUE(telvane::data::make_demo_database(p, one, &error)) << error;
+    ASSERT_TRUE(telvane_data::make_demo_database(p, one, &error)) << error;
     rt::db::Transaction tran;
     connect(tran, p);
     EXPECT_EQ(scalar(tran, "SELECT COUNT(*) FROM KAVO2K_SCHOOL"), 1);
@@ -418,7 +418,7 @@ TEST(DemoDatabase, OneSchoolIsEnough) {
 }
 
 TEST(SplitStatements, SplitsAtLineEndSemicolonsOutsideTexts) {
-    const auto s = telvane::data::split_statements(
+    const auto s = telvane_data::split_statements(
         "-- a comment with a ' quote;\n"
         "CREATE TABLE A (X NUMBER);\n"
         "INSERT INTO A VALUES ('x;\n y'); \n"

@@ -51,11 +51,11 @@ inline const std::string& template_db() {
     static const std::string path = [] {
         std::string p = (temp_dir() / "template.db").string();
         std::string error;
-        telvane::data::DemoOptions opt;
+        telvane_data::DemoOptions opt;
         opt.schools = 40;
         opt.seed = 3;
         std::filesystem::remove(p);
-        if (!telvane::data::make_demo_database(p, opt, &error)) ADD_FAILURE() << error;
+        if (!telvane_data::make_demo_database(p, opt, &error)) ADD_FAILURE() << error;
         return p;
     }();
     return path;
@@ -103,12 +103,12 @@ inline std::string server_template_db(std::string& why) {
         // The tool's way: the login by name, the password from libpq's own
         // sources (here PGPASSWORD of this test program).
         ::setenv("PGPASSWORD", test_server().password.c_str(), 1);
-        telvane::data::DemoOptions opt;
+        telvane_data::DemoOptions opt;
         opt.schools = 40;
         opt.seed = 3;
         opt.user = test_server().user;
         std::string error;
-        bool ok = telvane::data::make_demo_database(server_text_for(building), opt, &error);
+        bool ok = telvane_data::make_demo_database(server_text_for(building), opt, &error);
         ::unsetenv("PGPASSWORD");
         if (!ok) {
             why = "building the demo database on the server: " + error;

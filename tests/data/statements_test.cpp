@@ -77,7 +77,7 @@ std::string condition(const char* table, const char* column, const char* type, c
 }
 
 namespace fq = telva_win;
-namespace ms = telvane::measures;
+namespace ms = telva_win;
 
 const std::string kOneWayTemporary =
     fq::create_temporary_sql("K1", fq::one_way_temporary_columns("C1B"));
@@ -215,12 +215,12 @@ const Case kCases[] = {
     {"delete_user_query",
      {"INSERT INTO KAVO2K_CUSTOMQRY (QRY_ID, QRY_DESC, QRY_STATMNT) VALUES (5001, 'Mine', 'Select "
       "SchCode From Kavo2k_School')"},
-     telvane::custom::kDeleteQuerySql,
+     telv_cst::kDeleteQuerySql,
      {5001},
      Expect::Runs,
      ""},
-    {"runner_list", {}, telvane::custom::kQueryListSql, {}, Expect::Rows, ""},
-    {"runner_parts", {}, telvane::custom::kQueryPartsSql, {12}, Expect::Rows, ""},
+    {"runner_list", {}, telv_cst::kQueryListSql, {}, Expect::Rows, ""},
+    {"runner_parts", {}, telv_cst::kQueryPartsSql, {12}, Expect::Rows, ""},
 
     // Variable generation: seeding, on emptied level tables so that rows arrive.
     {"seed_district",
@@ -332,8 +332,8 @@ const Case kCases[] = {
     {"years_general", {}, fq::years_sql("B_GEN_MAST"), {}, Expect::Rows, ""},
     {"years_all_student", {}, fq::years_sql("B_STUD_ALL"), {}, Expect::Rows, ""},
     {"years_population", {}, fq::years_sql("B_DPOPUL"), {}, Expect::Rows, ""},
-    {"years_sc_student", {}, ms::years_sql("B_STUD_SC"), {}, Expect::Rows, ""},
-    {"years_st_student", {}, ms::years_sql("B_STUD_ST"), {}, Expect::Rows, ""},
+    {"years_sc_student", {}, ms::measure_years_sql("B_STUD_SC"), {}, Expect::Rows, ""},
+    {"years_st_student", {}, ms::measure_years_sql("B_STUD_ST"), {}, Expect::Rows, ""},
     {"label_to_column", {}, fq::kColumnOfLabelSql, {"Class 1 boys"}, Expect::Rows, ""},
 
     // One-way result tables: named, temporary, counted, shown, dropped.
@@ -455,7 +455,7 @@ const Case kCases[] = {
     {"prepare_create", {}, kPrepared, {}, Expect::Runs, ""},
     {"prepare_register",
      {},
-     ms::kRegisterSql,
+     ms::kPreparedRegisterSql,
      {" PT"},
      Expect::Runs,
      "SELECT COUNT(*) FROM TBL WHERE TAB_NAME = ' PT'"},

@@ -30,7 +30,7 @@ void load_all() {
         telvane_init_telv_var();
         telvane_init_telv_pvt();
         telvane_init_telva_win();
-        telvane::host::register_host_windows();
+        telvane_host::register_host_windows();
         return true;
     }();
     (void)loaded;

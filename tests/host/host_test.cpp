@@ -29,7 +29,7 @@
 
 extern "C" void telvane_init_telvane();
 
-using namespace telvane::host;
+using namespace telvane_host;
 
 namespace {
 

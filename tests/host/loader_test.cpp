@@ -5,8 +5,8 @@
 
 #include "host/library_loader.h"
 
-using telvane::host::load_system_libraries;
-using telvane::host::system_library_names;
+using telvane_host::load_system_libraries;
+using telvane_host::system_library_names;
 
 TEST(HostLoader, MissingFolderReportsEveryLibrary) {
     const auto result = load_system_libraries("/nonexistent/telvane");

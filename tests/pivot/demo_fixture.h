@@ -38,7 +38,7 @@ inline const std::string& demo_db() {
     static const std::string path = [] {
         std::string p = (temp_dir() / "demo.db").string();
         std::string error;
-        if (!telvane::data::make_demo_database(p, {}, &error)) ADD_FAILURE() << error;
+        if (!telvane_data::make_demo_database(p, {}, &error)) ADD_FAILURE() << error;
         return p;
     }();
     return path;

@@ -23,11 +23,11 @@ class Generation : public rt::db::testing::DriverTest {
         DriverTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(telvane::data::create_schema(tran, &error)) << error;
-        telvane::data::DemoOptions opt;
+        ASSERT_TRUE(telvane_data::create_schema(tran, &error)) << error;
+        telvane_data::DemoOptions opt;
         opt.schools = 40;
         opt.seed = 3;
-        ASSERT_TRUE(telvane::data::generate_demo(tran, opt, &error)) << error;
+        ASSERT_TRUE(telvane_data::generate_demo(tran, opt, &error)) << error;
         ASSERT_EQ(tran.Commit(), 0) << tran.SQLErrText;
     }
     // Runs what the window runs for a level, tables, fields and expression.

@@ -30,9 +30,9 @@ class SeedLevel : public rt::db::testing::DriverTest {
         DriverTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(telvane::data::run_script(tran, telvane::data::embedded::schema_sql, &error))
+        ASSERT_TRUE(telvane_data::run_script(tran, telvane_data::embedded::schema_sql, &error))
             << error;
-        ASSERT_TRUE(telvane::data::run_script(tran, telvane::data::embedded::indexes_sql, &error))
+        ASSERT_TRUE(telvane_data::run_script(tran, telvane_data::embedded::indexes_sql, &error))
             << error;
         for (int s = 1; s <= 30; ++s)
             for (const char* year : {"1999-00", "2000-01"}) {

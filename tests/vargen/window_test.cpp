@@ -49,11 +49,11 @@ const std::string& template_db() {
     static const std::string path = [] {
         std::string p = (temp_dir() / "template.db").string();
         std::string error;
-        telvane::data::DemoOptions opt;
+        telvane_data::DemoOptions opt;
         opt.schools = 60;
         opt.seed = 5;
         std::filesystem::remove(p);
-        if (!telvane::data::make_demo_database(p, opt, &error)) ADD_FAILURE() << error;
+        if (!telvane_data::make_demo_database(p, opt, &error)) ADD_FAILURE() << error;
         return p;
     }();
     return path;

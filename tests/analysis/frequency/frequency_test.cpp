@@ -39,7 +39,7 @@ const fs::path& demo_file() {
         fs::path p = dir / "demo.db";
         fs::remove(p);
         std::string error;
-        EXPECT_TRUE(telvane::data::make_demo_database(p.string(), {}, &error)) << error;
+        EXPECT_TRUE(telvane_data::make_demo_database(p.string(), {}, &error)) << error;
         return p;
     }();
     return path;

@@ -122,10 +122,10 @@ class Users : public ::testing::TestWithParam<Driver> {
             ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
             dir_ = tmpl;
             dsn_ = (dir_ / "demo.db").string();
-            telvane::data::DemoOptions opt;
+            telvane_data::DemoOptions opt;
             opt.schools = 60;
             std::string error;
-            ASSERT_TRUE(telvane::data::make_demo_database(dsn_, opt, &error)) << error;
+            ASSERT_TRUE(telvane_data::make_demo_database(dsn_, opt, &error)) << error;
             login_ = "analyst";
         } else {
             std::string why;

@@ -35,7 +35,7 @@ inline const std::string& demo_template() {
         const std::string p = (dir / "demo.db").string();
         std::filesystem::remove(p);
         std::string error;
-        if (!telvane::data::make_demo_database(p, {}, &error)) ADD_FAILURE() << error;
+        if (!telvane_data::make_demo_database(p, {}, &error)) ADD_FAILURE() << error;
         return p;
     }();
     return path;

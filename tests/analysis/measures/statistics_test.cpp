@@ -15,7 +15,7 @@
 #include "runtime/ui/registry.h"
 #include "tests/common/sql_fixture.h"
 
-namespace m = telvane::measures;
+namespace m = telva_win;
 
 namespace {
 

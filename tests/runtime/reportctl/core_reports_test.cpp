@@ -209,7 +209,7 @@ class DemoDictionaryReportsTest : public CoreReportsTest {
     void SetUp() override {
         path = temp_path("demo.db");
         std::string err;
-        ASSERT_TRUE(telvane::data::make_demo_database(path, {}, &err)) << err;
+        ASSERT_TRUE(telvane_data::make_demo_database(path, {}, &err)) << err;
         tr.DBParm = "Connectstring='DSN=" + path + "'";
         ASSERT_EQ(tr.Connect(), 0) << tr.SQLErrText;
     }
