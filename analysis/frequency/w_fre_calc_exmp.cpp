@@ -78,6 +78,7 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
 
     on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { pick_table(); });
+    // Kept as the system has it: the message's spelling.
     wire_year_choice(*cbx_1, *ddlb_yr,
                      {.caption = "ALERT...",
                       .text = "Academic year must be seleted.",

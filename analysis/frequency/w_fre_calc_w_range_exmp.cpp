@@ -93,6 +93,8 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
         cb_prnt->Enabled(false);
         print_under_heading(*dw_1, "Two Way Table...");
     });
+    // Kept as the system has it: this window asks for the table when no year is
+    // picked.
     wire_year_choice(*cbx_1, *ddlb_yr,
                      {.caption = "Alert...",
                       .text = "Table must be selected.",
@@ -145,6 +147,8 @@ void w_fre_calc_w_range_exmp::pick_table() {
 }
 
 void w_fre_calc_w_range_exmp::take_input() {
+    // Kept as the system has it: the two range lists say a bound below the last one
+    // in different words.
     if (flag == 1)
         take_bound({km, k_l1, k_l2}, sle_1, lb_rng_fld1, "Number is not valid.");
     else if (flag == 2)
@@ -252,8 +256,8 @@ std::string w_fre_calc_w_range_exmp::count_pairs_into(const std::string& table,
         tran.ExecuteImmediate(two_way_insert_sql(table, first, second),
                               {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
         if (tran.SQLCode != 0)
-            return "the ranges " + a.text + " and " + c.text + " were not stored: " +
-                   tran.SQLErrText;
+            return "the ranges " + a.text + " and " + c.text +
+                   " were not stored: " + tran.SQLErrText;
     }
     return why;
 }
