@@ -44,20 +44,14 @@ std::string select_list(int columns) {
 
 volatile size_t g_sink = 0;
 
-void run(long rows) {
-    auto dir = std::filesystem::temp_directory_path() / "telvane_db_bench";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / "bench.db").string();
-    std::string err;
-    must(rt::db::Transaction::create_database(path, &err), err);
+// Timings of this library's way and the raw step loop over the same work.
+struct Timing {
+    double ours = 0, raw = 0;
+};
 
-    rt::db::Transaction tran;
-    tran.DBParm = "Connectstring='DSN=" + path + "'";
-    must(tran.Connect() == 0, tran.SQLErrText);
-
-    // 20 columns cycling integer, real, short text, code text, as the
-    // analysis tables mix them.
+// 20 columns cycling integer, real, short text, code text, as the analysis
+// tables mix them, `rows` rows of them committed.
+void fill_table(rt::db::Transaction& tran, long rows) {
     std::string ddl = "CREATE TABLE b (";
     for (int i = 0; i < 20; ++i) {
         const char* type[] = {"NUMBER(10)", "NUMBER", "VARCHAR2(20)", "VARCHAR2(11)"};
@@ -75,10 +69,12 @@ void run(long rows) {
     gen += " FROM n";
     must(tran.ExecuteImmediate(gen) == 0, tran.SQLErrText);
     must(tran.Commit() == 0, tran.SQLErrText);
-    sqlite3* peer = open_peer(path);
+}
 
-    // ---- 1. Cursor API against a raw step loop into the same typed targets, 10 columns
-    std::string sql10 = "SELECT " + select_list(10) + " FROM b";
+// The cursor API against a raw step loop into the same typed targets, 10
+// columns.
+Timing time_cursor(rt::db::Transaction& tran, sqlite3* peer, long rows) {
+    const std::string sql10 = "SELECT " + select_list(10) + " FROM b";
     long fetched = 0;
     auto cursor_run = [&] {
         long i0 = 0, i4 = 0, i8 = 0;
@@ -122,10 +118,11 @@ void run(long rows) {
     const auto [cursor_s, raw10_s] = bench::best_in_turns(5, cursor_run, raw10_run);
     must(fetched == rows, "cursor fetch");
     must(raw_fetched == rows, "raw loop");
-    std::string shell = "sqlite3 '" + path + "' '" + sql10 + "' > /dev/null";
-    double shell_s =
-        best_of_three([&] { must(std::system(shell.c_str()) == 0, "sqlite3 shell failed"); });
-    // ---- 2. Bulk retrieval against a raw step loop, 20 columns
+    return {cursor_s, raw10_s};
+}
+
+// Bulk retrieval against a raw step loop, 20 columns.
+Timing time_bulk(rt::db::Transaction& tran, sqlite3* peer) {
     std::string sql20 = "SELECT " + select_list(20) + " FROM b";
     volatile double sink = 0;
     auto raw20_run = [&] {
@@ -177,6 +174,30 @@ void run(long rows) {
         sink = acc;
     };
     const auto [bulk_s, raw_s] = bench::best_in_turns(5, bulk_run, raw20_run);
+    return {bulk_s, raw_s};
+}
+
+void run(long rows) {
+    auto dir = std::filesystem::temp_directory_path() / "telvane_db_bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "bench.db").string();
+    std::string err;
+    must(rt::db::Transaction::create_database(path, &err), err);
+
+    rt::db::Transaction tran;
+    tran.DBParm = "Connectstring='DSN=" + path + "'";
+    must(tran.Connect() == 0, tran.SQLErrText);
+
+    fill_table(tran, rows);
+    sqlite3* peer = open_peer(path);
+
+    const auto [cursor_s, raw10_s] = time_cursor(tran, peer, rows);
+    std::string shell =
+        "sqlite3 '" + path + "' 'SELECT " + select_list(10) + " FROM b' > /dev/null";
+    double shell_s =
+        best_of_three([&] { must(std::system(shell.c_str()) == 0, "sqlite3 shell failed"); });
+    const auto [bulk_s, raw_s] = time_bulk(tran, peer);
 
     std::printf(
         "| %9ld | cursor fetch, 10 columns vs raw step loop | %.3f s | %.3f s | %.2f | "

@@ -119,6 +119,87 @@ struct Values {
     double md = 0, r = 0, chi = 0, pct = 0;
 };
 
+// Mean deviation by the peer: the mean and count, then the sum of the
+// absolute differences.
+double peer_mean_deviation(sqlite3* peer) {
+    double mean = 0, count = 0, sum = 0;
+    {
+        PeerStatement st(peer, kMeanCount, kProgram);
+        must(st.step(), "mean");
+        mean = sqlite3_column_double(st.get(), 0);
+        count = sqlite3_column_double(st.get(), 1);
+    }
+    PeerStatement st(peer, kAbsSum, kProgram);
+    sqlite3_bind_double(st.get(), 1, mean);
+    must(st.step(), "sum");
+    sum = sqlite3_column_double(st.get(), 0);
+    return rt::Round(sum / count, 2);
+}
+
+// Correlation by the peer: the means, then the sums of the products.
+double peer_correlation(sqlite3* peer) {
+    double mx = 0, my = 0;
+    {
+        PeerStatement st(peer, kMeans, kProgram);
+        must(st.step(), "means");
+        mx = sqlite3_column_double(st.get(), 0);
+        my = sqlite3_column_double(st.get(), 1);
+    }
+    PeerStatement st(peer, kSums, kProgram);
+    for (int i = 0; i < 4; ++i) sqlite3_bind_double(st.get(), i + 1, i % 2 ? my : mx);
+    must(st.step(), "sums");
+    const double num = sqlite3_column_double(st.get(), 0), den = sqlite3_column_double(st.get(), 1);
+    return den == 0 ? 0 : rt::Round(num / den, 2);
+}
+
+// Chi-square through this library's cursor.
+double our_chi_square(rt::db::Transaction& tr) {
+    rt::db::Cursor c = tr.Declare(kGroup);
+    c.Open();
+    const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
+        return c.Fetch({&b, &a, &n}) == 0;
+    });
+    c.Close();
+    return telva_win::chi_square(lines);
+}
+
+// Chi-square of the same table read by the peer.
+double peer_chi_square(sqlite3* peer) {
+    PeerStatement st(peer, kGroup, kProgram);
+    const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
+        if (!st.step()) return false;
+        text_column(st.get(), 0, b);
+        text_column(st.get(), 1, a);
+        n = sqlite3_column_double(st.get(), 2);
+        return true;
+    });
+    return telva_win::chi_square(lines);
+}
+
+// The median of the classes through this library's cursor.
+double our_percentile(rt::db::Transaction& tr) {
+    std::vector<std::string> lines;
+    rt::db::Cursor c = tr.Declare(kClasses);
+    c.Open();
+    std::string label;
+    long n = 0;
+    while (c.Fetch({&label, &n}) == 0) lines.push_back(label + " " + std::to_string(n));
+    c.Close();
+    return telva_win::percentile(lines, 50);
+}
+
+// The median of the same classes read by the peer.
+double peer_percentile(sqlite3* peer) {
+    std::vector<std::string> lines;
+    PeerStatement st(peer, kClasses, kProgram);
+    std::string label;
+    while (st.step()) {
+        text_column(st.get(), 0, label);
+        lines.push_back(label + " " + std::to_string(sqlite3_column_int64(st.get(), 1)));
+    }
+    return telva_win::percentile(lines, 50);
+}
+
 void run(const std::string& path, long rows) {
     std::filesystem::remove(path);
     build(path, rows);
@@ -131,87 +212,22 @@ void run(const std::string& path, long rows) {
     // 1. Mean deviation.
     const auto [md_s, md_peer] = bench::best_in_turns(
         kRounds, [&] { ours.md = telva_win::mean_deviation(tr, "X BIG"); },
-        [&] {
-            double mean = 0, count = 0, sum = 0;
-            {
-                PeerStatement st(peer, kMeanCount, kProgram);
-                must(st.step(), "mean");
-                mean = sqlite3_column_double(st.get(), 0);
-                count = sqlite3_column_double(st.get(), 1);
-            }
-            PeerStatement st(peer, kAbsSum, kProgram);
-            sqlite3_bind_double(st.get(), 1, mean);
-            must(st.step(), "sum");
-            sum = sqlite3_column_double(st.get(), 0);
-            theirs.md = rt::Round(sum / count, 2);
-        });
+        [&] { theirs.md = peer_mean_deviation(peer); });
 
     // 2. Correlation.
     const auto [r_s, r_peer] = bench::best_in_turns(
         kRounds, [&] { ours.r = telva_win::correlation(tr, "X Y  BIG"); },
-        [&] {
-            double mx = 0, my = 0;
-            {
-                PeerStatement st(peer, kMeans, kProgram);
-                must(st.step(), "means");
-                mx = sqlite3_column_double(st.get(), 0);
-                my = sqlite3_column_double(st.get(), 1);
-            }
-            PeerStatement st(peer, kSums, kProgram);
-            for (int i = 0; i < 4; ++i) sqlite3_bind_double(st.get(), i + 1, i % 2 ? my : mx);
-            must(st.step(), "sums");
-            const double num = sqlite3_column_double(st.get(), 0),
-                         den = sqlite3_column_double(st.get(), 1);
-            theirs.r = den == 0 ? 0 : rt::Round(num / den, 2);
-        });
+        [&] { theirs.r = peer_correlation(peer); });
 
     // 3. Chi-square of the table of sums of N by A (across) and B (down).
     const auto [chi_s, chi_peer] = bench::best_in_turns(
-        kRounds,
-        [&] {
-            rt::db::Cursor c = tr.Declare(kGroup);
-            c.Open();
-            const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
-                return c.Fetch({&b, &a, &n}) == 0;
-            });
-            c.Close();
-            ours.chi = telva_win::chi_square(lines);
-        },
-        [&] {
-            PeerStatement st(peer, kGroup, kProgram);
-            const auto lines = table_lines([&](std::string& b, std::string& a, double& n) {
-                if (!st.step()) return false;
-                text_column(st.get(), 0, b);
-                text_column(st.get(), 1, a);
-                n = sqlite3_column_double(st.get(), 2);
-                return true;
-            });
-            theirs.chi = telva_win::chi_square(lines);
-        });
+        kRounds, [&] { ours.chi = our_chi_square(tr); },
+        [&] { theirs.chi = peer_chi_square(peer); });
 
     // 4. Percentile of the classes of X by hundreds.
     const auto [pct_s, pct_peer] = bench::best_in_turns(
-        kRounds,
-        [&] {
-            std::vector<std::string> lines;
-            rt::db::Cursor c = tr.Declare(kClasses);
-            c.Open();
-            std::string label;
-            long n = 0;
-            while (c.Fetch({&label, &n}) == 0) lines.push_back(label + " " + std::to_string(n));
-            c.Close();
-            ours.pct = telva_win::percentile(lines, 50);
-        },
-        [&] {
-            std::vector<std::string> lines;
-            PeerStatement st(peer, kClasses, kProgram);
-            std::string label;
-            while (st.step()) {
-                text_column(st.get(), 0, label);
-                lines.push_back(label + " " + std::to_string(sqlite3_column_int64(st.get(), 1)));
-            }
-            theirs.pct = telva_win::percentile(lines, 50);
-        });
+        kRounds, [&] { ours.pct = our_percentile(tr); },
+        [&] { theirs.pct = peer_percentile(peer); });
 
     must(ours.md == theirs.md && ours.r == theirs.r && ours.chi == theirs.chi &&
              ours.pct == theirs.pct,

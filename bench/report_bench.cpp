@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,15 +222,9 @@ long direct_filter(const rt::report::ColumnStore& st, size_t totboys, size_t rur
     return static_cast<long>(keep.size());
 }
 
-void run(long rows) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("telvane_report_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / "big.db").string();
-    std::fprintf(stderr, "building %ld rows x 20 columns...\n", rows);
-    build(path, rows);
-
-    // 2. Memory, first, in a child process so nothing else inflates its peak.
+// Peak memory of a Retrieve and the store's own bytes, measured in a child
+// process so nothing else inflates its peak.
+std::array<double, 2> measure_memory(const std::string& path, long rows) {
     int fd[2];
     must(pipe(fd) == 0, "pipe");
     pid_t pid = fork();
@@ -255,36 +250,28 @@ void run(long rows) {
     close(fd[0]);
     close(fd[1]);
 
-    rt::db::Transaction tr;
-    connect(tr, path);
-    sqlite3* db = bench::open_peer(path, "report_bench");
+    return {mem[0], mem[1]};
+}
 
-    // 1. Retrieve against the raw step loop.
-    // Short measures take more turns: a burst of other work on the machine
-    // weighs more on a run of a tenth of a second.
-    const bool small = rows <= 200000;
-    const int heavy = small ? 15 : 5, light = small ? 31 : 15;
-    auto retrieve_once = [&] {
-        rt::report::Report r;
-        load(r, tr, rows);
-    };
-    auto [retrieve, raw] = best_in_turns(
-        heavy, retrieve_once, [&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
+// The filter and sort a timed turn starts from.
+void restore(rt::report::Report& r) {
+    r.SetFilter("");
+    r.Filter();
+    r.SetSort("schcode A");
+    r.Sort();
+}
 
-    rt::report::Report r;
-    load(r, tr, rows);
+struct SortTimes {
+    double text = 0, plain_text = 0, order_text = 0;
+    double number = 0, plain_number = 0, order_number = 0;
+};
+
+// Sort by a text column and by a number, against the plain sort and ORDER BY.
+SortTimes time_sorts(rt::report::Report& r, sqlite3* db, const std::vector<uint32_t>& order,
+                     int light, long rows) {
     const auto& st = r.store();
     const auto& d = r.definition();
-    std::vector<uint32_t> order(st.row_count());
-    for (uint32_t i = 0; i < st.row_count(); ++i) order[i] = i;
-
-    // 3. Sort by a text column and by a number, against the plain sort and ORDER BY.
-    auto restore = [&] {
-        r.SetFilter("");
-        r.Filter();
-        r.SetSort("schcode A");
-        r.Sort();
-    };
+    auto restore = [&] { ::restore(r); };
     size_t schname = static_cast<size_t>(d.column_index("schname"));
     size_t score = static_cast<size_t>(d.column_index("score"));
     std::vector<uint32_t> plain;
@@ -310,7 +297,19 @@ void run(long rows) {
     double order_num = best_of_three(
         [&] { must(raw_loop(db, "SELECT rowid FROM big ORDER BY score DESC") == rows, "order"); });
 
-    // 4. A filter against the direct loop and WHERE.
+    return {sort_text, plain_text, order_text, sort_num, plain_num, order_num};
+}
+
+struct FilterTimes {
+    double filter = 0, direct = 0, where = 0;
+};
+
+// A filter against the direct loop and WHERE.
+FilterTimes time_filter(rt::report::Report& r, sqlite3* db, const std::vector<uint32_t>& order,
+                        int light) {
+    const auto& st = r.store();
+    const auto& d = r.definition();
+    auto restore = [&] { ::restore(r); };
     const char* cond = "totboys > 450 and rururb = 'R'";
     long kept = 0, direct_kept = 0;
     size_t totboys = static_cast<size_t>(d.column_index("totboys"));
@@ -329,8 +328,21 @@ void run(long rows) {
              "where");
     });
     restore();
+    return {filter, direct, where};
+}
 
-    // 5. CSV export: Retrieve plus save against the shell's read and write.
+struct ExportTimes {
+    double alone = 0, retrieve_beside = 0, with_retrieve = 0, shell = 0, csv_bytes = 0;
+};
+
+// CSV export: Retrieve plus save against the shell's read and write.
+ExportTimes time_export(rt::report::Report& r, rt::db::Transaction& tr,
+                        const std::filesystem::path& dir, const std::string& path, int heavy,
+                        long rows) {
+    auto retrieve_once = [&] {
+        rt::report::Report fresh;
+        load(fresh, tr, rows);
+    };
     std::string csv_ours = (dir / "ours.csv").string();
     auto save = [&](rt::report::Report& rep) {
         std::filesystem::remove(csv_ours);
@@ -357,20 +369,63 @@ void run(long rows) {
         });
     const double csv_bytes = static_cast<double>(std::filesystem::file_size(csv_ours));
 
+    return {export_csv, retrieve_beside, retrieve_export, shell_csv, csv_bytes};
+}
+
+void run(long rows) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("telvane_report_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "big.db").string();
+    std::fprintf(stderr, "building %ld rows x 20 columns...\n", rows);
+    build(path, rows);
+
+    // 2. Memory, first, in a child process so nothing else inflates its peak.
+    const std::array<double, 2> mem = measure_memory(path, rows);
+
+    rt::db::Transaction tr;
+    connect(tr, path);
+    sqlite3* db = bench::open_peer(path, "report_bench");
+
+    // 1. Retrieve against the raw step loop.
+    // Short measures take more turns: a burst of other work on the machine
+    // weighs more on a run of a tenth of a second.
+    const bool small = rows <= 200000;
+    const int heavy = small ? 15 : 5, light = small ? 31 : 15;
+    auto retrieve_once = [&] {
+        rt::report::Report r;
+        load(r, tr, rows);
+    };
+    auto [retrieve, raw] = best_in_turns(
+        heavy, retrieve_once, [&] { must(raw_loop(db, "SELECT * FROM big") == rows, "raw loop"); });
+
+    rt::report::Report r;
+    load(r, tr, rows);
+    const auto& st = r.store();
+    std::vector<uint32_t> order(st.row_count());
+    for (uint32_t i = 0; i < st.row_count(); ++i) order[i] = i;
+
+    // 3. Sorts, 4. a filter, 5. the CSV export.
+    const SortTimes sorts = time_sorts(r, db, order, light, rows);
+    const FilterTimes filters = time_filter(r, db, order, light);
+    const ExportTimes exports = time_export(r, tr, dir, path, heavy, rows);
+    const double csv_bytes = exports.csv_bytes;
+
     row(rows, "retrieve vs raw step loop (s)", retrieve, raw, "<= 1.15");
     std::printf("| %9ld | %-40s | %9.1f | %9.1f | %5.2f | <= 1.2 |\n", rows,
                 "peak memory vs our CSV of the rows (MB)", mem[0] / 1e6, csv_bytes / 1e6,
                 mem[0] / csv_bytes);
     std::printf("| %9ld | %-40s | %9.1f | %9.1f | %5.2f |  |\n", rows,
                 "  store alone vs our CSV (MB)", mem[1] / 1e6, csv_bytes / 1e6, mem[1] / csv_bytes);
-    row(rows, "sort by text vs plain stable sort (s)", sort_text, plain_text, "<= 1.2");
-    row(rows, "sort by text vs ORDER BY (s)", sort_text, order_text, "");
-    row(rows, "sort by number vs plain stable sort (s)", sort_num, plain_num, "");
-    row(rows, "sort by number vs ORDER BY (s)", sort_num, order_num, "");
-    row(rows, "filter vs direct loop over the store (s)", filter, direct, "<= 1.5");
-    row(rows, "filter vs WHERE (s)", filter, where, "");
-    row(rows, "retrieve + CSV export vs sqlite3 -csv (s)", retrieve_export, shell_csv, "<= 0.8");
-    row(rows, "CSV export alone vs retrieve (s)", export_csv, retrieve_beside, "<= 0.5");
+    row(rows, "sort by text vs plain stable sort (s)", sorts.text, sorts.plain_text, "<= 1.2");
+    row(rows, "sort by text vs ORDER BY (s)", sorts.text, sorts.order_text, "");
+    row(rows, "sort by number vs plain stable sort (s)", sorts.number, sorts.plain_number, "");
+    row(rows, "sort by number vs ORDER BY (s)", sorts.number, sorts.order_number, "");
+    row(rows, "filter vs direct loop over the store (s)", filters.filter, filters.direct, "<= 1.5");
+    row(rows, "filter vs WHERE (s)", filters.filter, filters.where, "");
+    row(rows, "retrieve + CSV export vs sqlite3 -csv (s)", exports.with_retrieve, exports.shell,
+        "<= 0.8");
+    row(rows, "CSV export alone vs retrieve (s)", exports.alone, exports.retrieve_beside, "<= 0.5");
 
     sqlite3_close(db);
     std::filesystem::remove_all(dir);

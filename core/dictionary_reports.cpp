@@ -165,6 +165,7 @@ Definition tbldefin() {
         "If( ColType = 'Logical', 1, if(ColType = 'Date',1,0))";
     ReportObject decml_col = column("coldecml", 820, 200, 40, Align::Right);
     decml_col.property_expressions["protect"] = "If( ColType = 'Number', 0, 1 )";
+    // Kept as the system has it: the heading's spelling.
     d.objects = {
         text("t_head", BandKind::Header, 10, 8, 1500, "Block Level Table Defaination"),
         text("t_tag", BandKind::Header, 1550, 8, 500, "[ TBLDEFIN ]"),

@@ -26,7 +26,8 @@ rt::Value parse_obj_string(rt::Args& args) {
     std::size_t start = 0;
     while (true) {
         std::size_t tab = objects.find('\t', start);
-        // The text after the last tab is always examined, even when empty.
+        // Kept as the system has it: the text after the last tab is always
+        // examined, even when empty.
         std::string name =
             objects.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
         bool type_ok = obj_type == "*" || dw->Describe(name + ".type") == obj_type;

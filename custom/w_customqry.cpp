@@ -200,6 +200,7 @@ void w_customqry::execute() {
     dw_result->Retrieve();
     if (dw_result->RowCount() < 1) {
         busy.restore();
+        // Kept as the system has it: the message's spelling.
         rt::MessageBox(kCaption, "No records availabe for this query.");
         return;
     }
@@ -230,6 +231,7 @@ void w_customqry::delete_query() {
         return;
     }
     tran.Commit();
+    // Kept as the system has it: the message's spelling and capital.
     rt::MessageBox(kCaption, "User-defined query sucessfully Deleted.");
     lb_qryname->Reset();
     dw_result->Reset();

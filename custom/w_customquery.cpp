@@ -287,6 +287,7 @@ void w_customquery::delete_query() {
         return;
     }
     tran.Commit();
+    // Kept as the system has it: the message's spelling and capital.
     rt::MessageBox(caption, "User-defined query sucessfully Deleted.");
     retrieve({rt::Value(5001), rt::Value(9999)});
 }

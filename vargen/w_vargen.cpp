@@ -72,6 +72,7 @@ constexpr rt::ControlDesign kControls[] = {
     {.name = "cb_23", .kind = K::CommandButton, .x = 746, .y = 445, .width = 101, .height = 85, .text = ">>", .tab_order = 40},
     {.name = "lb_filename", .kind = K::ListBox, .x = 769, .y = 349, .width = 348, .height = 361, .visible = false},
     {.name = "lb_2", .kind = K::ListBox, .x = 764, .y = 533, .width = 357, .height = 361, .visible = false},
+    // Kept as the system has it: the frame's caption is misspelt.
     {.name = "gb_2", .kind = K::GroupBox, .x = 897, .y = 17, .width = 1925, .height = 473, .text = "Experssion builder", .text_color = kDarkRed},
     {.name = "mle_1", .kind = K::MultiLineEdit, .x = 933, .y = 93, .width = 1847, .height = 361},
     {.name = "gb_1", .kind = K::GroupBox, .x = 897, .y = 505, .width = 1367, .height = 685, .text = "Calculator", .text_color = kDarkRed},

@@ -121,6 +121,8 @@ std::string range_too_long(const std::string& text) {
 void take_bound(BoundEntry s, rt::SingleLineEdit* edit, rt::ListControl* ranges,
                 const std::string& not_above_text) {
     const std::string t = edit->Text();
+    // Kept as the system has it: the box is cleared to a blank, not to nothing, and
+    // the messages keep their capitals, tab and missing space.
     auto clear = [edit] {
         edit->Text(" ");
         edit->SetFocus();

@@ -78,6 +78,7 @@ w_fre_calc_exmp::w_fre_calc_exmp() {
 
     on("open", [this] { rt::call_function("f_center_screen", {rt::Arg(this)}); });
     ddlb_1->on("selectionchanged", [this] { pick_table(); });
+    // Kept as the system has it: the message's spelling.
     wire_year_choice(*cbx_1, *ddlb_yr,
                      {.caption = "ALERT...",
                       .text = "Academic year must be seleted.",
@@ -137,6 +138,7 @@ void w_fre_calc_exmp::del() {
     if (lb_1->TotalItems() == 0 || lb_range->TotalItems() == 0) cb_ok->Enabled(false);
 }
 
+// Ask, check the input, make the result table, count into it, show it.
 void w_fre_calc_exmp::compute() {
     resp = rt::MessageBox("Alert...", "Do you want to save the table ?", rt::Icon::Question,
                           rt::Buttons::YesNo, 1);
@@ -153,23 +155,37 @@ void w_fre_calc_exmp::compute() {
         return;
     }
     std::vector<CountRange> ranges;
-    for (int r = 1; r <= lb_range->TotalItems(); ++r) {
-        ranges.push_back(count_range(lb_range->Text(r)));
-        if (ranges.back().text.size() > kRangeTextSize) {
-            alert(range_too_long(ranges.back().text));
-            return;
-        }
+    if (const std::string too_long = read_ranges(ranges); !too_long.empty()) {
+        alert(range_too_long(too_long));
+        return;
     }
 
-    rt::db::Transaction& tran = rt::tran_orcl();
     const bool saved = resp == 1;
     const std::string asked = saved ? ask_table_name() : std::string();
     const std::string table = make_result_table(saved, asked, one_way_saved_sql(asked, column),
                                                 one_way_temporary_columns(column), alert);
     if (table.empty()) return;
+    const std::string why = count_ranges(table, column, ranges);
+    if (!finish_result_table(saved, table, why, alert)) return;
+    show(table, column);
+}
 
-    // The ranges are counted in one pass over the table, a hundred at a time:
-    // one scan per range would read the whole table again for each.
+// The ranges as listed; the text of the first one too long for the result
+// table, else empty.
+std::string w_fre_calc_exmp::read_ranges(std::vector<CountRange>& ranges) const {
+    for (int r = 1; r <= lb_range->TotalItems(); ++r) {
+        ranges.push_back(count_range(lb_range->Text(r)));
+        if (ranges.back().text.size() > kRangeTextSize) return ranges.back().text;
+    }
+    return {};
+}
+
+// Counts every range and stores it in `table`; why it could not, else empty.
+// The ranges are counted in one pass over the table, a hundred at a time:
+// one scan per range would read the whole table again for each.
+std::string w_fre_calc_exmp::count_ranges(const std::string& table, const std::string& column,
+                                          const std::vector<CountRange>& ranges) const {
+    rt::db::Transaction& tran = rt::tran_orcl();
     const std::string analysed = rt::Trim(m_tbl_nam);
     const bool by_year = cbx_1->Checked();
     const std::string year = rt::Trim(ddlb_yr->Text());
@@ -197,13 +213,12 @@ void w_fre_calc_exmp::compute() {
             if (tran.SQLCode != 0)
                 why = "the range " + ranges[r].text + " was not stored: " + tran.SQLErrText;
         }
-        if (!why.empty()) {
-            finish_result_table(saved, table, why, alert);
-            return;
-        }
+        if (!why.empty()) return why;
     }
-    if (!finish_result_table(saved, table, {}, alert)) return;
+    return {};
+}
 
+void w_fre_calc_exmp::show(const std::string& table, const std::string& column) {
     const auto d = read_one_way(one_way_description(table, column, resp));
     if (d) show_one_way(*dw_1, *d, "SCHOOLS");
     cb_prn->Enabled(true);

@@ -4,7 +4,9 @@
 // table shown as a two-column report.
 
 #include <string>
+#include <vector>
 
+#include "analysis/frequency/freq_common.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
@@ -33,6 +35,10 @@ class w_fre_calc_exmp : public rt::Window {
     void take_input();
     void del();
     void compute();
+    std::string read_ranges(std::vector<CountRange>& ranges) const;
+    std::string count_ranges(const std::string& table, const std::string& column,
+                             const std::vector<CountRange>& ranges) const;
+    void show(const std::string& table, const std::string& column);
 
     int a = 0;
     int km = 0;

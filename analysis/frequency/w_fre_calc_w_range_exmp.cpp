@@ -93,6 +93,8 @@ w_fre_calc_w_range_exmp::w_fre_calc_w_range_exmp() {
         cb_prnt->Enabled(false);
         print_under_heading(*dw_1, "Two Way Table...");
     });
+    // Kept as the system has it: this window asks for the table when no year is
+    // picked.
     wire_year_choice(*cbx_1, *ddlb_yr,
                      {.caption = "Alert...",
                       .text = "Table must be selected.",
@@ -145,6 +147,8 @@ void w_fre_calc_w_range_exmp::pick_table() {
 }
 
 void w_fre_calc_w_range_exmp::take_input() {
+    // Kept as the system has it: the two range lists say a bound below the last one
+    // in different words.
     if (flag == 1)
         take_bound({km, k_l1, k_l2}, sle_1, lb_rng_fld1, "Number is not valid.");
     else if (flag == 2)
@@ -184,6 +188,7 @@ void w_fre_calc_w_range_exmp::del() {
     if (lb_rng_fld1->TotalItems() == 0 || lb_rng_fld2->TotalItems() == 0) cb_ok->Enabled(false);
 }
 
+// Ask, check the input, make the result table, count into it, show it.
 void w_fre_calc_w_range_exmp::compute() {
     const int resp = rt::MessageBox("Alert...", "Do you want to save the table ?",
                                     rt::Icon::Question, rt::Buttons::YesNo, 1);
@@ -200,24 +205,14 @@ void w_fre_calc_w_range_exmp::compute() {
         alert("Two columns must be chosen; nothing was computed.");
         return;
     }
-    // The bounds count as typed, and the result table keeps them as typed:
-    // cut to whole numbers, 5.5 -- 10 after 0 -- 5 would count 5 twice.
-    auto ranges_of = [](rt::ListBox* lb, std::vector<CountRange>& out) {
-        for (int r = 1; r <= lb->TotalItems(); ++r) {
-            out.push_back(count_range(lb->Text(r)));
-            if (out.back().text.size() > kRangeTextSize) return out.back().text;
-        }
-        return std::string();
-    };
     std::vector<CountRange> r1, r2;
-    std::string too_long = ranges_of(lb_rng_fld1, r1);
-    if (too_long.empty()) too_long = ranges_of(lb_rng_fld2, r2);
+    std::string too_long = read_ranges(lb_rng_fld1, r1);
+    if (too_long.empty()) too_long = read_ranges(lb_rng_fld2, r2);
     if (!too_long.empty()) {
         alert(range_too_long(too_long));
         return;
     }
 
-    rt::db::Transaction& tran = rt::tran_orcl();
     const bool saved = resp == 1;
     const std::string asked = saved ? ask_table_name() : std::string();
     rt::PointerScope busy;
@@ -225,9 +220,32 @@ void w_fre_calc_w_range_exmp::compute() {
         make_result_table(saved, asked, two_way_saved_sql(asked, first, second),
                           two_way_columns(first, second), alert);
     if (table.empty()) return;
+    const std::string why = count_pairs_into(table, first, second, r1, r2);
+    if (!finish_result_table(saved, table, why, alert)) return;
+    show(table, first, second, saved);
+}
 
-    // Every pair is counted in one pass over the table, then stored in the
-    // order of the lists.
+// The ranges of one list; the text of the first one too long for the result
+// table, else empty. The bounds count as typed, and the result table keeps
+// them as typed: cut to whole numbers, 5.5 -- 10 after 0 -- 5 would count 5
+// twice.
+std::string w_fre_calc_w_range_exmp::read_ranges(rt::ListBox* lb, std::vector<CountRange>& out) {
+    for (int r = 1; r <= lb->TotalItems(); ++r) {
+        out.push_back(count_range(lb->Text(r)));
+        if (out.back().text.size() > kRangeTextSize) return out.back().text;
+    }
+    return {};
+}
+
+// Counts every pair and stores it in `table`; why it could not, else empty.
+// Every pair is counted in one pass over the table, then stored in the order
+// of the lists.
+std::string w_fre_calc_w_range_exmp::count_pairs_into(const std::string& table,
+                                                      const std::string& first,
+                                                      const std::string& second,
+                                                      const std::vector<CountRange>& r1,
+                                                      const std::vector<CountRange>& r2) const {
+    rt::db::Transaction& tran = rt::tran_orcl();
     const std::optional<std::string> year =
         cbx_1->Checked() ? std::optional<std::string>(rt::Trim(ddlb_yr->Text())) : std::nullopt;
     std::string why;
@@ -237,14 +255,15 @@ void w_fre_calc_w_range_exmp::compute() {
         const CountRange& c = r2[p % r2.size()];
         tran.ExecuteImmediate(two_way_insert_sql(table, first, second),
                               {a.text, c.text, rt::Value(static_cast<int64_t>((*counts)[p]))});
-        if (tran.SQLCode != 0) {
-            why =
-                "the ranges " + a.text + " and " + c.text + " were not stored: " + tran.SQLErrText;
-            break;
-        }
+        if (tran.SQLCode != 0)
+            return "the ranges " + a.text + " and " + c.text +
+                   " were not stored: " + tran.SQLErrText;
     }
-    if (!finish_result_table(saved, table, why, alert)) return;
+    return why;
+}
 
+void w_fre_calc_w_range_exmp::show(const std::string& table, const std::string& first,
+                                   const std::string& second, bool saved) {
     const auto d = read_two_way(two_way_description(table, first, second, saved ? 1 : 2));
     cb_ok->Enabled(false);
     if (d) show_two_way(*dw_1, *d);

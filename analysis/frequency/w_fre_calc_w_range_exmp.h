@@ -4,7 +4,9 @@
 // shown as the crosstab dw_fre_calc.
 
 #include <string>
+#include <vector>
 
+#include "analysis/frequency/freq_common.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
@@ -38,6 +40,12 @@ class w_fre_calc_w_range_exmp : public rt::Window {
     void pick_column();
     void del();
     void compute();
+    static std::string read_ranges(rt::ListBox* lb, std::vector<CountRange>& out);
+    std::string count_pairs_into(const std::string& table, const std::string& first,
+                                 const std::string& second, const std::vector<CountRange>& r1,
+                                 const std::vector<CountRange>& r2) const;
+    void show(const std::string& table, const std::string& first, const std::string& second,
+              bool saved);
     void reset();
     void clear_input();
 

@@ -64,6 +64,8 @@ inline std::string prepare_insert_sql(const std::string& table, const std::strin
 
 // The mean deviation: the mean and count, then the sum of the deviations
 // (bound the mean); `where` is "" or " WHERE AC_YEAR = ?".
+// Kept as the system has it: a null counts as 0, averaged, counted and
+// measured from the mean like any other row.
 inline std::string mean_sql(const std::string& column, const std::string& table,
                             const std::string& where) {
     return "SELECT AVG(NVL(" + column + ",0)) , COUNT(NVL(" + column + ",0)) FROM " + table + where;

@@ -61,6 +61,8 @@ double chi_square(const std::vector<std::string>& lines) {
     // Totals read as wide numbers: a crosstab of a large table has totals
     // far beyond a 16-bit count.
     const double grand = rt::Double(cell(grid, lines_n, cells_n));
+    // Kept as the system has it: an empty table, or an empty row or column
+    // (an expected count of 0), gives 0 rather than an error.
     if (grand == 0) return 0;
     double statistic = 0;
     for (std::size_t r = 1; r < lines_n; ++r) {
@@ -223,6 +225,8 @@ double correlation(rt::db::Transaction& tran, const std::string& val) {
     if (!rt::plain_sql_name(c_nam1) || !rt::plain_sql_name(c_nam2) || !rt::plain_sql_name(t_nam))
         return 0;
 
+    // Kept as the system has it: a null counts as 0, in the means and in the sums,
+    // rather than leaving its row out.
     const std::string x = "NVL(" + c_nam1 + ",0)";
     const std::string y = "NVL(" + c_nam2 + ",0)";
     const std::string where = with_year ? " WHERE AC_YEAR = ?" : "";
@@ -239,6 +243,7 @@ double correlation(rt::db::Transaction& tran, const std::string& val) {
     if (with_year) binds.push_back(rt::Value(a_yr));
     double r_sum1 = 0, r_sum2 = 0;
     fetch_one(tran, correlation_sums_sql(x, y, t_nam, where), binds, {&r_sum1, &r_sum2});
+    // Kept as the system has it: a zero denominator (a constant column) gives 0.
     if (r_sum2 == 0) return 0;
     return rt::Round(r_sum1 / r_sum2, 2);
 }
@@ -265,6 +270,7 @@ void register_statistics() {
         return rt::Value(chi_square(list_lines(a, "arr_lbox")));
     });
     rt::register_function("uf_percentile", [](rt::Args& a) {
+        // Kept as the system has it: the percentile arrives as a 16-bit integer.
         const int per = a.size() > 1 ? static_cast<int16_t>(a[1].to_int()) : 0;
         return rt::Value(percentile(list_lines(a, "lstbox"), per));
     });
@@ -274,7 +280,8 @@ void register_statistics() {
     rt::register_function("uf_corel_coeff_exmp", [](rt::Args& a) {
         return rt::Value(correlation(rt::tran_orcl(), a.empty() ? "" : a[0].text()));
     });
-    // The elements arrive as a string array, each read as a 16-bit integer.
+    // The elements arrive as a string array. Kept as the system has it: each is read as
+    // a 16-bit integer, so a larger one wraps.
     rt::register_function("zx", [](rt::Args& a) {
         std::vector<int16_t> arr;
         if (auto* s = a.empty() ? nullptr : a[0].strings())

@@ -104,6 +104,7 @@ void w_a::choose_table() {
     lb_1->Reset();
     add_fetched(*lb_1, kColumnsSql, &m_tbl_nam);
     ddlb_1->Enabled(false);
+    // Kept as the system has it: the blank before each full stop.
     rt::MessageBox("Alert...", "Please select the column .");
     rt::MessageBox("Alert...", "For selection double click .");
     lb_1->SetFocus();

@@ -14,6 +14,7 @@ namespace telva_win {
 namespace {
 
 using K = rt::ControlKind;
+// Kept as the system has it: the spelling of the caption and the result line.
 constexpr const char* kCaption = "Corelation Coefficient";
 
 constexpr rt::WindowDesign kWindow{.title = "Correlation Coefficient",
