@@ -18,6 +18,7 @@
 #include "runtime/ui/reportctl/print_target.h"
 #include "runtime/ui/reportctl/report_dialogs.h"
 #include "runtime/ui/reportctl/report_view.h"
+#include "runtime/ui/window.h"
 
 namespace rt {
 
@@ -518,6 +519,38 @@ int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) 
         "The report could not be saved to " + path + (detail.empty() ? "" : ": " + detail) + ".",
         Icon::StopSign);
     return -1;
+}
+
+int DataWindow::SortDialog() {
+    SetSort(std::nullopt);
+    return Sort();
+}
+
+int DataWindow::FilterDialog() {
+    SetFilter(std::nullopt);
+    return Filter();
+}
+
+void DataWindow::PreviewAsMarked(const Window& w, std::string_view item) {
+    if (!w.menu()) return;
+    Modify(w.MenuChecked(item) ? "DataWindow.Print.Preview = Yes"
+                               : "DataWindow.Print.Preview = No");
+}
+
+void DataWindow::ZoomAsMarked(const Window& w, std::initializer_list<ZoomItem> items) {
+    for (const ZoomItem& z : items)
+        if (w.MenuChecked(z.item)) {
+            Modify("DataWindow.Print.Preview.Zoom = " + std::to_string(z.percent));
+            return;
+        }
+}
+
+int DataWindow::SaveAsReportFile(const std::string& title, const std::string& extension,
+                                 const std::string& filter) {
+    std::string docname, named;
+    const int chosen = GetFileSaveName(title, docname, named, extension, filter);
+    if (chosen != 1) return chosen;
+    return SaveAs(docname, SaveAsType::ReportFile, true);
 }
 
 // ---- control properties ---------------------------------------------------------
