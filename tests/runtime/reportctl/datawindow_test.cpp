@@ -2,7 +2,7 @@
 // definitions and properties, preview and zoom, paging, clicks, the sort,
 // filter and save-as dialogs, printing to PDF and the scripts' print job.
 
-#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/reportctl/datawindow.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/report/writers.h"
+#include "runtime/reportctl/script_print.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/script_print.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/reportctl/fixture.h"
 

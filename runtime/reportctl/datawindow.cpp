@@ -1,4 +1,4 @@
-#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/reportctl/datawindow.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -12,12 +12,12 @@
 #include "runtime/base/text.h"
 #include "runtime/report/print_job.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/print_target.h"
+#include "runtime/reportctl/report_dialogs.h"
+#include "runtime/reportctl/report_view.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/print_target.h"
-#include "runtime/ui/reportctl/report_dialogs.h"
-#include "runtime/ui/reportctl/report_view.h"
 #include "runtime/ui/window.h"
 
 namespace rt {
