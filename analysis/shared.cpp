@@ -3,10 +3,10 @@
 #include <iterator>
 
 #include "runtime/base/text.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace telva_win {
 

@@ -33,11 +33,11 @@
 #include "bench/demo_db.h"
 #include "bench/layer_peer.h"
 #include "runtime/db/transaction.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 extern "C" void telvane_init_telvane();
 extern "C" void telvane_init_telva_win();

@@ -31,11 +31,11 @@
 #include "bench/bench_util.h"
 #include "bench/demo_db.h"
 #include "runtime/db/transaction.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 extern "C" void telvane_init_telvane();

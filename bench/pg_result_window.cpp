@@ -46,11 +46,11 @@
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace {

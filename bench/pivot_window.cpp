@@ -49,11 +49,11 @@
 #include "host/session.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace {

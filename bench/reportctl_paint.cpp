@@ -21,8 +21,8 @@
 #include "runtime/report/layout.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
-#include "runtime/ui/reportctl/datawindow.h"
-#include "runtime/ui/reportctl/report_view.h"
+#include "runtime/reportctl/datawindow.h"
+#include "runtime/reportctl/report_view.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/base/error.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace telvane {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/dialogs.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace telvane {

@@ -66,14 +66,8 @@ w_pivot::w_pivot() {
     on("ue_postopen", [this] { list_pivots(); });
     on("ue_print", [this] { dw_pivot->Print(); });
     on("ue_preview", [this] { preview(); });
-    on("ue_sort", [this] {
-        dw_pivot->SetSort(std::nullopt);
-        dw_pivot->Sort();
-    });
-    on("ue_filter", [this] {
-        dw_pivot->SetFilter(std::nullopt);
-        dw_pivot->Filter();
-    });
+    on("ue_sort", [this] { dw_pivot->SortDialog(); });
+    on("ue_filter", [this] { dw_pivot->FilterDialog(); });
     on("ue_pivot", [this] { dw_pivot->CrosstabDialog(); });
     on("ue_savereport", [this] { save_report(); });
     on("ue_loadreport", [] {});
@@ -147,31 +141,16 @@ void w_pivot::call_pivot() {
 }
 
 void w_pivot::preview() {
-    if (!menu()) return;
-    dw_pivot->Modify(MenuChecked("m_printpreview") ? "DataWindow.Print.Preview = Yes"
-                                                   : "DataWindow.Print.Preview = No");
+    dw_pivot->PreviewAsMarked(*this, "m_printpreview");
 }
 
 void w_pivot::zoom() {
-    static constexpr std::pair<const char*, const char*> kZoom[] = {
-        {"m_25%", "DataWindow.Print.Preview.Zoom = 25"},
-        {"m_50%", "DataWindow.Print.Preview.Zoom = 50"},
-        {"m_normal", "DataWindow.Print.Preview.Zoom = 100"},
-        {"m_300%", "DataWindow.Print.Preview.Zoom = 300"},
-    };
-    for (const auto& [item, property] : kZoom)
-        if (MenuChecked(item)) {
-            dw_pivot->Modify(property);
-            return;
-        }
+    dw_pivot->ZoomAsMarked(*this,
+                           {{"m_25%", 25}, {"m_50%", 50}, {"m_normal", 100}, {"m_300%", 300}});
 }
 
 void w_pivot::save_report() {
-    std::string docname, named;
-    if (rt::GetFileSaveName("Save Report in KAVO format...", docname, named, "PSR",
-                            "KAVO Report (*.PSR),*.PSR") != 1)
-        return;
-    dw_pivot->SaveAs(docname, rt::report::SaveAsType::ReportFile, true);
+    dw_pivot->SaveAsReportFile("Save Report in KAVO format...", "PSR", "KAVO Report (*.PSR),*.PSR");
 }
 
 }  // namespace telv_pvt

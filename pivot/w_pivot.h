@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace telv_pvt {

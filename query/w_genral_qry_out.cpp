@@ -84,14 +84,8 @@ w_genral_qry_out::w_genral_qry_out() {
     declare_events({"ue_postopen", "ue_sort", "ue_filter", "ue_print", "ue_preview", "ue_zoom",
                     "ue_saveas", "ue_savereport", "ue_save_query", "ue_showquery"});
     on("ue_postopen", [this] { load(); });
-    on("ue_sort", [this] {
-        dw_1->SetSort(std::nullopt);
-        dw_1->Sort();
-    });
-    on("ue_filter", [this] {
-        dw_1->SetFilter(std::nullopt);
-        dw_1->Filter();
-    });
+    on("ue_sort", [this] { dw_1->SortDialog(); });
+    on("ue_filter", [this] { dw_1->FilterDialog(); });
     on("ue_print", [this] { dw_1->Print(); });
     on("ue_preview", [this] { preview(); });
     on("ue_zoom", [this] { zoom(); });
@@ -161,31 +155,15 @@ void w_genral_qry_out::load() {
 }
 
 void w_genral_qry_out::preview() {
-    if (!menu()) return;
-    dw_1->Modify(MenuChecked("m_printpreview") ? "DataWindow.Print.Preview = Yes"
-                                               : "DataWindow.Print.Preview = No");
+    dw_1->PreviewAsMarked(*this, "m_printpreview");
 }
 
 void w_genral_qry_out::zoom() {
-    static constexpr std::pair<const char*, const char*> kZoom[] = {
-        {"m_25%", "DataWindow.Print.Preview.Zoom = 25"},
-        {"m_50%", "DataWindow.Print.Preview.Zoom = 50"},
-        {"m_normal", "DataWindow.Print.Preview.Zoom = 100"},
-        {"m_300%", "DataWindow.Print.Preview.Zoom = 300"},
-    };
-    for (const auto& [item, property] : kZoom)
-        if (MenuChecked(item)) {
-            dw_1->Modify(property);
-            return;
-        }
+    dw_1->ZoomAsMarked(*this, {{"m_25%", 25}, {"m_50%", 50}, {"m_normal", 100}, {"m_300%", 300}});
 }
 
 void w_genral_qry_out::save_report() {
-    std::string docname, named;
-    if (rt::GetFileSaveName("Save Report in KAVO format...", docname, named, "PSR",
-                            "KAVO Report (*.PSR),*.PSR") != 1)
-        return;
-    dw_1->SaveAs(docname, rt::report::SaveAsType::ReportFile, true);
+    dw_1->SaveAsReportFile("Save Report in KAVO format...", "PSR", "KAVO Report (*.PSR),*.PSR");
 }
 
 void w_genral_qry_out::save_query() {

@@ -3,8 +3,8 @@
 // row count and the processor time it took, and answers the report commands
 // of its menu m_result.
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace telv_qry {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "vargen/vargen_text.h"
 

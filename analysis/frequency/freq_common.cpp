@@ -10,12 +10,12 @@
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
+#include "runtime/reportctl/script_print.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
-#include "runtime/ui/reportctl/script_print.h"
 #include "runtime/ui/window.h"
 
 namespace telva_win {

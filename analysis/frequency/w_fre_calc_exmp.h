@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/frequency/freq_common.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace telva_win {

@@ -2,8 +2,8 @@
 // The frequency report window: shows the result table that a result
 // description names (one-way or two-way), prints it and closes.
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace telva_win {

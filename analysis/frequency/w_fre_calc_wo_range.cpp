@@ -8,10 +8,10 @@
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/script_print.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/script_print.h"
 
 namespace telva_win {
 

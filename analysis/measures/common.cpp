@@ -23,8 +23,8 @@ void add_fetched(rt::ListControl& list, const std::string& sql, const std::strin
 }  // namespace telva_win
 
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/dialogs.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace telva_win {
 

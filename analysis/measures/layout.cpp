@@ -6,8 +6,8 @@
 #include "analysis/shared.h"
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace telva_win {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 namespace telva_win {

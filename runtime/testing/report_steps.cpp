@@ -6,10 +6,10 @@
 
 #include "runtime/base/text.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/testing/scenario.h"
 #include "runtime/testing/step_table.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace rt::testing {
 

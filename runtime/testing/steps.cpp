@@ -10,6 +10,7 @@
 #include "runtime/base/names.h"
 #include "runtime/base/text.h"
 #include "runtime/db/transaction.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/testing/scenario.h"
 #include "runtime/testing/step_table.h"
@@ -17,7 +18,6 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace rt::testing {
 

@@ -11,8 +11,8 @@
 #include "fixtures.h"
 #include "runtime/report/definition.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/menu.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 using core_test::CoreFixture;
 

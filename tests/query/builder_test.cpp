@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "query/query_text.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/menu.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/query/fixtures.h"
 

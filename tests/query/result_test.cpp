@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/menu.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "tests/common/qt_menu.h"
 #include "tests/query/fixtures.h"
 

@@ -18,6 +18,7 @@
 
 #include "data/demo.h"
 #include "runtime/db/transaction.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
@@ -25,7 +26,6 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "tests/common/window_fixture.h"
 
 extern "C" void telvane_init_telvane();

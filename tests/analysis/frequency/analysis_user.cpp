@@ -24,10 +24,10 @@
 
 #include "runtime/db/transaction.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/ui/environment.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 
 extern "C" void telvane_init_telvane();

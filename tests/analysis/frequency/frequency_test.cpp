@@ -11,6 +11,7 @@
 #include "data/demo.h"
 #include "runtime/db/transaction.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/driver.h"
 #include "runtime/testing/reset.h"
 #include "runtime/ui/application.h"
@@ -18,7 +19,6 @@
 #include "runtime/ui/environment.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/common/window_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include "runtime/base/text.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "tests/analysis/measures/fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/base/text.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/controls.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "tests/analysis/measures/fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "runtime/report/layout.h"
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "tests/runtime/reportctl/fixture.h"
 
 extern "C" void telvane_init_telvane();

@@ -19,9 +19,9 @@
 
 #include "runtime/report/layout.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/scripted_dialogs.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "tests/runtime/reportctl/fixture.h"
 
 namespace {

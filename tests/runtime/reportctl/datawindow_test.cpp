@@ -2,7 +2,7 @@
 // definitions and properties, preview and zoom, paging, clicks, the sort,
 // filter and save-as dialogs, printing to PDF and the scripts' print job.
 
-#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/reportctl/datawindow.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,13 @@
 #include "runtime/report/report.h"
 #include "runtime/report/syntax_from_sql.h"
 #include "runtime/report/writers.h"
+#include "runtime/reportctl/script_print.h"
+#include "runtime/testing/reset.h"
 #include "runtime/testing/scripted_dialogs.h"
+#include "runtime/ui/registry.h"
 #include "runtime/ui/design.h"
+#include "runtime/ui/menu.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/script_print.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/reportctl/fixture.h"
 
@@ -127,6 +130,51 @@ TEST_F(DataWindowTest, PreviewAndZoomSwitchTheView) {
     dw->Modify("DataWindow.Print.Preview = No");
     EXPECT_FALSE(dw->preview());
     EXPECT_EQ(dw->view()->verticalScrollBar()->maximum(), 200 - dw->rows_per_screen());
+}
+
+// A window's View menu: a preview mark and two zoom marks.
+class m_view : public rt::Menu {
+  public:
+    m_view() {
+        auto* view = add("m_view", "&View");
+        view->add("m_preview", "Pre&view");
+        view->add("m_half", "&50%");
+        view->add("m_full", "&100%");
+    }
+};
+
+TEST_F(DataWindowTest, PreviewAndZoomCommandsFollowTheWindowsMarks) {
+    Db db(people_sql(3));
+    auto dw = make(db);
+    // A window without a menu leaves the preview as it is.
+    rt::Window bare;
+    dw->Modify("DataWindow.Print.Preview = Yes");
+    dw->PreviewAsMarked(bare, "m_preview");
+    EXPECT_TRUE(dw->preview());
+
+    rt::register_menu<m_view>("m_view");
+    {
+        rt::Window w;
+        w.MenuName("m_view");
+        ASSERT_TRUE(w.menu());
+        dw->PreviewAsMarked(w, "m_preview");
+        EXPECT_FALSE(dw->preview());
+        w.menu()->item("m_preview")->Check();
+        dw->PreviewAsMarked(w, "m_preview");
+        EXPECT_TRUE(dw->preview());
+
+        // No zoom mark keeps the zoom; with two, the first listed wins.
+        dw->Modify("DataWindow.Print.Preview.Zoom = 75");
+        dw->ZoomAsMarked(w, {{"m_half", 50}, {"m_full", 100}});
+        EXPECT_EQ(dw->zoom(), 75);
+        w.menu()->item("m_full")->Check();
+        dw->ZoomAsMarked(w, {{"m_half", 50}, {"m_full", 100}});
+        EXPECT_EQ(dw->zoom(), 100);
+        w.menu()->item("m_half")->Check();
+        dw->ZoomAsMarked(w, {{"m_half", 50}, {"m_full", 100}});
+        EXPECT_EQ(dw->zoom(), 50);
+    }
+    rt::testing::reset_runtime();
 }
 
 TEST_F(DataWindowTest, ScrollingByRowAndByPage) {

@@ -9,9 +9,9 @@
 #include "runtime/db/transaction.h"
 #include "runtime/report/crosstab.h"
 #include "runtime/report/syntax_from_sql.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/scenario.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/ui/qt_app.h"
 

@@ -15,6 +15,7 @@
 #include "runtime/base/error.h"
 #include "runtime/base/text.h"
 #include "runtime/base/unresolved.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/testing/step_table.h"
 #include "runtime/ui/application.h"
 #include "runtime/ui/controls.h"
@@ -23,7 +24,6 @@
 #include "runtime/ui/menu.h"
 #include "runtime/ui/print.h"
 #include "runtime/ui/registry.h"
-#include "runtime/ui/reportctl/datawindow.h"
 #include "runtime/ui/window.h"
 #include "tests/runtime/ui/qt_app.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/ui/reportctl/print_target.h"
+#include "runtime/reportctl/print_target.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "runtime/ui/reportctl/report_dialogs.h"
+#include "runtime/reportctl/report_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

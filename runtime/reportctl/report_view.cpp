@@ -1,4 +1,4 @@
-#include "runtime/ui/reportctl/report_view.h"
+#include "runtime/reportctl/report_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "runtime/report/report.h"
+#include "runtime/reportctl/datawindow.h"
 #include "runtime/ui/object.h"
-#include "runtime/ui/reportctl/datawindow.h"
 
 namespace rt {
 

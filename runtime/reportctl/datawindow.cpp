@@ -1,4 +1,4 @@
-#include "runtime/ui/reportctl/datawindow.h"
+#include "runtime/reportctl/datawindow.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -12,12 +12,13 @@
 #include "runtime/base/text.h"
 #include "runtime/report/print_job.h"
 #include "runtime/report/report.h"
+#include "runtime/reportctl/print_target.h"
+#include "runtime/reportctl/report_dialogs.h"
+#include "runtime/reportctl/report_view.h"
 #include "runtime/ui/design.h"
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/print.h"
-#include "runtime/ui/reportctl/print_target.h"
-#include "runtime/ui/reportctl/report_dialogs.h"
-#include "runtime/ui/reportctl/report_view.h"
+#include "runtime/ui/window.h"
 
 namespace rt {
 
@@ -518,6 +519,38 @@ int DataWindow::SaveAs(const std::string& path, SaveAsType type, bool headings) 
         "The report could not be saved to " + path + (detail.empty() ? "" : ": " + detail) + ".",
         Icon::StopSign);
     return -1;
+}
+
+int DataWindow::SortDialog() {
+    SetSort(std::nullopt);
+    return Sort();
+}
+
+int DataWindow::FilterDialog() {
+    SetFilter(std::nullopt);
+    return Filter();
+}
+
+void DataWindow::PreviewAsMarked(const Window& w, std::string_view item) {
+    if (!w.menu()) return;
+    Modify(w.MenuChecked(item) ? "DataWindow.Print.Preview = Yes"
+                               : "DataWindow.Print.Preview = No");
+}
+
+void DataWindow::ZoomAsMarked(const Window& w, std::initializer_list<ZoomItem> items) {
+    for (const ZoomItem& z : items)
+        if (w.MenuChecked(z.item)) {
+            Modify("DataWindow.Print.Preview.Zoom = " + std::to_string(z.percent));
+            return;
+        }
+}
+
+int DataWindow::SaveAsReportFile(const std::string& title, const std::string& extension,
+                                 const std::string& filter) {
+    std::string docname, named;
+    const int chosen = GetFileSaveName(title, docname, named, extension, filter);
+    if (chosen != 1) return chosen;
+    return SaveAs(docname, SaveAsType::ReportFile, true);
 }
 
 // ---- control properties ---------------------------------------------------------

@@ -32,9 +32,11 @@
 // A save that cannot write its file shows a message box (caption
 // "Save As") and leaves the report as it was.
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/base/value.h"
@@ -149,6 +151,28 @@ class DataWindow : public Control {
     int SaveAs();
     // Saves without asking; -1 with a message box when the file cannot be written.
     int SaveAs(const std::string& path, rt::report::SaveAsType type, bool headings);
+
+    // ---- the report's menu commands --------------------------------------
+    // What a window's Sort, Filter, Preview, Zoom and Save Report entries do
+    // with the report it shows; the window keeps its own texts and item names.
+    // The sort / filter dialog, then the sort / filter (as Sort(), Filter()).
+    int SortDialog();
+    int FilterDialog();
+    // The preview on while the window's menu has item's check mark on, off
+    // while not; a window without a menu changes nothing.
+    void PreviewAsMarked(const Window& w, std::string_view item);
+    // The zoom (percent) of the first of the window's menu items whose check
+    // mark is on; none checked changes nothing.
+    struct ZoomItem {
+        std::string_view item;
+        int percent;
+    };
+    void ZoomAsMarked(const Window& w, std::initializer_list<ZoomItem> items);
+    // Asks for a file name (the window's dialog title, extension and filter)
+    // and saves the report there with its data, as a report file. 1 saved,
+    // 0 cancelled (nothing saved), -1 failed.
+    int SaveAsReportFile(const std::string& title, const std::string& extension,
+                         const std::string& filter);
 
     // ---- control properties -----------------------------------------------
     bool HScrollBar() const { return hscroll_; }

@@ -1,11 +1,11 @@
-#include "runtime/ui/reportctl/script_print.h"
+#include "runtime/reportctl/script_print.h"
 
 #include <map>
 #include <memory>
 
 #include "runtime/report/print_job.h"
-#include "runtime/ui/reportctl/datawindow.h"
-#include "runtime/ui/reportctl/print_target.h"
+#include "runtime/reportctl/datawindow.h"
+#include "runtime/reportctl/print_target.h"
 #include "runtime/ui/window.h"
 
 namespace rt {
