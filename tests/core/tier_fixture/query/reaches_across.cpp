@@ -1,0 +1,2 @@
+#include "query/query_text.h"
+#include "pivot/w_pivot.h"

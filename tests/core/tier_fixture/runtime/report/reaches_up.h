@@ -1,0 +1,3 @@
+#pragma once
+#include "runtime/report/definition.h"
+#include "runtime/ui/window.h"
