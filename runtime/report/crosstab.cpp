@@ -318,6 +318,23 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
     return out;
 }
 
+// The layout asked for, its value and total columns widened to fit their
+// labels when there are several values.
+CrosstabLayout fitted_layout(const ValueNames& names, const CrosstabLayout& given) {
+    CrosstabLayout L = given;
+    if (names.aggregates.size() > 1) {
+        // Each value column and row total is headed by its value's label:
+        // wide enough for the longest (about 28 units a character of Arial
+        // at 8 points, the layout measured without a screen).
+        size_t longest = 0;
+        for (const auto& a : names.aggregates) longest = std::max(longest, value_label(a).size());
+        const int need = static_cast<int>(longest) * 28 * L.font_height / 8 + 24;
+        L.value_width = std::max(L.value_width, need);
+        L.total_width = std::max(L.total_width, need);
+    }
+    return L;
+}
+
 }  // namespace
 
 std::string crosstab_value_label(const std::string& text) {
@@ -379,17 +396,7 @@ std::string check_crosstab(const CrosstabDef& ct, const std::vector<ColumnDef>& 
 void lay_out_crosstab(Definition& d, const CrosstabLayout& given) {
     const CrosstabDef& ct = d.crosstab;
     const ValueNames names = value_names(ct);
-    CrosstabLayout L = given;
-    if (names.aggregates.size() > 1) {
-        // Each value column and row total is headed by its value's label:
-        // wide enough for the longest (about 28 units a character of Arial
-        // at 8 points, the layout measured without a screen).
-        size_t longest = 0;
-        for (const auto& a : names.aggregates) longest = std::max(longest, value_label(a).size());
-        const int need = static_cast<int>(longest) * 28 * L.font_height / 8 + 24;
-        L.value_width = std::max(L.value_width, need);
-        L.total_width = std::max(L.total_width, need);
-    }
+    const CrosstabLayout L = fitted_layout(names, given);
     const int lh = L.font_height * 8;
     const int fh = L.font_height;
     std::vector<ReportObject> objs;
