@@ -610,11 +610,10 @@ std::vector<ColumnDef> pivoted_columns(const Definition& design, const ValueName
     }
     for (size_t c = 0; c < C; ++c)
         for (size_t v = 0; v < V; ++v)
-            columns.emplace_back(value_column_name(names, c, v),
-                                 acc[v].integer ? "long" : "number", "", false, false);
+            columns.emplace_back(value_column_name(names, c, v), acc[v].integer ? "long" : "number",
+                                 "", false, false);
     for (size_t v = 0; v < V; ++v)
-        columns.emplace_back(names.total[v], acc[v].integer ? "long" : "number", "", false,
-                             false);
+        columns.emplace_back(names.total[v], acc[v].integer ? "long" : "number", "", false, false);
     return columns;
 }
 

@@ -26,12 +26,12 @@ namespace rt::report {
 
 namespace {
 
+using detail::aggregate_batch;
 using detail::aggregate_result;
 using detail::arith;
 using detail::compare_values;
 using detail::make_bool;
 using detail::truthy;
-using detail::aggregate_batch;
 
 // ---------------------------------------------------------------------------
 // Evaluation
