@@ -318,6 +318,23 @@ std::string join(const std::vector<std::string>& parts, const std::string& sep) 
     return out;
 }
 
+// The layout asked for, its value and total columns widened to fit their
+// labels when there are several values.
+CrosstabLayout fitted_layout(const ValueNames& names, const CrosstabLayout& given) {
+    CrosstabLayout L = given;
+    if (names.aggregates.size() > 1) {
+        // Each value column and row total is headed by its value's label:
+        // wide enough for the longest (about 28 units a character of Arial
+        // at 8 points, the layout measured without a screen).
+        size_t longest = 0;
+        for (const auto& a : names.aggregates) longest = std::max(longest, value_label(a).size());
+        const int need = static_cast<int>(longest) * 28 * L.font_height / 8 + 24;
+        L.value_width = std::max(L.value_width, need);
+        L.total_width = std::max(L.total_width, need);
+    }
+    return L;
+}
+
 }  // namespace
 
 std::string crosstab_value_label(const std::string& text) {
@@ -379,17 +396,7 @@ std::string check_crosstab(const CrosstabDef& ct, const std::vector<ColumnDef>& 
 void lay_out_crosstab(Definition& d, const CrosstabLayout& given) {
     const CrosstabDef& ct = d.crosstab;
     const ValueNames names = value_names(ct);
-    CrosstabLayout L = given;
-    if (names.aggregates.size() > 1) {
-        // Each value column and row total is headed by its value's label:
-        // wide enough for the longest (about 28 units a character of Arial
-        // at 8 points, the layout measured without a screen).
-        size_t longest = 0;
-        for (const auto& a : names.aggregates) longest = std::max(longest, value_label(a).size());
-        const int need = static_cast<int>(longest) * 28 * L.font_height / 8 + 24;
-        L.value_width = std::max(L.value_width, need);
-        L.total_width = std::max(L.total_width, need);
-    }
+    const CrosstabLayout L = fitted_layout(names, given);
     const int lh = L.font_height * 8;
     const int fh = L.font_height;
     std::vector<ReportObject> objs;
@@ -512,39 +519,33 @@ Definition crosstab_definition(const std::string& select, std::vector<ColumnDef>
     return d;
 }
 
-bool cross_tabulate(const Definition& design, const ColumnStore& source, CrosstabResult& out,
-                    std::string& error) {
-    const CrosstabDef& ct = design.crosstab;
-    error = check_crosstab(ct, design.columns);
-    if (!error.empty()) return false;
-    if (source.column_count() != design.columns.size()) {
-        error = "Crosstab source rows do not fit the definition's columns.";
-        return false;
-    }
-    const ValueNames names = value_names(ct);
-    KeySide rows, cols;
-    for (const auto& r : ct.rows) rows.cols.push_back(source_index(design.columns, r));
-    for (const auto& c : ct.columns) cols.cols.push_back(source_index(design.columns, c));
-    build_keys(source, rows);
-    build_keys(source, cols);
-    const size_t R = rows.first.size(), C = cols.first.size(), V = names.aggregates.size();
-    if (R * C * V > kMaxCells) {
-        error = "Crosstab is too large: " + std::to_string(R) + " rows by " +
-                std::to_string(C * V) + " value columns.";
-        return false;
-    }
+namespace {
 
-    // Dense cells, row-major: cell (r, c) at r * C + c.
-    struct Acc {
-        size_t col;
-        bool count, integer;
-        std::vector<int64_t> isum;
-        std::vector<double> dsum;
-        std::vector<uint32_t> nonnull;
-    };
-    std::vector<Acc> acc;
+// ---- cross-tabulation steps ------------------------------------------------
+
+// The sums of one value aggregate over dense cells, row-major: cell (r, c) at
+// r * C + c.
+struct Accumulator {
+    size_t col;
+    bool count, integer;
+    std::vector<int64_t> isum;
+    std::vector<double> dsum;
+    std::vector<uint32_t> nonnull;
+};
+
+// The aggregates of every cell, and which cells any source row reaches.
+struct Cells {
+    std::vector<Accumulator> acc;
+    std::vector<uint8_t> present;
+};
+
+Cells aggregate(const Definition& design, const ColumnStore& source, const ValueNames& names,
+                const KeySide& rows, const KeySide& cols) {
+    const size_t R = rows.first.size(), C = cols.first.size();
+    Cells cells;
+    std::vector<Accumulator>& acc = cells.acc;
     for (const auto& a : names.aggregates) {
-        Acc x;
+        Accumulator x;
         x.col = source_index(design.columns, a.column);
         x.count = a.function == "count";
         x.integer = x.count || source.kind(x.col) == ColumnKind::Integer;
@@ -553,7 +554,8 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         if (!x.count && !x.integer) x.dsum.assign(R * C, 0.0);
         acc.push_back(std::move(x));
     }
-    std::vector<uint8_t> present(R * C, 0);
+    std::vector<uint8_t>& present = cells.present;
+    present.assign(R * C, 0);
     const uint32_t n = source.row_count();
     // A chunk of rows at a time: the cells' places, then each aggregate's
     // values read a run at a time and added in.
@@ -569,7 +571,7 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             cell_of[k] = cell;
             present[cell] = 1;
         }
-        for (Acc& a : acc) {
+        for (Accumulator& a : acc) {
             if (a.count || a.integer) {
                 if (a.count) {
                     for (uint32_t k = 0; k < m; ++k) nulls[k] = source.is_null(first + k, a.col);
@@ -585,29 +587,41 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             for (uint32_t k = 0; k < m; ++k) a.nonnull[cell_of[k]] += nulls[k] ? 0 : 1;
         }
     }
+    return cells;
+}
 
-    // The pivoted definition.
-    Definition d = design;
-    d.source.update_table.clear();
-    d.columns.clear();
-    auto column_name = [&](size_t c, size_t v) {
-        return c == 0 ? names.base[v] : names.base[v] + "_" + std::to_string(c);
-    };
+// The name of value v's column for column value c.
+std::string value_column_name(const ValueNames& names, size_t c, size_t v) {
+    return c == 0 ? names.base[v] : names.base[v] + "_" + std::to_string(c);
+}
+
+// The pivoted columns: the row keys, then each column value's values, then
+// the row totals.
+std::vector<ColumnDef> pivoted_columns(const Definition& design, const ValueNames& names,
+                                       const KeySide& rows, size_t C,
+                                       const std::vector<Accumulator>& acc) {
+    const size_t V = names.aggregates.size();
+    std::vector<ColumnDef> columns;
     for (size_t rc : rows.cols) {
         ColumnDef cd = design.columns[rc];
         cd.key = false;
         cd.updatable = false;
-        d.columns.push_back(cd);
+        columns.push_back(cd);
     }
     for (size_t c = 0; c < C; ++c)
         for (size_t v = 0; v < V; ++v)
-            d.columns.emplace_back(column_name(c, v), acc[v].integer ? "long" : "number", "", false,
-                                   false);
+            columns.emplace_back(value_column_name(names, c, v), acc[v].integer ? "long" : "number",
+                                 "", false, false);
     for (size_t v = 0; v < V; ++v)
-        d.columns.emplace_back(names.total[v], acc[v].integer ? "long" : "number", "", false,
-                               false);
+        columns.emplace_back(names.total[v], acc[v].integer ? "long" : "number", "", false, false);
+    return columns;
+}
 
-    // Objects: the value columns' slots of the design are repeated per column value.
+// The design's objects with the value columns' slots repeated per column
+// value, and whatever stands right of them moved along.
+std::vector<ReportObject> pivoted_objects(const Definition& design, const ColumnStore& source,
+                                          const ValueNames& names, const KeySide& cols) {
+    const size_t C = cols.first.size(), V = names.aggregates.size();
     struct Slot {
         int x = 0, end = 0;
         bool found = false;
@@ -671,7 +685,7 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             p.x += dx;
             if (p.kind == ObjectKind::Line) p.x2 += dx;
             p.name = copy_name(o.name, names.base[sv], static_cast<int>(c));
-            const std::string col = column_name(c, sv);
+            const std::string col = value_column_name(names, c, sv);
             if (p.kind == ObjectKind::Column && rt::same_name(o.name, names.base[sv]))
                 p.column = col;
             if (c > 0 && p.kind == ObjectKind::Compute)
@@ -680,9 +694,13 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
                 p.text = key_text(c);
         }
     }
-    d.objects = std::move(objs);
+    return objs;
+}
 
-    // Rows.
+// The pivoted rows: one per row key, its key values, its cells and its totals.
+ColumnStore pivoted_rows(const Definition& d, const ColumnStore& source, const KeySide& rows,
+                         size_t C, const Cells& cells) {
+    const size_t R = rows.first.size(), V = cells.acc.size();
     std::vector<ColumnKind> kinds;
     for (const auto& c : d.columns) kinds.push_back(column_kind(c.type));
     ColumnStore st(kinds);
@@ -706,13 +724,13 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
             }
         }
         for (size_t v = 0; v < V; ++v) {
-            const Acc& a = acc[v];
+            const Accumulator& a = cells.acc[v];
             int64_t itotal = 0;
             double dtotal = 0;
             bool any = false;
             for (size_t c = 0; c < C; ++c) {
                 const size_t cell = r * C + c;
-                const bool has = a.count ? present[cell] != 0 : a.nonnull[cell] > 0;
+                const bool has = a.count ? cells.present[cell] != 0 : a.nonnull[cell] > 0;
                 if (!has) continue;  // no source row for the pair: a null cell
                 any = true;
                 const size_t col = first_value + c * V + v;
@@ -735,11 +753,15 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
                 st.set_real(r, tcol, dtotal);
         }
     }
+    return st;
+}
 
-    // The heading of each column: the lowest header text over the middle of
-    // its detail object (the first such text of the definition on a tie). A
-    // sweep from left to right keeps the texts over the current middle in a
-    // heap, lowest first, so a crosstab with a column per school stays linear.
+// The heading of each column: the lowest header text over the middle of
+// its detail object (the first such text of the definition on a tie). A
+// sweep from left to right keeps the texts over the current middle in a
+// heap, lowest first, so a crosstab with a column per school stays linear.
+std::vector<std::vector<int>> column_headings(const Definition& d, size_t first_value_column,
+                                              size_t V) {
     // Per column, the first detail object named like it.
     std::vector<const ReportObject*> cells(d.columns.size(), nullptr);
     std::vector<int> header_texts;
@@ -754,7 +776,6 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
     }
     // With several values a value column or row total is headed by the two
     // lowest texts over it, "2001" and "Sum Of Totboys".
-    const size_t first_value_column = rows.cols.size();
     auto two_part = [&](size_t k) { return V > 1 && k >= first_value_column; };
     std::vector<std::vector<int>> headings(d.columns.size());
     std::vector<std::pair<int, size_t>> mids;  // (middle, column)
@@ -796,6 +817,43 @@ bool cross_tabulate(const Definition& design, const ColumnStore& source, Crossta
         }
         headings[k].push_back(lowest);
     }
+    return headings;
+}
+
+}  // namespace
+
+// Keys of both sides, the cells' aggregates, then the pivoted definition
+// (columns and objects), its rows and the columns' headings.
+bool cross_tabulate(const Definition& design, const ColumnStore& source, CrosstabResult& out,
+                    std::string& error) {
+    const CrosstabDef& ct = design.crosstab;
+    error = check_crosstab(ct, design.columns);
+    if (!error.empty()) return false;
+    if (source.column_count() != design.columns.size()) {
+        error = "Crosstab source rows do not fit the definition's columns.";
+        return false;
+    }
+    const ValueNames names = value_names(ct);
+    KeySide rows, cols;
+    for (const auto& r : ct.rows) rows.cols.push_back(source_index(design.columns, r));
+    for (const auto& c : ct.columns) cols.cols.push_back(source_index(design.columns, c));
+    build_keys(source, rows);
+    build_keys(source, cols);
+    const size_t R = rows.first.size(), C = cols.first.size(), V = names.aggregates.size();
+    if (R * C * V > kMaxCells) {
+        error = "Crosstab is too large: " + std::to_string(R) + " rows by " +
+                std::to_string(C * V) + " value columns.";
+        return false;
+    }
+    const Cells cells = aggregate(design, source, names, rows, cols);
+
+    Definition d = design;
+    d.source.update_table.clear();
+    d.columns = pivoted_columns(design, names, rows, C, cells.acc);
+    d.objects = pivoted_objects(design, source, names, cols);
+    ColumnStore st = pivoted_rows(d, source, rows, C, cells);
+    const size_t first_value = rows.cols.size();
+    std::vector<std::vector<int>> headings = column_headings(d, first_value, V);
 
     out.definition = std::move(d);
     out.rows = std::move(st);

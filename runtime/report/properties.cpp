@@ -225,6 +225,32 @@ struct PropertyAccess {
         return std::nullopt;
     }
 
+    // A column's code table, "shown~tvalue/shown~tvalue" as it is written.
+    static Prop code_table_prop(ReportObject& o) {
+        return Prop{[&o] {
+                        std::string out;
+                        for (const auto& [value, shown] : o.code_table)
+                            out += shown + "~t" + value + "/";
+                        return out;
+                    },
+                    [&o](const std::string& v) {
+                        std::vector<std::pair<std::string, std::string>> table;
+                        size_t start = 0;
+                        while (start < v.size()) {
+                            size_t end = v.find('/', start);
+                            if (end == std::string::npos) end = v.size();
+                            std::string entry = v.substr(start, end - start);
+                            start = end + 1;
+                            if (entry.empty()) continue;
+                            size_t t = entry.find("~t");
+                            if (t == std::string::npos) return false;
+                            table.emplace_back(entry.substr(t + 2), entry.substr(0, t));
+                        }
+                        o.code_table = std::move(table);
+                        return true;
+                    }};
+    }
+
     static std::optional<Prop> object_prop(Report& r, int oi, const std::string& p) {
         ReportObject& o = r.def_.objects[oi];
         // A property with a per-row expression reads "value~texpression" and is
@@ -321,29 +347,7 @@ struct PropertyAccess {
         if (p == "expression" && o.kind == ObjectKind::Compute) return text_prop(&o.expression);
         if (o.kind == ObjectKind::Compute) return std::nullopt;
         if (p == "tabsequence") return int_prop(&o.tab_sequence);
-        if (p == "values")  // "shown~tvalue/shown~tvalue", as the code table is written
-            return Prop{[&o] {
-                            std::string out;
-                            for (const auto& [value, shown] : o.code_table)
-                                out += shown + "~t" + value + "/";
-                            return out;
-                        },
-                        [&o](const std::string& v) {
-                            std::vector<std::pair<std::string, std::string>> table;
-                            size_t start = 0;
-                            while (start < v.size()) {
-                                size_t end = v.find('/', start);
-                                if (end == std::string::npos) end = v.size();
-                                std::string entry = v.substr(start, end - start);
-                                start = end + 1;
-                                if (entry.empty()) continue;
-                                size_t t = entry.find("~t");
-                                if (t == std::string::npos) return false;
-                                table.emplace_back(entry.substr(t + 2), entry.substr(0, t));
-                            }
-                            o.code_table = std::move(table);
-                            return true;
-                        }};
+        if (p == "values") return code_table_prop(o);
         if (p == "protect") return with_expr("protect", bool_prop(&o.protect));
         return std::nullopt;
     }
