@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -140,14 +138,8 @@ SaveResult write_as(const Report& report, const std::string& path, SaveAsType ty
     }
     PartFile part(path);
     if (!part.make(*detail)) return SaveResult::FileError;
-    auto t0 = std::chrono::steady_clock::now();
     SaveResult result = write_format(report, part.path(), part.dir(), type, headings, detail);
-    auto t1 = std::chrono::steady_clock::now();
     if (result == SaveResult::Success && !part.commit(*detail)) result = SaveResult::WriteError;
-    auto t2 = std::chrono::steady_clock::now();
-    if (getenv("EXPORT_TIMES"))
-        fprintf(stderr, "write %.4f commit %.4f\n", std::chrono::duration<double>(t1 - t0).count(),
-                std::chrono::duration<double>(t2 - t1).count());
     return result;
 }
 
